@@ -1,0 +1,48 @@
+// Leitwerk Telnet-Client: start-up, the guarded event loop, the end.
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+#include "client_app.h"
+#include "termination_signals.h"
+#include "ui/guarded_application.h"
+
+namespace {
+
+bool displayAvailable() {
+    return std::getenv("QT_QPA_PLATFORM") != nullptr || std::getenv("DISPLAY") != nullptr ||
+           std::getenv("WAYLAND_DISPLAY") != nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!displayAvailable()) {
+        std::fprintf(stderr,
+                     "leitwerk: keine Anzeige gefunden - starten Sie unter X11/Wayland, mit "
+                     "'xvfb-run -a %s' oder mit QT_QPA_PLATFORM=offscreen.\n",
+                     argv[0]);
+        return 2;
+    }
+    lw::GuardedApplication app(argc, argv);
+    const lw::SystemClock clock;
+    lw::ClientApp client(
+        QFileInfo(QCoreApplication::applicationFilePath()).absolutePath().toStdString(), clock);
+    try {
+        client.StartUp();
+        lw::closeWindowOnTerminationSignals(&client.window());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "leitwerk: Fehler beim Start: %s\n", e.what());
+        // Offscreen nobody could dismiss a box; standard error says it there.
+        if (QGuiApplication::platformName() != "offscreen") {
+            QMessageBox::critical(nullptr, "Leitwerk Telnet-Client",
+                                  QString("Fehler beim Start: %1").arg(e.what()));
+        }
+        return 1;
+    }
+    app.setErrorReporter([&client] { client.dialogs().showError("Fehler"); });
+    return app.exec();
+}

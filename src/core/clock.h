@@ -1,0 +1,35 @@
+#pragma once
+// The one source of date and time texts, injectable so that tests see fixed values.
+#include <string>
+
+namespace lw {
+
+// The date and the time of one moment, in the forms every line of the program uses.
+struct Stamp {
+    std::string date;  // dd.MM.yyyy
+    std::string time;  // hh:mm:ss
+};
+
+class Clock {
+  public:
+    virtual ~Clock() = default;
+    virtual Stamp now() const = 0;
+};
+
+class SystemClock final : public Clock {
+  public:
+    Stamp now() const override;
+};
+
+// Always the same moment; for tests and benchmarks.
+class FixedClock final : public Clock {
+  public:
+    explicit FixedClock(Stamp stamp = {"12.03.2011", "18:05:12"}) : m_stamp(std::move(stamp)) {}
+    Stamp now() const override { return m_stamp; }
+    void set(Stamp stamp) { m_stamp = std::move(stamp); }
+
+  private:
+    Stamp m_stamp;
+};
+
+}  // namespace lw

@@ -1,0 +1,52 @@
+#pragma once
+// The one path by which output lines reach the list and the log file AW.dat.
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "core/program_state.h"
+#include "core/text.h"
+
+namespace lw {
+
+// The output list as the output path sees it: entries are only ever appended.
+class OutputList {
+  public:
+    virtual ~OutputList() = default;
+    virtual void addEntry(std::string_view line) = 0;
+    virtual std::size_t entryCount() const = 0;
+    virtual void selectEntry(std::size_t index) = 0;
+};
+
+class LogWriteError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// Appends line + CR LF to the file at path in one write, opening and closing it around the
+// write. Throws LogWriteError when it cannot; a line is then either wholly in the file or not
+// at all.
+void appendLineToFile(const std::string& path, std::string_view line);
+
+inline constexpr const char* kLogFileName = "AW.dat";
+
+class OutputPath {
+  public:
+    OutputPath(ProgramState& state, OutputList& list, std::string logPath = kLogFileName)
+        : m_state(state), m_list(list), m_logPath(std::move(logPath)) {}
+
+    // Adds OutputLine to the list, selects it and logs it.
+    void ShowOutputLine();
+    // Logs OutputLine when SaveFlag is 1.
+    void AppendToLog();
+
+    const std::string& logPath() const { return m_logPath; }
+
+  private:
+    ProgramState& m_state;
+    OutputList& m_list;
+    std::string m_logPath;
+};
+
+}  // namespace lw

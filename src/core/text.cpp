@@ -1,0 +1,51 @@
+#include "core/text.h"
+
+namespace lw {
+
+std::string mid(std::string_view s, std::size_t from, std::size_t count) {
+    if (from == 0 || from > s.size()) {
+        return {};
+    }
+    return std::string(s.substr(from - 1, count));
+}
+
+std::string charAt(std::string_view s, std::size_t pos) {
+    return mid(s, pos, 1);
+}
+
+bool startsWith(std::string_view s, std::string_view prefix) {
+    return s.substr(0, prefix.size()) == prefix;
+}
+
+int numericValueAt(std::string_view s, std::size_t pos) {
+    if (pos == 0 || pos > s.size()) {
+        return 0;
+    }
+    const char c = s[pos - 1];
+    return (c >= '0' && c <= '9') ? c - '0' : 0;
+}
+
+std::string trimBlanks(std::string_view s) {
+    const auto first = s.find_first_not_of(' ');
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    const auto last = s.find_last_not_of(' ');
+    return std::string(s.substr(first, last - first + 1));
+}
+
+std::string hexText(unsigned value) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string out;
+    do {
+        out.insert(out.begin(), kDigits[value % 16]);
+        value /= 16;
+    } while (value != 0);
+    return out;
+}
+
+std::string dropLast(std::string_view s, std::size_t n) {
+    return s.size() <= n ? std::string() : std::string(s.substr(0, s.size() - n));
+}
+
+}  // namespace lw

@@ -1,0 +1,34 @@
+#pragma once
+// 8-bit text helpers. Internal text is a byte string in Windows-1252, as on the wire and in
+// the files. Positions are 1-based like the message layouts, and no helper ever reads past
+// the end of its input: a position beyond the end gives an empty text.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace lw {
+
+inline constexpr std::string_view kCrLf = "\r\n";
+
+// Characters from..from+count-1 (1-based) as far as they exist.
+std::string mid(std::string_view s, std::size_t from, std::size_t count = std::string_view::npos);
+
+// The character at a 1-based position, or the empty text beyond the end.
+std::string charAt(std::string_view s, std::size_t pos);
+
+// True when characters 1..prefix.size() equal prefix.
+bool startsWith(std::string_view s, std::string_view prefix);
+
+// Digit value of the character at a 1-based position; 0 for anything else or beyond the end.
+int numericValueAt(std::string_view s, std::size_t pos);
+
+// Blanks (' ') removed at both ends; other white space stays.
+std::string trimBlanks(std::string_view s);
+
+// Hexadecimal text of a number: capital letters, no leading zeros ("0" for zero).
+std::string hexText(unsigned value);
+
+// s without its last n characters (empty when shorter).
+std::string dropLast(std::string_view s, std::size_t n);
+
+}  // namespace lw

@@ -1,0 +1,165 @@
+#include "ui/main_window.h"
+
+#include <QFontDatabase>
+#include <QIcon>
+#include <QPalette>
+
+#include "ui/cp1252.h"
+
+namespace lw {
+
+namespace {
+
+// Client area that holds every control (they reach x 366, y 295); with the frame this is
+// the window's 377 x 326.
+constexpr int kClientWidth = 369;
+constexpr int kClientHeight = 298;
+
+void paint(QWidget* w, const QColor& colour) {
+    w->setStyleSheet(QString("background-color: %1;").arg(colour.name()));
+}
+
+QFont listFont() {
+    const QString wanted = "Courier New";
+    if (QFontDatabase::families().contains(wanted, Qt::CaseInsensitive)) {
+        return QFont(wanted);
+    }
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    fixed.setStyleHint(QFont::TypeWriter);
+    fixed.setFixedPitch(true);
+    return fixed;
+}
+
+}  // namespace
+
+template <typename T, typename... Args>
+T* MainWindow::make(const char* name, Args&&... args) {
+    T* control = new T(std::forward<Args>(args)..., this);
+    control->setObjectName(name);
+    m_controls.push_back(control);
+    return control;
+}
+
+MainWindow::MainWindow(const std::string& titleText, const QString& iconPath) : QWidget(nullptr) {
+    setObjectName("Win_1");
+    setWindowTitle("Freeware okapi, " + fromCp1252(titleText));
+    setWindowIconText(fromCp1252(titleText));
+    if (QIcon icon(iconPath); !icon.isNull() && !icon.availableSizes().isEmpty()) {
+        setWindowIcon(icon);
+    }
+    move(15, 15);
+    setFixedSize(kClientWidth, kClientHeight);
+    setBackgroundRole(QPalette::Button);
+    setAutoFillBackground(true);
+    // The controls are sized for a small dialog font; children inherit it.
+    QFont small = font();
+    small.setPixelSize(11);
+    setFont(small);
+
+    const QColor lightGrey(224, 224, 224);
+
+    LblSchalterplatte = make<QLabel>("LblSchalterplatte");
+    LblSchalterplatte->setTextFormat(Qt::PlainText);
+    LblSchalterplatte->setGeometry(1, 0, 365, 27);
+    paint(LblSchalterplatte, QColor(171, 171, 171));
+
+    const auto makeSwitch = [this](const char* name, const char* text, int x) {
+        SwitchBox* box = make<SwitchBox>(name, QString(text));
+        box->setGeometry(x, 5, 56, 18);
+        // 56 pixels hold the caption only with a narrow indicator and a smaller font.
+        box->setStyleSheet(
+            "QCheckBox { spacing: 2px; } QCheckBox::indicator { width: 10px; height: 10px; }");
+        QFont f = box->font();
+        f.setPixelSize(10);
+        box->setFont(f);
+        return box;
+    };
+    chkStart = makeSwitch("chkStart", "Autostart", 6);
+    chkMinimiert = makeSwitch("chkMinimiert", "Minimiert", 66);
+    chkSave = makeSwitch("chkSave", "Save", 126);
+    chkSave->setEnabled(false);
+    chkZVEI = makeSwitch("chkZVEI", "ZVEI", 186);
+    chkFMS = makeSwitch("chkFMS", "FMS", 246);
+    chkPocsag = makeSwitch("chkPocsag", "Pocsag", 306);
+
+    const auto makeLabel = [this](const char* name, const QString& text, int x, int y, int w,
+                                  int h) {
+        QLabel* label = make<QLabel>(name, text);
+        label->setTextFormat(Qt::PlainText);
+        label->setGeometry(x, y, w, h);
+        return label;
+    };
+    Lblip = makeLabel("Lblip", "Server IP", 167, 33, 46, 16);
+    lblPort = makeLabel("lblPort", "Port", 312, 33, 20, 16);
+    lbluser = makeLabel("lbluser", "User", 28, 53, 50, 16);
+    lblPasswort = makeLabel("lblPasswort", "Passwort", 124, 53, 44, 16);
+    lblEingabe = makeLabel("lblEingabe", "Eingabe", 11, 74, 40, 16);
+    lblStatus = makeLabel("lblStatus", "Status", 19, 96, 33, 16);
+    lblOrg = makeLabel("lblOrg", "RX-Org.", 12, 118, 43, 16);
+    lblInfo = makeLabel("lblInfo", "Infozeile", 53, 92, 311, 18);
+    lblInfo->setToolTip("Infozeile");
+    paint(lblInfo, lightGrey);
+
+    const auto makeField = [this](const char* name, const QString& text, int x, int y, int w) {
+        QLineEdit* field = make<QLineEdit>(name, text);
+        field->setGeometry(x, y, w, 18);
+        return field;
+    };
+    edRX = makeField("edRX", "RX-ohne Filterung", 53, 115, 311);
+    edRX->setToolTip("Empfangsdaten (ungefiltert von FUNKWART)");
+    edRX->setReadOnly(true);
+    paint(edRX, lightGrey);
+    edUser = makeField("edUser", "User", 53, 49, 57);
+    edUser->setToolTip("Log User");
+    edPasswort = makeField("edPasswort", "Passwort", 171, 49, 57);
+    edPasswort->setToolTip("Log PASSWORT");
+    edPasswort->setEchoMode(QLineEdit::Password);
+
+    const auto makeButton = [this](const char* name, const QString& text, int x, int y, int w) {
+        QPushButton* button = make<QPushButton>(name, text);
+        button->setGeometry(x, y, w, 18);
+        button->setAutoDefault(false);
+        return button;
+    };
+    cmdConnect = makeButton("cmdConnect", "Connect", 232, 49, 65);
+    cmdDisconnect = makeButton("cmdDisconnect", "Disconnect", 299, 49, 65);
+    edEingabe = makeField("edEingabe", "Eingabe mit Return abschließen", 53, 70, 312);
+    edEingabe->setToolTip("Befehlseingabe mit RETURN abschließen");
+    cmdTelnetSpeichern = makeButton("cmdTelnetSpeichern", "Einstellungen speichern", 221, 138, 142);
+    lbl1 = makeLabel("lbl1", "Formatierte Ausgabe", 3, 146, 180, 13);
+
+    const auto makeTimer = [this](const char* name, int intervalMs) {
+        QTimer* timer = make<QTimer>(name);
+        timer->setInterval(intervalMs);
+        timer->stop();
+        return timer;
+    };
+    tmrOK = makeTimer("tmrOK", 200);
+    tmrRead = makeTimer("tmrRead", 100);
+    tmrNeustart = makeTimer("tmrNeustart", 1000);
+
+    lbA1 = make<OutputListView>("lbA1");
+    lbA1->setGeometry(0, 160, 364, 135);
+    lbA1->setFont(listFont());
+
+    edIP = makeField("edIP", "127.0.0.1", 216, 29, 89);
+    edPort = makeField("edPort", "9333", 335, 29, 30);
+}
+
+std::string MainWindow::text(const QLineEdit* field) {
+    return toCp1252(field->text());
+}
+
+void MainWindow::setText(QLineEdit* field, std::string_view text) {
+    field->setText(fromCp1252(text));
+}
+
+void MainWindow::setCaption(QLabel* label, std::string_view text) {
+    label->setText(fromCp1252(text));
+}
+
+std::string MainWindow::caption(const QLabel* label) {
+    return toCp1252(label->text());
+}
+
+}  // namespace lw

@@ -1,0 +1,83 @@
+#include "core/output_path.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "../support/temp_dir.h"
+
+namespace lw {
+namespace {
+
+class RecordingList final : public OutputList {
+public:
+    void addEntry(std::string_view line) override { entries.emplace_back(line); }
+    std::size_t entryCount() const override { return entries.size(); }
+    void selectEntry(std::size_t index) override { selected = static_cast<long>(index); }
+
+    std::vector<std::string> entries;
+    long selected = -1;
+};
+
+class OutputPathTest : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    ProgramState state;
+    RecordingList list;
+    OutputPath path{state, list, dir.file("AW.dat")};
+
+    void show(const std::string& line) {
+        state.OutputLine = line;
+        path.ShowOutputLine();
+    }
+};
+
+TEST_F(OutputPathTest, LogsEachLineWithCrLfInWindows1252WhenSaveFlagIsOne) {
+    state.SaveFlag = 1;
+    show("Einsatz \xFC\xDF");  // "ü" and "ß" as Windows-1252 bytes
+    show("");
+    state.OutputLine = "\r\n  Start";
+    path.AppendToLog();
+
+    EXPECT_EQ(test::readFile(dir.file("AW.dat")), "Einsatz \xFC\xDF\r\n\r\n\r\n  Start\r\n");
+    EXPECT_EQ(list.entries, (std::vector<std::string>{"Einsatz \xFC\xDF", ""}));
+    EXPECT_EQ(list.selected, 1);
+}
+
+TEST_F(OutputPathTest, OnlySaveFlagOneLogs) {
+    for (int flag : {0, 2, -1}) {
+        state.SaveFlag = flag;
+        show("line");
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("AW.dat")));
+    EXPECT_EQ(list.entries.size(), 3u);
+    EXPECT_EQ(list.selected, 2);
+}
+
+TEST_F(OutputPathTest, RemovedLogIsCreatedAnew) {
+    state.SaveFlag = 1;
+    show("one");
+    std::filesystem::remove(dir.file("AW.dat"));
+    show("two");
+    EXPECT_EQ(test::readFile(dir.file("AW.dat")), "two\r\n");
+}
+
+TEST_F(OutputPathTest, FailingWriteRaisesAfterTheListEntry) {
+    OutputPath unwritable(state, list, dir.file("missing-folder/AW.dat"));
+    state.SaveFlag = 1;
+    state.OutputLine = "SK2: 12-345";
+    EXPECT_THROW(unwritable.ShowOutputLine(), LogWriteError);
+    EXPECT_EQ(list.entries, std::vector<std::string>{"SK2: 12-345"});
+    EXPECT_EQ(list.selected, 0);
+}
+
+TEST_F(OutputPathTest, FullDeviceLeavesNoPartialLine) {
+    const std::string link = dir.file("AW.dat");
+    std::filesystem::create_symlink("/dev/full", link);
+    state.SaveFlag = 1;
+    EXPECT_THROW(show("SK2: 12-345"), LogWriteError);
+}
+
+}  // namespace
+}  // namespace lw

@@ -1,0 +1,23 @@
+#pragma once
+// Message boxes answered by the test: records what was shown, answers Yes/No as told.
+#include <QString>
+#include <vector>
+
+#include "ui/dialogs.h"
+
+namespace lw::test {
+
+class FakeDialogs final : public Dialogs {
+public:
+    void showError(const QString& text) override { errors.push_back(text); }
+    bool askYesNo(const QString& title, const QString& text) override {
+        questions.push_back(title + "|" + text);
+        return answerYes;
+    }
+
+    std::vector<QString> errors;
+    std::vector<QString> questions;
+    bool answerYes = false;
+};
+
+}  // namespace lw::test

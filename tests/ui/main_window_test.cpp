@@ -1,0 +1,151 @@
+#include "ui/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QFontMetrics>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "core/program_state.h"
+
+namespace lw {
+namespace {
+
+struct ControlRow {
+    const char* name;
+    const char* kind;  // Qt class name
+    const char* text;
+    int x, y, w, h;
+    const char* toolTip;
+    bool enabled;
+};
+
+// The 29 controls in creation order. Timers carry their interval in w.
+const ControlRow kControls[] = {
+    {"LblSchalterplatte", "QLabel", "", 1, 0, 365, 27, "", true},
+    {"chkStart", "lw::SwitchBox", "Autostart", 6, 5, 56, 18, "", true},
+    {"chkMinimiert", "lw::SwitchBox", "Minimiert", 66, 5, 56, 18, "", true},
+    {"chkSave", "lw::SwitchBox", "Save", 126, 5, 56, 18, "", false},
+    {"chkZVEI", "lw::SwitchBox", "ZVEI", 186, 5, 56, 18, "", true},
+    {"chkFMS", "lw::SwitchBox", "FMS", 246, 5, 56, 18, "", true},
+    {"chkPocsag", "lw::SwitchBox", "Pocsag", 306, 5, 56, 18, "", true},
+    {"Lblip", "QLabel", "Server IP", 167, 33, 46, 16, "", true},
+    {"lblPort", "QLabel", "Port", 312, 33, 20, 16, "", true},
+    {"lbluser", "QLabel", "User", 28, 53, 50, 16, "", true},
+    {"lblPasswort", "QLabel", "Passwort", 124, 53, 44, 16, "", true},
+    {"lblEingabe", "QLabel", "Eingabe", 11, 74, 40, 16, "", true},
+    {"lblStatus", "QLabel", "Status", 19, 96, 33, 16, "", true},
+    {"lblOrg", "QLabel", "RX-Org.", 12, 118, 43, 16, "", true},
+    {"lblInfo", "QLabel", "Infozeile", 53, 92, 311, 18, "Infozeile", true},
+    {"edRX", "QLineEdit", "RX-ohne Filterung", 53, 115, 311, 18,
+     "Empfangsdaten (ungefiltert von FUNKWART)", true},
+    {"edUser", "QLineEdit", "User", 53, 49, 57, 18, "Log User", true},
+    {"edPasswort", "QLineEdit", "Passwort", 171, 49, 57, 18, "Log PASSWORT", true},
+    {"cmdConnect", "QPushButton", "Connect", 232, 49, 65, 18, "", true},
+    {"cmdDisconnect", "QPushButton", "Disconnect", 299, 49, 65, 18, "", true},
+    {"edEingabe", "QLineEdit", "Eingabe mit Return abschließen", 53, 70, 312, 18,
+     "Befehlseingabe mit RETURN abschließen", true},
+    {"cmdTelnetSpeichern", "QPushButton", "Einstellungen speichern", 221, 138, 142, 18, "", true},
+    {"lbl1", "QLabel", "Formatierte Ausgabe", 3, 146, 180, 13, "", true},
+    {"tmrOK", "QTimer", "", 0, 0, 200, 0, "", true},
+    {"tmrRead", "QTimer", "", 0, 0, 100, 0, "", true},
+    {"tmrNeustart", "QTimer", "", 0, 0, 1000, 0, "", true},
+    {"lbA1", "lw::OutputListView", "", 0, 160, 364, 135, "", true},
+    {"edIP", "QLineEdit", "127.0.0.1", 216, 29, 89, 18, "", true},
+    {"edPort", "QLineEdit", "9333", 335, 29, 30, 18, "", true},
+};
+
+QString textOf(QObject* control) {
+    if (auto* label = qobject_cast<QLabel*>(control)) {
+        return label->text();
+    }
+    if (auto* field = qobject_cast<QLineEdit*>(control)) {
+        return field->text();
+    }
+    if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+        return button->text();
+    }
+    return {};
+}
+
+TEST(MainWindow, HasAllControlsInCreationOrderWithTheirSettings) {
+    MainWindow w(kTitleText);
+    ASSERT_EQ(w.controls().size(), std::size(kControls));
+    for (std::size_t i = 0; i < std::size(kControls); ++i) {
+        const ControlRow& row = kControls[i];
+        QObject* control = w.controls()[i];
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(control->objectName(), row.name);
+        EXPECT_STREQ(control->metaObject()->className(), row.kind);
+        EXPECT_EQ(textOf(control), QString::fromUtf8(row.text));
+        if (auto* timer = qobject_cast<QTimer*>(control)) {
+            EXPECT_EQ(timer->interval(), row.w);
+            EXPECT_FALSE(timer->isActive());
+            continue;
+        }
+        auto* widget = qobject_cast<QWidget*>(control);
+        EXPECT_EQ(widget->geometry(), QRect(row.x, row.y, row.w, row.h));
+        EXPECT_EQ(widget->toolTip(), QString::fromUtf8(row.toolTip));
+        EXPECT_EQ(widget->isEnabled(), row.enabled);
+    }
+}
+
+TEST(MainWindow, WindowSettings) {
+    MainWindow w(kTitleText);
+    EXPECT_EQ(w.objectName(), "Win_1");
+    EXPECT_EQ(w.windowTitle(),
+              "Freeware okapi, Leitwerk Telnet-Client f. FUNKWART - V:24092010");
+    EXPECT_EQ(w.windowIconText(), "Leitwerk Telnet-Client f. FUNKWART - V:24092010");
+    EXPECT_EQ(w.edPasswort->echoMode(), QLineEdit::Password);
+    const QFontMetrics metrics(w.lbA1->font());
+    EXPECT_EQ(metrics.horizontalAdvance('i'), metrics.horizontalAdvance('W'));
+    // Every control lies inside the client area, which cannot be resized.
+    for (QObject* control : w.controls()) {
+        if (auto* widget = qobject_cast<QWidget*>(control)) {
+            EXPECT_TRUE(w.rect().contains(widget->geometry())) << widget->objectName().toStdString();
+        }
+    }
+    EXPECT_EQ(w.minimumSize(), w.maximumSize());
+    // A later control lies above an earlier one: the text boxes above their labels.
+    w.show();
+    EXPECT_EQ(w.childAt(QPoint(60, 56)), w.edUser);
+}
+
+TEST(MainWindow, MissingIconMeansNoIcon) {
+    MainWindow w(kTitleText, "/nonexistent/blaulicht.ico");
+    EXPECT_TRUE(w.windowIcon().isNull() || w.windowIcon().availableSizes().isEmpty() ||
+                QApplication::windowIcon().cacheKey() == w.windowIcon().cacheKey());
+}
+
+TEST(MainWindow, HighlightedShowsOnTheSwitch) {
+    MainWindow w(kTitleText);
+    EXPECT_FALSE(w.chkZVEI->Highlighted());
+    w.chkZVEI->setHighlighted(true);
+    EXPECT_TRUE(w.chkZVEI->Highlighted());
+    EXPECT_TRUE(w.chkZVEI->font().bold());
+    w.chkZVEI->setHighlighted(false);
+    EXPECT_FALSE(w.chkZVEI->font().bold());
+}
+
+TEST(MainWindow, TextsCrossTheControlsAsWindows1252) {
+    MainWindow w(kTitleText);
+    MainWindow::setText(w.edRX, "Stra\xDF" "e \x80");
+    EXPECT_EQ(w.edRX->text(), QString::fromUtf8("Straße €"));
+    EXPECT_EQ(MainWindow::text(w.edRX), "Stra\xDF" "e \x80");
+}
+
+TEST(OutputList, KeepsTheNewestEntrySelected) {
+    MainWindow w(kTitleText);
+    for (int i = 0; i < 500; ++i) {
+        w.lbA1->addEntry("Zeile " + std::to_string(i));
+        w.lbA1->selectEntry(w.lbA1->entryCount() - 1);
+    }
+    EXPECT_EQ(w.lbA1->entryCount(), 500u);
+    EXPECT_EQ(w.lbA1->selectedIndex(), 499);
+    EXPECT_EQ(w.lbA1->entry(499), "Zeile 499");
+    EXPECT_EQ(w.lbA1->model()->data(w.lbA1->model()->index(0, 0)).toString(), "Zeile 0");
+    EXPECT_THROW(w.lbA1->selectEntry(500), std::out_of_range);
+}
+
+}  // namespace
+}  // namespace lw
