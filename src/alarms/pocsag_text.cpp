@@ -1,0 +1,61 @@
+#include "alarms/pocsag_text.h"
+
+#include <array>
+#include <cstddef>
+
+#include "alarms/hex_text.h"
+#include "core/text.h"
+
+namespace lw {
+
+namespace {
+
+constexpr std::size_t kPieceLength = 44;
+constexpr unsigned kDelete = 127;
+
+std::string cutAtEndTag(std::string text) {
+    // Priority, not position: "<EM>" wins even where "<EOT>" stands earlier.
+    static constexpr std::array<std::string_view, 3> kTags = {"<EM>", "<EOT>", "<FF>"};
+    for (const std::string_view tag : kTags) {
+        const auto at = text.find(tag);
+        if (at != std::string::npos) {
+            text.resize(at);
+            break;
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+std::vector<std::string> pocsagTextLines(std::string_view text, const Stamp& stamp) {
+    std::vector<std::string> lines;
+    // Without its line end an odd-length text keeps its last digit from pairing with the CR
+    // into a printable character that was never sent.
+    if (text.ends_with(kCrLf)) {
+        text.remove_suffix(kCrLf.size());
+    }
+    if (text.empty()) {
+        return lines;
+    }
+
+    std::string decoded;
+    decoded.reserve(text.size() / 2 + 1);
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        // Pager texts come in capitals only: unlike DecodeHexText no case folding here.
+        const unsigned value = hexPairValue(text, i);
+        if (value == kDelete) {
+            lines.push_back(stamp.date + " " + stamp.time + " -  127 ist aufgetreten");
+        } else if (value > 31) {
+            decoded.push_back(static_cast<char>(static_cast<unsigned char>(value)));
+        }
+    }
+
+    const std::string cut = cutAtEndTag(std::move(decoded));
+    for (std::size_t p = 0; p < cut.size(); p += kPieceLength) {
+        lines.push_back(std::string(5, ' ') + cut.substr(p, kPieceLength));
+    }
+    return lines;
+}
+
+}  // namespace lw

@@ -1,0 +1,16 @@
+#pragma once
+// Lines of the text of a POCSAG pager message.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/clock.h"
+
+namespace lw {
+
+// `text` is the text part of one message (from character 28 on), hexadecimal digit pairs
+// normally followed by CR LF. Returns first one report line for every character of code 127,
+// then the text lines (five blanks and at most 44 characters each).
+std::vector<std::string> pocsagTextLines(std::string_view text, const Stamp& stamp);
+
+}  // namespace lw
