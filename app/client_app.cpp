@@ -1,13 +1,15 @@
 #include "client_app.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <exception>
 
 #include "ui/guarded_application.h"
 
 namespace lw {
 
-ClientApp::ClientApp(std::string appDir, const Clock& clock, Dialogs* dialogs)
-    : m_appDir(std::move(appDir)), m_clock(clock), m_dialogs(dialogs) {
+ClientApp::ClientApp(std::string appDir, const Clock& clock, Dialogs* dialogs, SecretStore* store)
+    : m_appDir(std::move(appDir)), m_clock(clock), m_dialogs(dialogs), m_store(store) {
     m_state.TitleText = kTitleText;
 }
 
@@ -18,21 +20,44 @@ void ClientApp::StartUp() {
         m_ownDialogs = std::make_unique<MessageBoxDialogs>(m_window.get());
         m_dialogs = m_ownDialogs.get();
     }
+    if (m_store == nullptr) {
+        m_ownStore = std::make_unique<KeychainSecretStore>();
+        m_store = m_ownStore.get();
+    }
     m_output = std::make_unique<OutputPath>(m_state, *m_window->lbA1);
+    const ClientParts parts{
+        m_state, *m_window, *m_output, *m_dialogs, m_clock, m_link, [this] { endProgram(); }};
+    m_sequence = std::make_unique<ConnectionSequence>(parts);
+    m_supervision = std::make_unique<Supervision>(parts, *m_sequence);
+    m_commandLine = std::make_unique<CommandLine>(parts);
+    m_receiveLoop = std::make_unique<ReceiveLoop>(parts);
+    m_settings = std::make_unique<SettingsHandlers>(parts, *m_sequence, *m_store);
+    m_fieldSwitches = std::make_unique<FieldSwitches>(m_state, *m_window);
+    m_bindings = makeBindings();
+    bindEvents(m_bindings);
+
     MainWindow::setText(m_window->edRX, "Empfangsdaten (ungefiltert von FUNKWART)");
     MainWindow::setCaption(m_window->lblInfo, "Infozeile");
     m_window->show();
+    m_settings->LoadSettings();
+    if (m_ended) {
+        return;
+    }
     const Stamp now = m_clock.now();
     m_state.OutputLine = "\r\n  Start " + m_state.TitleText + " " + now.date + " " + now.time;
     m_output->AppendToLog();
-    m_bindings = makeBindings();
-    bindEvents(m_bindings);
 }
 
 void ClientApp::Win_1_Close() {
     const Stamp now = m_clock.now();
     m_state.OutputLine = "  Programm manuell beendet.   " + now.date + " " + now.time;
     m_output->ShowOutputLine();
+}
+
+void ClientApp::endProgram() {
+    m_ended = true;
+    m_window->close();
+    QCoreApplication::quit();
 }
 
 // A failing log write must not keep the window open: the close goes ahead and the failure is
@@ -49,7 +74,40 @@ void ClientApp::closeAlways() {
 
 std::vector<EventBinding> ClientApp::makeBindings() {
     MainWindow& w = *m_window;
+    FieldSwitches& f = *m_fieldSwitches;
+    ConnectionSequence& c = *m_sequence;
+    const auto keyPress = [this](QEvent* e) {
+        m_commandLine->edEingabe_KeyPress(*static_cast<QKeyEvent*>(e));
+    };
     return {
+        {"chkFMS_Click", w.chkFMS, EventKind::CheckChange, [&f](QEvent*) { f.chkFMS_Click(); }},
+        {"chkMinimiert_Click", w.chkMinimiert, EventKind::CheckChange,
+         [&f](QEvent*) { f.chkMinimiert_Click(); }},
+        {"chkPocsag_Click", w.chkPocsag, EventKind::CheckChange,
+         [&f](QEvent*) { f.chkPocsag_Click(); }},
+        {"chkSave_Click", w.chkSave, EventKind::CheckChange, [&f](QEvent*) { f.chkSave_Click(); }},
+        {"chkStart_Click", w.chkStart, EventKind::CheckChange,
+         [&f](QEvent*) { f.chkStart_Click(); }},
+        {"chkZVEI_Click", w.chkZVEI, EventKind::CheckChange, [&f](QEvent*) { f.chkZVEI_Click(); }},
+        {"cmdConnect_Click", w.cmdConnect, EventKind::Click,
+         [&c](QEvent*) { c.cmdConnect_Click(); }},
+        {"cmdDisconnect_Click", w.cmdDisconnect, EventKind::Click,
+         [&c](QEvent*) { c.cmdDisconnect_Click(); }},
+        {"cmdTelnetSpeichern_Click", w.cmdTelnetSpeichern, EventKind::Click,
+         [this](QEvent*) { m_settings->cmdTelnetSpeichern_Click(); }},
+        {"edEingabe_KeyPress", w.edEingabe, EventKind::KeyPress, keyPress},
+        {"edEingabe_MouseDown", w.edEingabe, EventKind::MouseDown,
+         [&f](QEvent*) { f.edEingabe_MouseDown(); }},
+        {"edPasswort_MouseDown", w.edPasswort, EventKind::MouseDown,
+         [&f](QEvent*) { f.edPasswort_MouseDown(); }},
+        {"edUser_MouseDown", w.edUser, EventKind::MouseDown,
+         [&f](QEvent*) { f.edUser_MouseDown(); }},
+        {"tmrNeustart_Timer", w.tmrNeustart, EventKind::Tick,
+         [&c](QEvent*) { c.tmrNeustart_Timer(); }},
+        {"tmrOK_Timer", w.tmrOK, EventKind::Tick,
+         [this](QEvent*) { m_supervision->tmrOK_Timer(); }},
+        {"tmrRead_Timer", w.tmrRead, EventKind::Tick,
+         [this](QEvent*) { m_receiveLoop->tmrRead_Timer(); }},
         {"Win_1_Close", &w, EventKind::CloseRequest, [this](QEvent*) { closeAlways(); }},
     };
 }

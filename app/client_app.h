@@ -3,22 +3,35 @@
 #include <memory>
 #include <vector>
 
+#include "alarms/receive_loop.h"
+#include "connection/command_line.h"
+#include "connection/connection_sequence.h"
+#include "connection/server_link.h"
+#include "connection/supervision.h"
 #include "core/clock.h"
 #include "core/output_path.h"
 #include "core/program_state.h"
 #include "event_bindings.h"
+#include "settings/secret_store.h"
+#include "settings/settings_handlers.h"
 #include "ui/dialogs.h"
+#include "ui/field_switches.h"
 #include "ui/main_window.h"
 
 namespace lw {
 
 class ClientApp {
   public:
-    ClientApp(std::string appDir, const Clock& clock, Dialogs* dialogs = nullptr);
+    // dialogs and store default to message boxes and the user's secret store.
+    ClientApp(std::string appDir, const Clock& clock, Dialogs* dialogs = nullptr,
+              SecretStore* store = nullptr);
 
     // Start-up after TitleText: globals, window, first texts, settings, start line.
     void StartUp();
     void Win_1_Close();
+
+    // True once the program has been ended from inside (first-run No, Yes to end).
+    bool ended() const { return m_ended; }
 
     // The event-binding table, in its fixed order.
     const std::vector<EventBinding>& bindings() const { return m_bindings; }
@@ -27,18 +40,36 @@ class ClientApp {
     MainWindow& window() { return *m_window; }
     Dialogs& dialogs() { return *m_dialogs; }
     OutputPath& output() { return *m_output; }
+    ServerLink& link() { return m_link; }
+    ConnectionSequence& sequence() { return *m_sequence; }
+    Supervision& supervision() { return *m_supervision; }
+    CommandLine& commandLine() { return *m_commandLine; }
+    ReceiveLoop& receiveLoop() { return *m_receiveLoop; }
+    SettingsHandlers& settings() { return *m_settings; }
+    FieldSwitches& fieldSwitches() { return *m_fieldSwitches; }
 
   private:
     std::vector<EventBinding> makeBindings();
     void closeAlways();
+    void endProgram();
 
     ProgramState m_state;
     std::string m_appDir;
     const Clock& m_clock;
+    bool m_ended = false;
+    ServerLink m_link{m_state};
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<Dialogs> m_ownDialogs;
     Dialogs* m_dialogs;
+    std::unique_ptr<SecretStore> m_ownStore;
+    SecretStore* m_store;
     std::unique_ptr<OutputPath> m_output;
+    std::unique_ptr<ConnectionSequence> m_sequence;
+    std::unique_ptr<Supervision> m_supervision;
+    std::unique_ptr<CommandLine> m_commandLine;
+    std::unique_ptr<ReceiveLoop> m_receiveLoop;
+    std::unique_ptr<SettingsHandlers> m_settings;
+    std::unique_ptr<FieldSwitches> m_fieldSwitches;
     std::vector<EventBinding> m_bindings;
 };
 

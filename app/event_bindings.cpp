@@ -52,6 +52,10 @@ void bindEvents(const std::vector<EventBinding>& table) {
                 QObject::connect(qobject_cast<QAbstractButton*>(row.source),
                                  &QAbstractButton::clicked, [&row] { row.run(nullptr); });
                 break;
+            case EventKind::CheckChange:
+                QObject::connect(qobject_cast<QAbstractButton*>(row.source),
+                                 &QAbstractButton::toggled, [&row] { row.run(nullptr); });
+                break;
             case EventKind::Tick:
                 QObject::connect(qobject_cast<QTimer*>(row.source), &QTimer::timeout,
                                  [&row] { row.run(nullptr); });

@@ -43,6 +43,9 @@ int main(int argc, char** argv) {
         }
         return 1;
     }
+    if (client.ended()) {
+        return 0;
+    }
     app.setErrorReporter([&client] { client.dialogs().showError("Fehler"); });
     return app.exec();
 }

@@ -54,4 +54,15 @@ void OutputPath::AppendToLog() {
     appendLineToFile(m_logPath, m_state.OutputLine);
 }
 
+void OutputPath::logOnceMore() noexcept {
+    if (m_state.SaveFlag == 1) {
+        return;
+    }
+    try {
+        appendLineToFile(m_logPath, m_state.OutputLine);
+    } catch (const std::exception&) {
+        // The alarm is on screen; this extra copy is not worth an error box.
+    }
+}
+
 }  // namespace lw

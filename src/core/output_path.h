@@ -40,6 +40,9 @@ class OutputPath {
     void ShowOutputLine();
     // Logs OutputLine when SaveFlag is 1.
     void AppendToLog();
+    // A ZVEI alarm's first line stands in the log whatever SaveFlag holds, and exactly once:
+    // with SaveFlag 1 ShowOutputLine has logged it already. Failures here stay silent.
+    void logOnceMore() noexcept;
 
     const std::string& logPath() const { return m_logPath; }
 

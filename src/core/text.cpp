@@ -48,4 +48,26 @@ std::string dropLast(std::string_view s, std::size_t n) {
     return s.size() <= n ? std::string() : std::string(s.substr(0, s.size() - n));
 }
 
+std::string w1252(std::string_view utf8) {
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        if (lead < 0x80) {
+            out.push_back(static_cast<char>(lead));
+            ++i;
+            continue;
+        }
+        const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        unsigned code = lead & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
+        for (std::size_t k = 1; k < length && i + k < utf8.size(); ++k) {
+            code = (code << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        }
+        i += length;
+        out.push_back(code == 0x20AC                 ? '\x80'
+                      : code >= 0xA0 && code <= 0xFF ? static_cast<char>(code)
+                                                     : '?');
+    }
+    return out;
+}
+
 }  // namespace lw

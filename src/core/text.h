@@ -31,4 +31,9 @@ std::string hexText(unsigned value);
 // s without its last n characters (empty when shorter).
 std::string dropLast(std::string_view s, std::size_t n);
 
+// The Windows-1252 bytes of a UTF-8 text; for the program's own German literals ("möglich"),
+// since sources are UTF-8 but the program's text is Windows-1252. Characters outside
+// Latin-1 and the euro sign become '?'.
+std::string w1252(std::string_view utf8);
+
 }  // namespace lw

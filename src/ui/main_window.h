@@ -67,3 +67,18 @@ class MainWindow final : public QWidget {
 };
 
 }  // namespace lw
+
+namespace lw {
+
+// Switching a timer on that already runs leaves its tick where it is.
+inline void enableTimer(QTimer* timer) {
+    if (!timer->isActive()) {
+        timer->start();
+    }
+}
+
+inline void disableTimer(QTimer* timer) {
+    timer->stop();
+}
+
+}  // namespace lw

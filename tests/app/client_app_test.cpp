@@ -6,71 +6,73 @@
 #include <QTimer>
 #include <csignal>
 
-#include "../support/cwd_guard.h"
-#include "../support/fake_dialogs.h"
-#include "../support/temp_dir.h"
+#include "../support/client_fixture.h"
 #include "termination_signals.h"
 #include "ui/guarded_application.h"
 
 namespace lw {
 namespace {
 
-class ClientAppTest : public ::testing::Test {
-protected:
-    test::TempDir dir;
-    test::CwdGuard cwd{dir.path()};
-    FixedClock clock{{"13.12.2026", "08:15:00"}};
-    test::FakeDialogs dialogs;
-    ClientApp app{dir.path().string(), clock, &dialogs};
-};
+class ClientAppTest : public test::ClientFixture {};
 
 TEST_F(ClientAppTest, StartUpSetsTheFirstTextsAndLogsNothingWhileSaveIsOff) {
-    app.StartUp();
-    EXPECT_EQ(app.state().TitleText, "Leitwerk Telnet-Client f. FUNKWART - V:24092010");
-    EXPECT_EQ(app.state().AppDir, dir.path().string());
-    EXPECT_EQ(app.window().edRX->text(), "Empfangsdaten (ungefiltert von FUNKWART)");
-    EXPECT_EQ(app.window().lblInfo->text(), "Infozeile");
-    EXPECT_EQ(app.window().lbA1->entryCount(), 0u);
+    start();
+    EXPECT_EQ(app->state().TitleText, "Leitwerk Telnet-Client f. FUNKWART - V:24092010");
+    EXPECT_EQ(app->state().AppDir, dir.path().string());
+    EXPECT_EQ(app->window().edRX->text(), "Empfangsdaten (ungefiltert von FUNKWART)");
+    EXPECT_EQ(app->window().lblInfo->text(), "Infozeile");
+    EXPECT_EQ(app->window().lbA1->entryCount(), 0u);
     EXPECT_FALSE(std::filesystem::exists(dir.file("AW.dat")));
-    for (QTimer* t : {app.window().tmrOK, app.window().tmrRead, app.window().tmrNeustart}) {
+    for (QTimer* t : {app->window().tmrOK, app->window().tmrRead, app->window().tmrNeustart}) {
         EXPECT_FALSE(t->isActive());
     }
 }
 
 TEST_F(ClientAppTest, BindingTableHasItsRowsInOrder) {
-    app.StartUp();
+    start();
     std::vector<std::string> names;
-    for (const EventBinding& row : app.bindings()) {
+    for (const EventBinding& row : app->bindings()) {
         names.emplace_back(row.handler);
     }
-    EXPECT_EQ(names.back(), "Win_1_Close");
+    const std::vector<std::string> expected = {
+        "chkFMS_Click",       "chkMinimiert_Click",  "chkPocsag_Click",
+        "chkSave_Click",      "chkStart_Click",      "chkZVEI_Click",
+        "cmdConnect_Click",   "cmdDisconnect_Click", "cmdTelnetSpeichern_Click",
+        "edEingabe_KeyPress", "edEingabe_MouseDown", "edPasswort_MouseDown",
+        "edUser_MouseDown",   "tmrNeustart_Timer",   "tmrOK_Timer",
+        "tmrRead_Timer",      "Win_1_Close"};
+    EXPECT_EQ(names, expected);
+    for (const EventBinding& row : app->bindings()) {
+        const std::string source = row.source->objectName().toStdString();
+        EXPECT_EQ(std::string(row.handler).rfind(source + "_", 0), 0u) << row.handler;
+    }
 }
 
 TEST_F(ClientAppTest, ClosingTheWindowWritesTheClosingLine) {
-    app.StartUp();
-    app.state().SaveFlag = 1;
-    app.window().close();
+    start();
+    app->state().SaveFlag = 1;
+    app->window().close();
     const std::string closing = "  Programm manuell beendet.   13.12.2026 08:15:00";
-    EXPECT_EQ(app.window().lbA1->entry(app.window().lbA1->entryCount() - 1), closing);
+    EXPECT_EQ(app->window().lbA1->entry(app->window().lbA1->entryCount() - 1), closing);
     EXPECT_EQ(test::readFile(dir.file("AW.dat")), closing + "\r\n");
-    EXPECT_FALSE(app.window().isVisible());
+    EXPECT_FALSE(app->window().isVisible());
 }
 
 TEST_F(ClientAppTest, CloseGoesAheadWhenTheLogCannotBeWritten) {
-    app.StartUp();
-    app.state().SaveFlag = 1;
+    start();
+    app->state().SaveFlag = 1;
     std::filesystem::create_symlink("/dev/full", dir.file("AW.dat"));
-    app.window().close();
-    EXPECT_FALSE(app.window().isVisible());
-    EXPECT_EQ(app.window().lbA1->entryCount(), 1u);
+    app->window().close();
+    EXPECT_FALSE(app->window().isVisible());
+    EXPECT_EQ(app->window().lbA1->entryCount(), 1u);
 }
 
 TEST_F(ClientAppTest, TerminationSignalClosesTheWindowTheNormalWay) {
-    app.StartUp();
-    closeWindowOnTerminationSignals(&app.window());
+    start();
+    closeWindowOnTerminationSignals(&app->window());
     std::raise(SIGTERM);
-    QTRY_VERIFY_WITH_TIMEOUT(!app.window().isVisible(), 2000);
-    EXPECT_EQ(app.window().lbA1->entry(0), "  Programm manuell beendet.   13.12.2026 08:15:00");
+    QTRY_VERIFY_WITH_TIMEOUT(!app->window().isVisible(), 2000);
+    EXPECT_EQ(app->window().lbA1->entry(0), "  Programm manuell beendet.   13.12.2026 08:15:00");
 }
 
 TEST(GuardedLoop, FailingHandlerShowsFehlerOnceAndTheNextTickStillRuns) {

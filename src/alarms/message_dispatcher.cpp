@@ -1,0 +1,134 @@
+#include "alarms/message_dispatcher.h"
+
+#include <utility>
+
+#include "alarms/information_lines.h"
+#include "alarms/pocsag_heading.h"
+#include "alarms/pocsag_text.h"
+#include "alarms/zvei_lines.h"
+#include "core/text.h"
+
+namespace lw {
+
+namespace {
+
+// A batch of one blank and CR LF is the server's keep-alive: neither shown nor processed.
+constexpr std::string_view kBlankLine = " \r\n";
+constexpr const char* kFiveBlanks = "     ";
+
+}  // namespace
+
+void MessageDispatcher::dispatchPending(LineFramer& input) {
+    if (!input.hasLine()) {
+        return;
+    }
+    std::string completed;
+    for (const std::string& line : input.lines()) {
+        if (line != kBlankLine) {
+            completed += line;
+        }
+    }
+    if (completed.empty()) {
+        while (input.hasLine()) {
+            input.takeLine();
+        }
+        return;
+    }
+    if (m_state.ConnectStep != 1) {
+        m_display.setRawText(dropLast(completed, 2));
+    }
+    // All lines of one receive carry the same time of reception.
+    m_stamp = m_clock.now();
+    m_failure = nullptr;
+    while (input.hasLine()) {
+        const std::string line = input.takeLine();
+        if (line != kBlankLine) {
+            dispatchLine(line, input);
+        }
+    }
+    if (m_failure) {
+        std::rethrow_exception(std::exchange(m_failure, nullptr));
+    }
+}
+
+void MessageDispatcher::dispatchLine(const std::string& line, LineFramer& input) {
+    m_state.ReceivedText = line;
+    if (startsWith(line, "101")) {
+        m_display.setInfoText("Antwort " + mid(line, 1, 7) + "  (Fehler)");
+        m_state.ServerConfirmed = 0;
+    } else if (startsWith(line, "100")) {
+        m_display.setInfoText("Verbindung zu FUNKWART OK");
+        m_state.ServerConfirmed = 1;
+        takeInformationBlock(input);
+    } else if (startsWith(line, "300")) {
+        if (m_state.ZveiFilter == 1) {
+            ShowZveiAlarm(line);
+        }
+    } else if (startsWith(line, "310:")) {
+        if (m_state.FmsFilter == 1) {
+            ShowFmsStatus(line);
+        }
+    } else if (startsWith(line, "320:")) {
+        if (m_state.PocsagFilter == 1) {
+            showPocsagMessage(line);
+        }
+    }
+}
+
+void MessageDispatcher::takeInformationBlock(LineFramer& input) {
+    const InformationBlock info = takeInformationLines(input);
+    for (const std::string& entry : info.entries) {
+        m_list.addEntry(entry);
+    }
+    if (info.messageLine) {
+        m_state.MessageLine = *info.messageLine;
+    }
+    if (info.ran) {
+        m_list.selectEntry(m_list.entryCount() - 1);
+    }
+}
+
+void MessageDispatcher::show(std::string line) {
+    m_state.OutputLine = std::move(line);
+    try {
+        m_output.ShowOutputLine();
+    } catch (...) {
+        if (!m_failure) {
+            m_failure = std::current_exception();
+        }
+    }
+}
+
+void MessageDispatcher::ShowZveiAlarm(const std::string& line) {
+    ZveiLines lines = zveiAlarmLines(line, m_stamp);
+    m_state.ExtraText = std::move(lines.extraText);
+    show(std::move(lines.first));
+    m_output.logOnceMore();
+    if (!m_state.ExtraText.empty()) {
+        show(kFiveBlanks + m_state.ExtraText);
+    }
+}
+
+void MessageDispatcher::ShowFmsStatus(const std::string& line) {
+    FmsLines lines = fmsStatusLines(line, m_state.RemoteControlId, m_stamp);
+    show(std::move(lines.statusLine));
+    if (lines.action != WindowAction::None) {
+        m_display.applyWindowAction(lines.action);
+    }
+    for (std::string& text : lines.textLines) {
+        show(std::move(text));
+    }
+}
+
+void MessageDispatcher::showPocsagMessage(const std::string& line) {
+    PocsagHeading heading = pocsagHeading(line, m_stamp);
+    show(std::move(heading.heading));
+    show(std::move(heading.addressLine));
+    m_state.ReceivedText = pocsagTextPart(line);
+    for (std::string& text : pocsagTextLines(m_state.ReceivedText, m_stamp)) {
+        show(std::move(text));
+    }
+    show("     ---------------------------------");
+}
+
+}  // namespace lw

@@ -1,0 +1,54 @@
+#pragma once
+// Dispatches the server's lines: answers, information lines and the three alarm kinds, each
+// complete line by its own first characters and in the order it arrived.
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "alarms/fms_lines.h"
+#include "alarms/line_framer.h"
+#include "core/clock.h"
+#include "core/output_path.h"
+#include "core/program_state.h"
+
+namespace lw {
+
+// What the receive loop shows besides output lines.
+class ReceiveDisplay {
+  public:
+    virtual ~ReceiveDisplay() = default;
+    virtual void setRawText(std::string_view text) = 0;   // edRX
+    virtual void setInfoText(std::string_view text) = 0;  // lblInfo
+    virtual void applyWindowAction(WindowAction action) = 0;
+};
+
+class MessageDispatcher {
+  public:
+    MessageDispatcher(ProgramState& state, OutputPath& output, OutputList& list,
+                      ReceiveDisplay& display, const Clock& clock)
+        : m_state(state), m_output(output), m_list(list), m_display(display), m_clock(clock) {}
+
+    // Dispatches every complete line waiting in input; an incomplete tail stays. When an
+    // output line cannot be logged, the remaining lines are still shown and the first failure
+    // is raised at the end.
+    void dispatchPending(LineFramer& input);
+
+  private:
+    void dispatchLine(const std::string& line, LineFramer& input);
+    void takeInformationBlock(LineFramer& input);
+    void ShowZveiAlarm(const std::string& line);
+    void ShowFmsStatus(const std::string& line);
+    void showPocsagMessage(const std::string& line);
+    // ShowOutputLine for one line; a failure is kept for the end of the batch.
+    void show(std::string line);
+
+    ProgramState& m_state;
+    OutputPath& m_output;
+    OutputList& m_list;
+    ReceiveDisplay& m_display;
+    const Clock& m_clock;
+    Stamp m_stamp;
+    std::exception_ptr m_failure;
+};
+
+}  // namespace lw

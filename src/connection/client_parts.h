@@ -1,0 +1,25 @@
+#pragma once
+// What the handlers of the program work on, handed to each of them by the wiring.
+#include <functional>
+
+#include "connection/server_link.h"
+#include "core/clock.h"
+#include "core/output_path.h"
+#include "core/program_state.h"
+#include "ui/dialogs.h"
+#include "ui/main_window.h"
+
+namespace lw {
+
+struct ClientParts {
+    ProgramState& state;
+    MainWindow& window;
+    OutputPath& output;
+    Dialogs& dialogs;
+    const Clock& clock;
+    ServerLink& link;
+    // Closes the main window and ends the program.
+    std::function<void()> endProgram;
+};
+
+}  // namespace lw

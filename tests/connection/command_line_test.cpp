@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "../support/client_fixture.h"
+
+namespace lw {
+namespace {
+
+class CommandLineTest : public test::ClientFixture {
+  protected:
+    static constexpr std::size_t kHandshakeBytes = 5 + 22;
+
+    void type(const QString& keys) {
+        w().edEingabe->setFocus();
+        for (const QChar c : keys) {
+            QTest::sendKeyEvent(QTest::Click, w().edEingabe, Qt::Key_unknown, QString(c), {});
+        }
+    }
+    void pressReturn() { QTest::keyClick(w().edEingabe, Qt::Key_Return); }
+    std::string sentAfterHandshake(std::size_t bytes) {
+        return server.received(kHandshakeBytes + bytes, 500).substr(kHandshakeBytes);
+    }
+};
+
+TEST_F(CommandLineTest, ReturnSendsWhatTheFieldShows) {
+    start();
+    connectAndLogin();
+    w().edEingabe->clear();
+    type("abc");
+    pressReturn();
+    EXPECT_EQ(sentAfterHandshake(5), "abc\r\n");
+    EXPECT_EQ(MainWindow::text(w().edEingabe), "");
+    EXPECT_EQ(state().SendText, "");
+
+    type("ab");
+    QTest::keyClick(w().edEingabe, Qt::Key_Backspace);
+    type(QString::fromUtf8("cü"));
+    pressReturn();
+    EXPECT_EQ(sentAfterHandshake(5 + 6), "abc\r\nac\xFC\r\n");
+
+    pressReturn();  // an empty command is CR LF alone
+    EXPECT_EQ(sentAfterHandshake(5 + 6 + 2), "abc\r\nac\xFC\r\n\r\n");
+}
+
+TEST_F(CommandLineTest, TypingAfterTheTestSendsOnlyTheTypedText) {
+    start();
+    connectAndLogin();
+    w().edEingabe->clear();
+    state().SupervisionTicks = 598;
+    app->supervision().tmrOK_Timer();  // sends "202"
+    type("x");
+    pressReturn();
+    EXPECT_EQ(sentAfterHandshake(5 + 3), "202\r\nx\r\n");
+}
+
+TEST_F(CommandLineTest, WithoutConnectionTheCommandIsKept) {
+    start();
+    w().edEingabe->clear();
+    type("status");
+    pressReturn();
+    EXPECT_EQ(MainWindow::text(w().edEingabe), "status");
+    EXPECT_EQ(info(), "Keine Verbindung - Befehl nicht gesendet");
+}
+
+}  // namespace
+}  // namespace lw

@@ -1,0 +1,73 @@
+#pragma once
+// The whole client, wired as the program wires it, in a scratch folder, with a fixed clock,
+// answered dialogs, a secret store in memory and a loopback server to talk to. Tests call the
+// handlers directly; no test waits for a real timer.
+#include <gtest/gtest.h>
+
+#include "client_app.h"
+#include "cwd_guard.h"
+#include "fake_dialogs.h"
+#include "fake_secret_store.h"
+#include "loopback_server.h"
+#include "temp_dir.h"
+
+namespace lw::test {
+
+class ClientFixture : public ::testing::Test {
+  protected:
+    TempDir dir;
+    CwdGuard cwd{dir.path()};
+    FixedClock clock{{"13.12.2026", "08:15:00"}};
+    FakeDialogs dialogs;
+    FakeSecretStore store;
+    LoopbackServer server;
+    std::unique_ptr<ClientApp> app;
+
+    // Starts the program; without a telnet.ini the first-run question is answered Yes.
+    void start() {
+        dialogs.answerYes = true;
+        app = std::make_unique<ClientApp>(dir.path().string(), clock, &dialogs, &store);
+        app->StartUp();
+        dialogs.answerYes = false;
+        dialogs.questions.clear();
+    }
+
+    MainWindow& w() { return app->window(); }
+    ProgramState& state() { return app->state(); }
+
+    void fillLogin(const std::string& user = "abc", const std::string& password = "pw") {
+        MainWindow::setText(w().edIP, "127.0.0.1");
+        MainWindow::setText(w().edPort, server.portText());
+        MainWindow::setText(w().edUser, user);
+        MainWindow::setText(w().edPasswort, password);
+    }
+
+    // A complete, successful connect-and-login against the loopback server.
+    void connectAndLogin() {
+        fillLogin();
+        app->sequence().cmdConnect_Click();
+        tick();
+        ASSERT_TRUE(server.accept());
+        server.received(5);
+        server.send("100 FUNKWART-Test Server1\r\n111:4:WXYZ\r\n");
+        tick();
+        server.send("100\r\n");
+        tick();
+        tick();
+        ASSERT_EQ(state().ConnectStep, 0);
+    }
+
+    void tick() { app->sequence().tmrNeustart_Timer(); }
+
+    std::string info() { return MainWindow::caption(w().lblInfo); }
+
+    std::vector<std::string> entries() {
+        std::vector<std::string> out;
+        for (std::size_t i = 0; i < w().lbA1->entryCount(); ++i) {
+            out.emplace_back(w().lbA1->entry(i));
+        }
+        return out;
+    }
+};
+
+}  // namespace lw::test
