@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <algorithm>
 #include <exception>
 
 #include "ui/guarded_application.h"
@@ -16,6 +17,9 @@ ClientApp::ClientApp(std::string appDir, const Clock& clock, Dialogs* dialogs, S
 void ClientApp::StartUp() {
     InitGlobals(m_state, m_appDir);
     m_window = std::make_unique<MainWindow>(m_state.TitleText);
+    for (QTimer* timer : {m_window->tmrOK, m_window->tmrRead, m_window->tmrNeustart}) {
+        timer->setInterval(std::max(1, timer->interval() / m_timerDivisor));
+    }
     if (m_dialogs == nullptr) {
         m_ownDialogs = std::make_unique<MessageBoxDialogs>(m_window.get());
         m_dialogs = m_ownDialogs.get();

@@ -26,6 +26,9 @@ class ClientApp {
     ClientApp(std::string appDir, const Clock& clock, Dialogs* dialogs = nullptr,
               SecretStore* store = nullptr);
 
+    // Divides the intervals of all three timers, for tests and diagnosis; call before StartUp.
+    void setTimerDivisor(int divisor) { m_timerDivisor = divisor; }
+
     // Start-up after TitleText: globals, window, first texts, settings, start line.
     void StartUp();
     void Win_1_Close();
@@ -57,6 +60,7 @@ class ClientApp {
     std::string m_appDir;
     const Clock& m_clock;
     bool m_ended = false;
+    int m_timerDivisor = 1;
     ServerLink m_link{m_state};
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<Dialogs> m_ownDialogs;

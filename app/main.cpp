@@ -5,12 +5,27 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <stdexcept>
 
 #include "client_app.h"
 #include "termination_signals.h"
 #include "ui/guarded_application.h"
 
 namespace {
+
+// "--timer-divisor N" shortens the three timer intervals by the factor N (tests, diagnosis).
+int timerDivisor(const QStringList& args) {
+    const qsizetype at = args.indexOf("--timer-divisor");
+    if (at < 0) {
+        return 1;
+    }
+    bool ok = false;
+    const int divisor = at + 1 < args.size() ? args[at + 1].toInt(&ok) : 0;
+    if (!ok || divisor < 1 || divisor > 1000) {
+        throw std::invalid_argument("--timer-divisor erwartet eine Zahl von 1 bis 1000");
+    }
+    return divisor;
+}
 
 bool displayAvailable() {
     return std::getenv("QT_QPA_PLATFORM") != nullptr || std::getenv("DISPLAY") != nullptr ||
@@ -32,6 +47,7 @@ int main(int argc, char** argv) {
     lw::ClientApp client(
         QFileInfo(QCoreApplication::applicationFilePath()).absolutePath().toStdString(), clock);
     try {
+        client.setTimerDivisor(timerDivisor(QCoreApplication::arguments()));
         client.StartUp();
         lw::closeWindowOnTerminationSignals(&client.window());
     } catch (const std::exception& e) {
