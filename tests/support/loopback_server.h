@@ -4,6 +4,7 @@
 // handlers right after it, without waiting for timers.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -45,6 +46,9 @@ class LoopbackServer {
         }
         closeClient();
         m_client = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+        // Each send must be waiting at the client at once, not held back for a delayed ACK.
+        const int on = 1;
+        ::setsockopt(m_client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         return m_client >= 0;
     }
 

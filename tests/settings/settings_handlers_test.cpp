@@ -1,0 +1,181 @@
+#include "settings/settings_handlers.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "../support/client_fixture.h"
+
+namespace lw {
+namespace {
+
+class SettingsTest : public test::ClientFixture {
+protected:
+    std::string iniPath() const { return dir.file("telnet.ini"); }
+    void writeIni(const std::string& bytes) {
+        std::ofstream(iniPath(), std::ios::binary) << bytes;
+    }
+    static std::string line(const std::string& value, const std::string& comment) {
+        return value + std::string(value.size() < 20 ? 20 - value.size() : 0, ' ') + comment +
+               "\r\n";
+    }
+    std::string exampleBody(const std::string& password = "", const std::string& save = "0") {
+        return line("127.0.0.1", "//IP-Adr. Server") + line("9333", "//Port FUNKWART") +
+               line("wache1", "//User") + line(password, "//Passwort") +
+               line("1", "//autom. Start (0=nein)") + line("0", "//minimiert (0=nein)") +
+               line(save, "//speichern (0=nein)") +
+               line("110", "//ZVEI,FMS,Pocsag (111 alle EIN, 100 ZVEI EIN)");
+    }
+    std::string header() const {
+        return dir.path().string() + "\\TELNET.INI 13.12.2026/08:15:00\r\n";
+    }
+};
+
+TEST_F(SettingsTest, SaveWritesTheFileLineByLine) {
+    start();
+    MainWindow::setText(w().edIP, " 127.0.0.1 ");
+    MainWindow::setText(w().edPort, "9333");
+    MainWindow::setText(w().edUser, "wache1");
+    MainWindow::setText(w().edPasswort, "geheim");
+    w().chkStart->setChecked(true);
+    w().chkZVEI->setChecked(true);
+    w().chkFMS->setChecked(true);
+    app->settings().cmdTelnetSpeichern_Click();
+    EXPECT_EQ(test::readFile(iniPath()),
+              header() + exampleBody() + line("", "//Fernsteuerung FMS-Kennung"));
+    EXPECT_EQ(store.password, "geheim");
+    // The save reloads: autostart armed again, supervision on.
+    EXPECT_TRUE(w().tmrNeustart->isActive());
+    EXPECT_TRUE(w().tmrOK->isActive());
+}
+
+TEST_F(SettingsTest, LoadCarriesTheFileIntoFieldsAndSwitches) {
+    writeIni(header() + exampleBody("", "1") + line("62350007", "//Fernsteuerung FMS-Kennung"));
+    store.password = "ausdemspeicher";
+    start();
+    EXPECT_EQ(MainWindow::text(w().edIP), "127.0.0.1");
+    EXPECT_EQ(MainWindow::text(w().edPort), "9333");
+    EXPECT_EQ(MainWindow::text(w().edUser), "wache1");
+    EXPECT_EQ(MainWindow::text(w().edPasswort), "ausdemspeicher");
+    EXPECT_TRUE(w().chkStart->isChecked());
+    EXPECT_TRUE(w().tmrNeustart->isActive());  // autostart armed the connect
+    EXPECT_EQ(state().ConnectStep, 0);
+    EXPECT_EQ(state().SaveFlag, 1);
+    EXPECT_TRUE(w().chkSave->Highlighted());
+    EXPECT_FALSE(w().chkSave->isChecked());
+    EXPECT_EQ(state().ZveiFilter, 1);
+    EXPECT_EQ(state().FmsFilter, 1);
+    EXPECT_EQ(state().PocsagFilter, 0);
+    EXPECT_TRUE(w().chkZVEI->Highlighted());
+    EXPECT_FALSE(w().chkPocsag->Highlighted());
+    EXPECT_EQ(state().RemoteControlId, "62350007");
+    EXPECT_TRUE(w().tmrOK->isActive());
+    // Logging on: the start line went to AW.dat, after an empty line, and not to the list.
+    EXPECT_EQ(test::readFile(dir.file("AW.dat")),
+              "\r\n  Start Leitwerk Telnet-Client f. FUNKWART - V:24092010 13.12.2026 08:15:00\r\n");
+    EXPECT_EQ(w().lbA1->entryCount(), 0u);
+}
+
+TEST_F(SettingsTest, ShortEmptyAndOddFiles) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int zvei, fms, pocsag;
+        const char* ip;
+    };
+    const Case cases[] = {
+        {"empty", "", 0, 0, 0, ""},
+        {"header only", "x\r\n", 0, 0, 0, ""},
+        {"two lines, LF only", "x\n10.0.0.7\n", 0, 0, 0, "10.0.0.7"},
+        {"line 9 101", "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n101\r\n", 1, 0, 1, ""},
+        {"line 9 1", "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n1\r\n", 1, 0, 0, ""},
+        {"line 9 2", "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n212\r\n", 0, 1, 0, ""},
+        {"binary", std::string("\0\xFF\x80\r\n\x01\x02", 7), 0, 0, 0, "\x01\x02"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeIni(c.bytes);
+        start();
+        EXPECT_EQ(MainWindow::text(w().edIP), c.ip);
+        EXPECT_EQ(state().ZveiFilter, c.zvei);
+        EXPECT_EQ(state().FmsFilter, c.fms);
+        EXPECT_EQ(state().PocsagFilter, c.pocsag);
+        EXPECT_FALSE(w().chkStart->isChecked());
+        EXPECT_FALSE(w().tmrNeustart->isActive());
+        EXPECT_TRUE(w().tmrOK->isActive());
+        EXPECT_TRUE(dialogs.questions.empty());
+    }
+}
+
+TEST_F(SettingsTest, ValuesOfFifteenCharactersSurviveLongerOnesAreCut) {
+    start();
+    MainWindow::setText(w().edUser, "abcdefghijklmno");
+    MainWindow::setText(w().edIP, "abcdefghijklmnop");
+    app->settings().SaveSettings();
+    EXPECT_EQ(MainWindow::text(w().edUser), "abcdefghijklmno");
+    EXPECT_EQ(MainWindow::text(w().edIP), "abcdefghijklmno");
+}
+
+TEST_F(SettingsTest, FirstRunQuestion) {
+    app = std::make_unique<ClientApp>(dir.path().string(), clock, &dialogs, &store);
+    dialogs.answerYes = false;
+    app->StartUp();
+    EXPECT_TRUE(app->ended());
+    EXPECT_FALSE(std::filesystem::exists(iniPath()));
+    ASSERT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_EQ(dialogs.questions[0],
+              "INFO|Verbindung zu FUNKWART einrichten\r\rJetzt einrichten?");
+
+    start();  // answered Yes
+    EXPECT_FALSE(app->ended());
+    EXPECT_TRUE(w().isEnabled());
+    EXPECT_EQ(MainWindow::text(w().edIP), "127.0.0.1");
+    EXPECT_EQ(MainWindow::text(w().edUser), "User");
+    EXPECT_FALSE(w().tmrOK->isActive());
+    EXPECT_FALSE(std::filesystem::exists(iniPath()));
+}
+
+TEST_F(SettingsTest, PasswordInTheFileIsUsedAndMovedToTheStore) {
+    writeIni(header() + exampleBody("altes-pw"));
+    start();
+    EXPECT_EQ(MainWindow::text(w().edPasswort), "altes-pw");
+    state().SaveFlag = 1;
+    app->settings().SaveSettings();
+    EXPECT_EQ(store.password, "altes-pw");
+    const std::string ini = test::readFile(iniPath());
+    EXPECT_EQ(ini.find("altes-pw"), std::string::npos);
+    EXPECT_NE(ini.find(line("", "//Passwort")), std::string::npos);
+    // Logging survives the save.
+    EXPECT_NE(ini.find(line("1", "//speichern (0=nein)")), std::string::npos);
+    EXPECT_EQ(state().SaveFlag, 1);
+    EXPECT_EQ(MainWindow::text(w().edPasswort), "altes-pw");
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        EXPECT_EQ(test::readFile(entry.path().string()).find("altes-pw"), std::string::npos)
+            << entry.path();
+    }
+}
+
+TEST_F(SettingsTest, UnavailableStoreKeepsThePasswordForThisRunAndSaysWhy) {
+    writeIni(header() + exampleBody());
+    store.available = false;
+    start();
+    EXPECT_EQ(MainWindow::text(w().edPasswort), "");
+    EXPECT_EQ(info(), "Passwort nicht geladen: Passwortspeicher nicht erreichbar");
+
+    MainWindow::setText(w().edPasswort, "geheim");
+    app->settings().SaveSettings();
+    EXPECT_EQ(MainWindow::text(w().edPasswort), "geheim");
+    EXPECT_EQ(info(), "Passwort nicht gespeichert: Passwortspeicher nicht erreichbar");
+    EXPECT_EQ(test::readFile(iniPath()).find("geheim"), std::string::npos);
+}
+
+TEST_F(SettingsTest, UnreadableFileIsAStartUpError) {
+    std::filesystem::create_directory(iniPath());
+    app = std::make_unique<ClientApp>(dir.path().string(), clock, &dialogs, &store);
+    EXPECT_THROW(app->StartUp(), std::runtime_error);
+    EXPECT_TRUE(dialogs.questions.empty());
+}
+
+}  // namespace
+}  // namespace lw
