@@ -152,6 +152,8 @@ std::string MainWindow::text(const QLineEdit* field) {
 
 void MainWindow::setText(QLineEdit* field, std::string_view text) {
     field->setText(fromCp1252(text));
+    // Show the start of a long text (a raw batch), not its tail.
+    field->setCursorPosition(0);
 }
 
 void MainWindow::setCaption(QLabel* label, std::string_view text) {

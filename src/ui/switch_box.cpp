@@ -4,9 +4,7 @@ namespace lw {
 
 void SwitchBox::setHighlighted(bool on) {
     m_highlighted = on;
-    QFont f = font();
-    f.setBold(on);
-    setFont(f);
+    // Amber behind the caption; no bold, which would not fit the narrow switches.
     // Off: transparent, so the panel behind the switches shows through.
     setAutoFillBackground(on);
     QPalette p = palette();

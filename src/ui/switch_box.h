@@ -1,6 +1,6 @@
 #pragma once
-// An option switch: a check box with the display attribute Highlighted, shown as a bold
-// caption on an amber background while its option is on.
+// An option switch: a check box with the display attribute Highlighted, shown as an amber
+// background behind the switch while its option is on.
 #include <QCheckBox>
 
 namespace lw {

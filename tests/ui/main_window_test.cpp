@@ -122,9 +122,10 @@ TEST(MainWindow, HighlightedShowsOnTheSwitch) {
     EXPECT_FALSE(w.chkZVEI->Highlighted());
     w.chkZVEI->setHighlighted(true);
     EXPECT_TRUE(w.chkZVEI->Highlighted());
-    EXPECT_TRUE(w.chkZVEI->font().bold());
+    EXPECT_TRUE(w.chkZVEI->autoFillBackground());
+    EXPECT_NE(w.chkZVEI->palette().color(QPalette::Window), w.palette().color(QPalette::Window));
     w.chkZVEI->setHighlighted(false);
-    EXPECT_FALSE(w.chkZVEI->font().bold());
+    EXPECT_FALSE(w.chkZVEI->autoFillBackground());
 }
 
 TEST(MainWindow, TextsCrossTheControlsAsWindows1252) {

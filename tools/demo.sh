@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Demo without a radio receiver: builds, starts the simulator with tools/scripts/demo.txt on
+# 127.0.0.1:9333 and the client connected to it, in its own folder build/demo (telnet.ini,
+# AW.dat). The demo's telnet.ini carries the simulator's test login (wache1/geheim) in
+# line 5, which only the demo does. Ends both when the window is closed.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/tools/setup.sh"
+demo="$root/build/demo"
+mkdir -p "$demo"
+cp "$root/build/leitwerk" "$root/build/blaulicht.ico" "$demo/"
+line() { printf '%-20s%s\r\n' "$1" "$2"; }
+{
+    printf 'DEMO\\TELNET.INI\r\n'
+    line 127.0.0.1 "//IP-Adr. Server"
+    line 9333 "//Port FUNKWART"
+    line wache1 "//User"
+    line geheim "//Passwort"
+    line 1 "//autom. Start (0=nein)"
+    line 0 "//minimiert (0=nein)"
+    line 1 "//speichern (0=nein)"
+    line 111 "//ZVEI,FMS,Pocsag (111 alle EIN, 100 ZVEI EIN)"
+} >"$demo/telnet.ini"
+"$root/build/leitwerk-sim" --port 9333 --script "$root/tools/scripts/demo.txt" >/dev/null &
+sim=$!
+trap 'kill $sim 2>/dev/null || true' EXIT
+cd "$demo"
+./leitwerk "$@"
