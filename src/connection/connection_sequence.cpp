@@ -40,8 +40,7 @@ void ConnectionSequence::tmrNeustart_Timer() {
             step3();
             break;
         case 4:
-            step4();
-            if (m.state.ConnectStep == -1) {
+            if (!step4()) {
                 return;  // the program is ending
             }
             break;
@@ -71,11 +70,11 @@ bool ConnectionSequence::step1() {
                                              "\" - bitte Zahl von 1 bis 65535 eintragen";
         m.state.ConnectStep = 4;
         showInfo(reason);
-        failedConclusion();
-        if (m.state.ConnectStep != -1) {
-            showInfo(reason);  // keep the reason in view after the disconnect line
+        if (!failedConclusion()) {
+            return false;
         }
-        return m.state.ConnectStep != -1;
+        showInfo(reason);  // keep the reason in view after the disconnect line
+        return true;
     }
     m.link.connectTo(*address, *port);
     m.window.cmdDisconnect->setEnabled(true);
@@ -132,7 +131,7 @@ void ConnectionSequence::step3() {
     showInfo(m.state.ServerConfirmed == 1 ? " Login OK" : " Login nicht OK");
 }
 
-void ConnectionSequence::step4() {
+bool ConnectionSequence::step4() {
     if (m.state.ServerConfirmed == 1) {
         showInfo("Verbindung zu FUNKWORT hergestellt");
         disableTimer(m.window.tmrNeustart);
@@ -140,12 +139,12 @@ void ConnectionSequence::step4() {
             m.window.showMinimized();
         }
         m.state.ConnectStep = 0;
-        return;
+        return true;
     }
-    failedConclusion();
+    return failedConclusion();
 }
 
-void ConnectionSequence::failedConclusion() {
+bool ConnectionSequence::failedConclusion() {
     showInfo(kNoConnection);
     disableTimer(m.window.tmrNeustart);
     const bool end = m.dialogs.askYesNo(
@@ -153,9 +152,9 @@ void ConnectionSequence::failedConclusion() {
         fromCp1252(kNoConnection + MainWindow::text(m.window.edIP) + "\rProgramm beenden?"));
     cmdDisconnect_Click();
     if (end) {
-        m.state.ConnectStep = -1;
         m.endProgram();
     }
+    return !end;
 }
 
 void ConnectionSequence::closingRule() {

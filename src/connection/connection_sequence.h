@@ -17,13 +17,15 @@ class ConnectionSequence {
     void cmdDisconnect_Click();
 
   private:
-    bool step1();  // false when no socket could be made: the tick ends at once
+    // Each false: the tick ends at once (no socket could be made, or the program is ending).
+    bool step1();
     void step2();
     void step3();
-    void step4();
+    bool step4();
     void closingRule();
-    // The failed conclusion: the no-connection question, then the disconnect.
-    void failedConclusion();
+    // The failed conclusion: the no-connection question, then the disconnect; false when the
+    // user chose to end the program.
+    bool failedConclusion();
     void buildLoginFields();
     void showInfo(const std::string& text);
     std::string loginMessage() const;
