@@ -4,23 +4,15 @@
 
 #include <filesystem>
 
+#include "../support/memory_list.h"
 #include "../support/temp_dir.h"
 #include "alarm_stream.h"
 
 namespace lw {
 namespace {
 
-class MemoryList final : public OutputList {
-public:
-    void addEntry(std::string_view line) override { entries.emplace_back(line); }
-    std::size_t entryCount() const override { return entries.size(); }
-    void selectEntry(std::size_t index) override { selected = static_cast<long>(index); }
-    std::vector<std::string> entries;
-    long selected = -1;
-};
-
 class RecordingDisplay final : public ReceiveDisplay {
-public:
+  public:
     void setRawText(std::string_view text) override { raw = text; }
     void setInfoText(std::string_view text) override { info = text; }
     void applyWindowAction(WindowAction action) override { actions.push_back(action); }
@@ -30,10 +22,10 @@ public:
 };
 
 class DispatcherTest : public ::testing::Test {
-protected:
+  protected:
     test::TempDir dir;
     ProgramState state;
-    MemoryList list;
+    test::MemoryList list;
     RecordingDisplay display;
     FixedClock clock{{"13.12.2026", "08:15:00"}};
     OutputPath output{state, list, dir.file("AW.dat")};
@@ -68,7 +60,7 @@ Outcome deliver(const std::vector<std::string>& pieces) {
     test::TempDir dir;
     ProgramState state;
     state.ZveiFilter = state.FmsFilter = state.PocsagFilter = state.SaveFlag = 1;
-    MemoryList list;
+    test::MemoryList list;
     RecordingDisplay display;
     FixedClock clock;
     OutputPath output(state, list, dir.file("AW.dat"));
@@ -141,9 +133,8 @@ TEST_F(DispatcherTest, ZveiFirstLineIsLoggedOnceWhateverSaveFlagHolds) {
 }
 
 TEST_F(DispatcherTest, EachFilterOffSuppressesOnlyItsKind) {
-    const std::string batch = test::zveiLine(2, 12345, 4) + "\r\n" +
-                              test::fmsLine(1, 3, "") + "\r\n" +
-                              test::pocsagLine(1234567, 0, "") + "\r\n";
+    const std::string batch = test::zveiLine(2, 12345, 4) + "\r\n" + test::fmsLine(1, 3, "") +
+                              "\r\n" + test::pocsagLine(1234567, 0, "") + "\r\n";
     struct Case {
         int ProgramState::*filter;
         const char* missing;

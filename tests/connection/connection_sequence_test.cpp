@@ -54,10 +54,7 @@ TEST_F(ConnectionSequenceTest, SuccessfulSequenceTakesFourTicks) {
 TEST_F(ConnectionSequenceTest, EmptyOrBlankLoginFieldsSendNoLogin) {
     for (const auto& [user, password] : {std::pair{"", "pw"}, {"abc", "   "}, {"", ""}}) {
         start();
-        fillLogin(user, password);
-        app->sequence().cmdConnect_Click();
-        tick();
-        ASSERT_TRUE(server.accept());
+        connectStep(user, password);
         server.send("100 Gruss\r\n");
         tick();
         EXPECT_EQ(state().ConnectStep, 2);
@@ -122,10 +119,7 @@ TEST_F(ConnectionSequenceTest, EarlierConfirmationDoesNotMakeADeadServerASuccess
 
 TEST_F(ConnectionSequenceTest, GreetingConfirmsEvenWhenTheLoginAnswerIsNotHundred) {
     start();
-    fillLogin();
-    app->sequence().cmdConnect_Click();
-    tick();
-    ASSERT_TRUE(server.accept());
+    connectStep();
     server.send("100 Gruss\r\n");
     tick();
     server.send("101 Login abgelehnt\r\n");
@@ -141,10 +135,7 @@ TEST_F(ConnectionSequenceTest, GreetingConfirmsEvenWhenTheLoginAnswerIsNotHundre
 
 TEST_F(ConnectionSequenceTest, InformationLinesTenPassesAndShortMessageLine) {
     start();
-    fillLogin();
-    app->sequence().cmdConnect_Click();
-    tick();
-    ASSERT_TRUE(server.accept());
+    connectStep();
     std::string greeting = "100 Gruss\r\n";
     for (int i = 1; i <= 11; ++i) {
         greeting += "111:3:Zeile " + std::to_string(i) + "\r\n";
@@ -160,10 +151,7 @@ TEST_F(ConnectionSequenceTest, InformationLinesTenPassesAndShortMessageLine) {
 
 TEST_F(ConnectionSequenceTest, DisconnectDuringTheSequenceDoesNotStopIt) {
     start();
-    fillLogin();
-    app->sequence().cmdConnect_Click();
-    tick();
-    ASSERT_TRUE(server.accept());
+    connectStep();
     server.send("100 Gruss\r\n");
     tick();
     app->sequence().cmdDisconnect_Click();
@@ -184,11 +172,8 @@ TEST_F(ConnectionSequenceTest, DisconnectDuringTheSequenceDoesNotStopIt) {
 
 TEST_F(ConnectionSequenceTest, AlarmInTheBatchOfTheLoginAnswerSurvives) {
     start();
-    fillLogin();
     state().ZveiFilter = 1;
-    app->sequence().cmdConnect_Click();
-    tick();
-    ASSERT_TRUE(server.accept());
+    connectStep();
     server.send("100 Gruss\r\n");
     tick();
     server.send("100\r\n300:2010-12-13 2 12345 2\r\n");

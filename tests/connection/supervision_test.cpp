@@ -42,10 +42,7 @@ TEST_F(SupervisionTest, TestAtTick599AndNewLoginAfterTheAnswer) {
 
 TEST_F(SupervisionTest, UnfinishedSequenceResumesWithItsNextStep) {
     start();
-    fillLogin("", "");
-    app->sequence().cmdConnect_Click();
-    tick();
-    ASSERT_TRUE(server.accept());
+    connectStep("", "");
     server.send("100 Gruss\r\n");
     tick();
     ASSERT_EQ(state().ConnectStep, 2);

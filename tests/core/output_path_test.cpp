@@ -5,26 +5,17 @@
 #include <filesystem>
 #include <vector>
 
+#include "../support/memory_list.h"
 #include "../support/temp_dir.h"
 
 namespace lw {
 namespace {
 
-class RecordingList final : public OutputList {
-public:
-    void addEntry(std::string_view line) override { entries.emplace_back(line); }
-    std::size_t entryCount() const override { return entries.size(); }
-    void selectEntry(std::size_t index) override { selected = static_cast<long>(index); }
-
-    std::vector<std::string> entries;
-    long selected = -1;
-};
-
 class OutputPathTest : public ::testing::Test {
-protected:
+  protected:
     test::TempDir dir;
     ProgramState state;
-    RecordingList list;
+    test::MemoryList list;
     OutputPath path{state, list, dir.file("AW.dat")};
 
     void show(const std::string& line) {

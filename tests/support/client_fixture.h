@@ -42,12 +42,17 @@ class ClientFixture : public ::testing::Test {
         MainWindow::setText(w().edPasswort, password);
     }
 
-    // A complete, successful connect-and-login against the loopback server.
-    void connectAndLogin() {
-        fillLogin();
+    // cmdConnect_Click and the first step: connected to the loopback server, "210" sent.
+    void connectStep(const std::string& user = "abc", const std::string& password = "pw") {
+        fillLogin(user, password);
         app->sequence().cmdConnect_Click();
         tick();
         ASSERT_TRUE(server.accept());
+    }
+
+    // A complete, successful connect-and-login against the loopback server.
+    void connectAndLogin() {
+        connectStep();
         server.received(5);
         server.send("100 FUNKWART-Test Server1\r\n111:4:WXYZ\r\n");
         tick();

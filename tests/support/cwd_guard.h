@@ -5,7 +5,7 @@
 namespace lw::test {
 
 class CwdGuard {
-public:
+  public:
     explicit CwdGuard(const std::filesystem::path& dir) : m_old(std::filesystem::current_path()) {
         std::filesystem::current_path(dir);
     }
@@ -13,7 +13,7 @@ public:
     CwdGuard(const CwdGuard&) = delete;
     CwdGuard& operator=(const CwdGuard&) = delete;
 
-private:
+  private:
     std::filesystem::path m_old;
 };
 

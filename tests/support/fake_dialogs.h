@@ -8,7 +8,7 @@
 namespace lw::test {
 
 class FakeDialogs final : public Dialogs {
-public:
+  public:
     void showError(const QString& text) override { errors.push_back(text); }
     bool askYesNo(const QString& title, const QString& text) override {
         questions.push_back(title + "|" + text);

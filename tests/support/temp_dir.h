@@ -8,7 +8,7 @@
 namespace lw::test {
 
 class TempDir {
-public:
+  public:
     TempDir() {
         std::string pattern = (std::filesystem::temp_directory_path() / "lw-test-XXXXXX").string();
         m_path = mkdtemp(pattern.data());
@@ -24,7 +24,7 @@ public:
     const std::filesystem::path& path() const { return m_path; }
     std::string file(const std::string& name) const { return (m_path / name).string(); }
 
-private:
+  private:
     std::filesystem::path m_path;
 };
 
