@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <algorithm>
+#include <cstdio>
 #include <exception>
 
 #include "ui/guarded_application.h"
@@ -49,7 +50,13 @@ void ClientApp::StartUp() {
     }
     const Stamp now = m_clock.now();
     m_state.OutputLine = "\r\n  Start " + m_state.TitleText + " " + now.date + " " + now.time;
-    m_output->AppendToLog();
+    // An unwritable AW.dat must not keep an unattended client from receiving alarms: the
+    // failure is reported like any later one and start-up goes on.
+    try {
+        m_output->AppendToLog();
+    } catch (const LogWriteError& e) {
+        reportFailure(e.what());
+    }
 }
 
 void ClientApp::Win_1_Close() {
@@ -64,15 +71,21 @@ void ClientApp::endProgram() {
     QCoreApplication::quit();
 }
 
+void ClientApp::reportFailure(const char* what) {
+    if (auto* app = qobject_cast<GuardedApplication*>(QCoreApplication::instance())) {
+        app->reportFailure(what);
+    } else {
+        std::fprintf(stderr, "Fehler: %s\n", what);
+    }
+}
+
 // A failing log write must not keep the window open: the close goes ahead and the failure is
 // still reported.
 void ClientApp::closeAlways() {
     try {
         Win_1_Close();
     } catch (const std::exception& e) {
-        if (auto* app = qobject_cast<GuardedApplication*>(QCoreApplication::instance())) {
-            app->reportFailure(e.what());
-        }
+        reportFailure(e.what());
     }
 }
 

@@ -54,6 +54,7 @@ class ClientApp {
   private:
     std::vector<EventBinding> makeBindings();
     void closeAlways();
+    static void reportFailure(const char* what);
     void endProgram();
 
     ProgramState m_state;

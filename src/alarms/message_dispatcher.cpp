@@ -83,7 +83,8 @@ void MessageDispatcher::takeInformationBlock(LineFramer& input) {
     if (info.messageLine) {
         m_state.MessageLine = *info.messageLine;
     }
-    if (info.ran) {
+    // Blank lines alone behind a "100" add nothing: there may be no entry to select.
+    if (info.ran && m_list.entryCount() > 0) {
         m_list.selectEntry(m_list.entryCount() - 1);
     }
 }

@@ -7,7 +7,7 @@
 
 namespace lw {
 
-// Four decimal parts 0..255 separated by dots, blanks allowed only at both ends. The result
+// Four decimal numbers 0..255 separated by dots, blanks allowed only at both ends. The result
 // is in network byte order. "255.255.255.255" is parsed like any other address.
 std::optional<std::uint32_t> parseIpv4Address(std::string_view text);
 

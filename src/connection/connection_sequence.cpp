@@ -20,8 +20,14 @@ void ConnectionSequence::showInfo(const std::string& text) {
 }
 
 void ConnectionSequence::cmdConnect_Click() {
+    m_unattended = false;
     m.state.ConnectStep = 0;
     enableTimer(m.window.tmrNeustart);
+}
+
+void ConnectionSequence::connectUnattended() {
+    cmdConnect_Click();
+    m_unattended = true;
 }
 
 void ConnectionSequence::tmrNeustart_Timer() {
@@ -147,6 +153,14 @@ bool ConnectionSequence::step4() {
 bool ConnectionSequence::failedConclusion() {
     showInfo(kNoConnection);
     disableTimer(m.window.tmrNeustart);
+    if (m_unattended) {
+        // A modal question would stop every further attempt until someone answers it.
+        cmdDisconnect_Click();
+        showInfo(kNoConnection + MainWindow::text(m.window.edIP) +
+                 w1252(" - neuer Versuch bei der nächsten Prüfung"));
+        enableTimer(m.window.tmrOK);
+        return true;
+    }
     const bool end = m.dialogs.askYesNo(
         "INFO",
         fromCp1252(kNoConnection + MainWindow::text(m.window.edIP) + "\rProgramm beenden?"));

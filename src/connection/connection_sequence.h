@@ -11,7 +11,11 @@ class ConnectionSequence {
   public:
     explicit ConnectionSequence(ClientParts parts) : m(std::move(parts)) {}
 
+    // The user's click: a failed sequence asks whether to end the program.
     void cmdConnect_Click();
+    // Autostart and the supervision's rebuild: nobody may be there to answer a question, so a
+    // failed sequence says so in the info line and leaves the supervision to try again.
+    void connectUnattended();
     void tmrNeustart_Timer();
     void SendLogin();
     void cmdDisconnect_Click();
@@ -31,6 +35,7 @@ class ConnectionSequence {
     std::string loginMessage() const;
 
     ClientParts m;
+    bool m_unattended = false;
 };
 
 }  // namespace lw

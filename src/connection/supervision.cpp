@@ -32,7 +32,7 @@ void Supervision::testAnswer() {
         m.state.SupervisionTicks = 0;
         MainWindow::setCaption(m.window.lblInfo, "Verbindung unterbrochen");
         m_sequence.cmdDisconnect_Click();
-        m_sequence.cmdConnect_Click();
+        m_sequence.connectUnattended();
         return;
     }
     // Only the answer to the test is taken; anything else stays for the receive loop.

@@ -22,13 +22,13 @@ void appendLineToFile(const std::string& path, std::string_view line) {
     record += kCrLf;
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
-        throw LogWriteError(failure("cannot open", path));
+        throw LogWriteError(failure("Kann nicht öffnen:", path));
     }
     struct stat before {};
     const bool sized = ::fstat(fd, &before) == 0;
     const ssize_t written = ::write(fd, record.data(), record.size());
     if (written != static_cast<ssize_t>(record.size())) {
-        const std::string message = failure("cannot write", path);
+        const std::string message = failure("Kann nicht schreiben:", path);
         // A torn line would read as a garbled alarm: take back what part of it got in.
         if (written > 0 && sized && S_ISREG(before.st_mode)) {
             [[maybe_unused]] const int ignored = ::ftruncate(fd, before.st_size);
@@ -37,7 +37,7 @@ void appendLineToFile(const std::string& path, std::string_view line) {
         throw LogWriteError(message);
     }
     if (::close(fd) != 0) {
-        throw LogWriteError(failure("cannot close", path));
+        throw LogWriteError(failure("Kann nicht schließen:", path));
     }
 }
 
@@ -51,7 +51,7 @@ void OutputPath::AppendToLog() {
     if (m_state.SaveFlag != 1) {
         return;
     }
-    appendLineToFile(m_logPath, m_state.OutputLine);
+    m_append(m_logPath, m_state.OutputLine);
 }
 
 void OutputPath::logOnceMore() noexcept {
@@ -59,7 +59,7 @@ void OutputPath::logOnceMore() noexcept {
         return;
     }
     try {
-        appendLineToFile(m_logPath, m_state.OutputLine);
+        m_append(m_logPath, m_state.OutputLine);
     } catch (const std::exception&) {
         // The alarm is on screen; this extra copy is not worth an error box.
     }

@@ -35,7 +35,7 @@ void SettingsHandlers::LoadSettings() {
     if (v.autostart) {
         m.window.chkStart->setCheckValue(1);
         m.window.chkStart->setHighlighted(true);
-        m_sequence.cmdConnect_Click();
+        m_sequence.connectUnattended();
     }
     m.state.MinimizedFlag = v.minimized;
     m.state.SaveFlag = v.save;

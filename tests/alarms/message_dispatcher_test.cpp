@@ -162,7 +162,7 @@ TEST_F(DispatcherTest, AnswersAndInformationLines) {
     EXPECT_EQ(state.ServerConfirmed, 0);
     EXPECT_TRUE(list.entries.empty());
 
-    receive("100\r\n");
+    receive("100\r\n \r\n");  // blank lines alone behind it, into an empty list
     EXPECT_EQ(display.info, "Verbindung zu FUNKWART OK");
     EXPECT_EQ(state.ServerConfirmed, 1);
     EXPECT_TRUE(list.entries.empty());

@@ -5,6 +5,7 @@
 #include <QTest>
 #include <QTimer>
 #include <csignal>
+#include <fstream>
 
 #include "../support/client_fixture.h"
 #include "termination_signals.h"
@@ -65,6 +66,16 @@ TEST_F(ClientAppTest, CloseGoesAheadWhenTheLogCannotBeWritten) {
     app->window().close();
     EXPECT_FALSE(app->window().isVisible());
     EXPECT_EQ(app->window().lbA1->entryCount(), 1u);
+}
+
+TEST_F(ClientAppTest, UnwritableLogDoesNotStopTheStart) {
+    std::ofstream(dir.file("telnet.ini"), std::ios::binary)
+        << "x\r\n\r\n\r\n\r\n\r\n\r\n\r\n1\r\n111\r\n";
+    std::filesystem::create_symlink("/dev/full", dir.file("AW.dat"));
+    EXPECT_NO_THROW(start());
+    EXPECT_FALSE(app->ended());
+    EXPECT_EQ(state().SaveFlag, 1);
+    EXPECT_TRUE(w().tmrOK->isActive());
 }
 
 TEST_F(ClientAppTest, TerminationSignalClosesTheWindowTheNormalWay) {

@@ -77,6 +77,24 @@ TEST_F(SupervisionTest, ClosedOrVanishedServerLeadsToANewSequence) {
     }
 }
 
+TEST_F(SupervisionTest, RebuildAgainstAnAbsentServerKeepsTryingWithoutAQuestion) {
+    start();
+    connectAndLogin();
+    server.closeClient();
+    server.stopListening();
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        tickTo(599);
+        tickTo(600);
+        for (int i = 0; i < 4; ++i) {
+            tick();
+        }
+        EXPECT_TRUE(dialogs.questions.empty());
+        EXPECT_EQ(state().ConnectStep, 4);
+        EXPECT_TRUE(w().tmrOK->isActive()) << "cycle " << cycle;
+        EXPECT_NE(info().find("neuer Versuch"), std::string::npos);
+    }
+}
+
 TEST_F(SupervisionTest, ACountPastTheCycleActsAsItsEnd) {
     start();
     connectAndLogin();
