@@ -93,8 +93,7 @@ TEST(MainWindow, HasAllControlsInCreationOrderWithTheirSettings) {
 TEST(MainWindow, WindowSettings) {
     MainWindow w(kTitleText);
     EXPECT_EQ(w.objectName(), "Win_1");
-    EXPECT_EQ(w.windowTitle(),
-              "Freeware okapi, Leitwerk Telnet-Client f. FUNKWART - V:24092010");
+    EXPECT_EQ(w.windowTitle(), "Freeware okapi, Leitwerk Telnet-Client f. FUNKWART - V:24092010");
     EXPECT_EQ(w.windowIconText(), "Leitwerk Telnet-Client f. FUNKWART - V:24092010");
     EXPECT_EQ(w.edPasswort->echoMode(), QLineEdit::Password);
     const QFontMetrics metrics(w.lbA1->font());
@@ -102,7 +101,8 @@ TEST(MainWindow, WindowSettings) {
     // Every control lies inside the client area, which cannot be resized.
     for (QObject* control : w.controls()) {
         if (auto* widget = qobject_cast<QWidget*>(control)) {
-            EXPECT_TRUE(w.rect().contains(widget->geometry())) << widget->objectName().toStdString();
+            EXPECT_TRUE(w.rect().contains(widget->geometry()))
+                << widget->objectName().toStdString();
         }
     }
     EXPECT_EQ(w.minimumSize(), w.maximumSize());
@@ -130,22 +130,34 @@ TEST(MainWindow, HighlightedShowsOnTheSwitch) {
 
 TEST(MainWindow, TextsCrossTheControlsAsWindows1252) {
     MainWindow w(kTitleText);
-    MainWindow::setText(w.edRX, "Stra\xDF" "e \x80");
+    MainWindow::setText(w.edRX,
+                        "Stra\xDF"
+                        "e \x80");
     EXPECT_EQ(w.edRX->text(), QString::fromUtf8("Straße €"));
-    EXPECT_EQ(MainWindow::text(w.edRX), "Stra\xDF" "e \x80");
+    EXPECT_EQ(MainWindow::text(w.edRX),
+              "Stra\xDF"
+              "e \x80");
 }
 
-TEST(OutputList, KeepsTheNewestEntrySelected) {
+TEST(OutputList, KeepsTheNewestEntrySelectedAndInView) {
     MainWindow w(kTitleText);
+    w.show();
     for (int i = 0; i < 500; ++i) {
         w.lbA1->addEntry("Zeile " + std::to_string(i));
         w.lbA1->selectEntry(w.lbA1->entryCount() - 1);
     }
+    QApplication::processEvents();
     EXPECT_EQ(w.lbA1->entryCount(), 500u);
     EXPECT_EQ(w.lbA1->selectedIndex(), 499);
     EXPECT_EQ(w.lbA1->entry(499), "Zeile 499");
-    EXPECT_EQ(w.lbA1->model()->data(w.lbA1->model()->index(0, 0)).toString(), "Zeile 0");
+    EXPECT_EQ(w.lbA1->entry(0), "Zeile 0");
+    const long first = w.lbA1->firstVisibleRow();
+    EXPECT_GT(first, 480);
+    EXPECT_LE(first, 499);
     EXPECT_THROW(w.lbA1->selectEntry(500), std::out_of_range);
+    // A click on a row selects it.
+    QTest::mouseClick(w.lbA1->viewport(), Qt::LeftButton, {}, QPoint(10, 2));
+    EXPECT_EQ(w.lbA1->selectedIndex(), first);
 }
 
 }  // namespace
