@@ -14,12 +14,8 @@ constexpr std::size_t kPieceLength = 44;
 constexpr int kMaxPieces = 20;
 const std::string kIndent(5, ' ');
 
-std::string directionLetter(std::string_view message) {
-    return charAt(message, 31) == "0" ? "L" : "F";
-}
-
 std::string tkiNumeral(std::string_view message) {
-    const std::string tki = charAt(message, 33);
+    const std::string_view tki = midView(message, 33, 1);
     // "1" shows as "III", not "II": users and the lines already in AW.dat know it that way.
     if (tki == "0") {
         return "  I";
@@ -33,7 +29,7 @@ std::string tkiNumeral(std::string_view message) {
     if (tki == "3") {
         return " IV";
     }
-    return tki;
+    return std::string(tki);
 }
 
 void splitAtHashes(std::string_view text, std::vector<std::string>& lines) {
@@ -41,14 +37,18 @@ void splitAtHashes(std::string_view text, std::vector<std::string>& lines) {
         const auto hash = text.find('#');
         if (hash == std::string_view::npos) {
             // The last piece keeps its blanks and its length.
-            if (!trimBlanks(text).empty()) {
-                lines.push_back(kIndent + std::string(text));
+            if (text.find_first_not_of(' ') != std::string_view::npos) {
+                lines.push_back(kIndent);
+                lines.back() += text;
             }
             return;
         }
-        const std::string piece = trimBlanks(text.substr(0, hash));
-        if (!piece.empty()) {
-            lines.push_back(kIndent + piece);
+        std::string_view piece = text.substr(0, hash);
+        const auto first = piece.find_first_not_of(' ');
+        if (first != std::string_view::npos) {
+            piece = piece.substr(first, piece.find_last_not_of(' ') - first + 1);
+            lines.push_back(kIndent);
+            lines.back() += piece;
         }
         text.remove_prefix(hash + 1);
     }
@@ -57,8 +57,9 @@ void splitAtHashes(std::string_view text, std::vector<std::string>& lines) {
 void splitIntoPieces(std::string_view text, std::vector<std::string>& lines) {
     for (int i = 0; i < kMaxPieces && !text.empty(); ++i) {
         // A blank piece is still shown when text follows it.
-        if (!trimBlanks(text).empty()) {
-            lines.push_back(kIndent + std::string(text.substr(0, kPieceLength)));
+        if (text.find_first_not_of(' ') != std::string_view::npos) {
+            lines.push_back(kIndent);
+            lines.back() += text.substr(0, kPieceLength);
         }
         text.remove_prefix(std::min(kPieceLength, text.size()));
     }
@@ -74,14 +75,31 @@ FmsLines fmsStatusLines(std::string_view message, std::string_view remoteControl
     }
 
     FmsLines lines;
-    lines.statusLine = "SK" + std::to_string(numericValueAt(message, 16)) + ": " +
-                       charAt(message, 18) + " " + charAt(message, 19) + " " + mid(message, 20, 2) +
-                       " " + mid(message, 22, 4) + " " + charAt(message, 27) + " " +
-                       directionLetter(message) + " " + tkiNumeral(message) + "    " + stamp.date +
-                       " - " + stamp.time;
+    std::string& st = lines.statusLine;
+    st.reserve(64);
+    st += "SK";
+    st += static_cast<char>('0' + numericValueAt(message, 16));
+    st += ": ";
+    st += midView(message, 18, 1);
+    st += ' ';
+    st += midView(message, 19, 1);
+    st += ' ';
+    st += midView(message, 20, 2);
+    st += ' ';
+    st += midView(message, 22, 4);
+    st += ' ';
+    st += midView(message, 27, 1);
+    st += ' ';
+    st += midView(message, 31, 1) == "0" ? 'L' : 'F';
+    st += ' ';
+    st += tkiNumeral(message);
+    st += "    ";
+    st += stamp.date;
+    st += " - ";
+    st += stamp.time;
 
-    if (!remoteControlId.empty() && mid(message, 18, 8) == remoteControlId) {
-        const std::string status = charAt(message, 27);
+    if (!remoteControlId.empty() && midView(message, 18, 8) == remoteControlId) {
+        const std::string_view status = midView(message, 27, 1);
         if (status == "0") {
             lines.action = WindowAction::Minimize;
         } else if (status == "1") {

@@ -27,13 +27,24 @@ std::string typeWord(std::size_t length) {
 
 PocsagHeading pocsagHeading(std::string_view lineWithCrLf, const Stamp& stamp) {
     PocsagHeading out;
-    out.heading = "     Pocsag (" + typeWord(lineWithCrLf.size()) + ")";
+    out.heading = "     Pocsag (";
+    out.heading += typeWord(lineWithCrLf.size());
+    out.heading += ')';
     // Function digits 0-3 read as the pager's letters A-D.
     const std::string function =
         hexText(static_cast<unsigned>(numericValueAt(lineWithCrLf, 26)) + 10).substr(0, 1);
-    out.addressLine = "SK" + std::to_string(numericValueAt(lineWithCrLf, 16)) + ": Adr. " +
-                      mid(lineWithCrLf, 18, 7) + "/" + function + std::string(9, ' ') + stamp.date +
-                      " - " + stamp.time;
+    std::string& a = out.addressLine;
+    a.reserve(64);
+    a += "SK";
+    a += static_cast<char>('0' + numericValueAt(lineWithCrLf, 16));
+    a += ": Adr. ";
+    a += midView(lineWithCrLf, 18, 7);
+    a += '/';
+    a += function;
+    a.append(9, ' ');
+    a += stamp.date;
+    a += " - ";
+    a += stamp.time;
     return out;
 }
 

@@ -8,11 +8,20 @@ ZveiLines zveiAlarmLines(std::string_view message, const Stamp& stamp) {
     ZveiLines lines;
     // 17 blanks put the date at column 29 with a one-digit channel, under the POCSAG address
     // line's date.
-    lines.first = "SK" + std::to_string(numericValueAt(message, 16)) + ": " + mid(message, 18, 2) +
-                  "-" + mid(message, 20, 3) + std::string(17, ' ') + stamp.date + " - " +
-                  stamp.time;
+    std::string& first = lines.first;
+    first.reserve(64);
+    first += "SK";
+    first += static_cast<char>('0' + numericValueAt(message, 16));
+    first += ": ";
+    first += midView(message, 18, 2);
+    first += '-';
+    first += midView(message, 20, 3);
+    first.append(17, ' ');
+    first += stamp.date;
+    first += " - ";
+    first += stamp.time;
 
-    const std::string type = charAt(message, 24);
+    const std::string_view type = midView(message, 24, 1);
     if (type == "1") {
         lines.extraText = "mit Weckton";
     } else if (type == "2") {

@@ -31,10 +31,14 @@ void appendLineToFile(const std::string& path, std::string_view line);
 
 inline constexpr const char* kLogFileName = "AW.dat";
 
+// How a line reaches the log: appendLineToFile, or nothing where no disk is wanted.
+using LogAppend = void (*)(const std::string& path, std::string_view line);
+
 class OutputPath {
   public:
-    OutputPath(ProgramState& state, OutputList& list, std::string logPath = kLogFileName)
-        : m_state(state), m_list(list), m_logPath(std::move(logPath)) {}
+    OutputPath(ProgramState& state, OutputList& list, std::string logPath = kLogFileName,
+               LogAppend append = appendLineToFile)
+        : m_state(state), m_list(list), m_logPath(std::move(logPath)), m_append(append) {}
 
     // Adds OutputLine to the list, selects it and logs it.
     void ShowOutputLine();
@@ -50,6 +54,7 @@ class OutputPath {
     ProgramState& m_state;
     OutputList& m_list;
     std::string m_logPath;
+    LogAppend m_append;
 };
 
 }  // namespace lw

@@ -13,6 +13,12 @@ inline constexpr std::string_view kCrLf = "\r\n";
 // Characters from..from+count-1 (1-based) as far as they exist.
 std::string mid(std::string_view s, std::size_t from, std::size_t count = std::string_view::npos);
 
+// Like mid, without a copy: a view into s.
+inline std::string_view midView(std::string_view s, std::size_t from,
+                                std::size_t count = std::string_view::npos) {
+    return from == 0 || from > s.size() ? std::string_view() : s.substr(from - 1, count);
+}
+
 // The character at a 1-based position, or the empty text beyond the end.
 std::string charAt(std::string_view s, std::size_t pos);
 

@@ -1,0 +1,543 @@
+// leitwerk-latency: how long an alarm takes from the server's send to its line in AW.dat.
+// Runs the real client (offscreen, default timers) against leitwerk-sim in a scratch folder,
+// plays ZVEI alarms with unique codes at random gaps and matches the simulator's send times
+// with the times the lines appear in the log. Usage: bench/README.md.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <numeric>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kGoalsMissed = 1;
+constexpr int kSetupFailed = 2;
+
+constexpr const char* kUsage =
+    "usage: leitwerk-latency [--count N] [--seed S] [--min-gap MS] [--max-gap MS]\n"
+    "                        [--settle MS] [--bin-dir DIR] [--keep]\n"
+    "Plays N ZVEI alarms (default 500) at random gaps (50..250 ms) from leitwerk-sim to a\n"
+    "real leitwerk and prints the time from each send to its line in AW.dat.\n";
+
+struct Options {
+    int count = 500;
+    unsigned seed = 20101213;
+    int minGap = 50;
+    int maxGap = 250;
+    int settle = 4000;  // after the login, until the connection sequence has finished
+    fs::path binDir;
+    bool keep = false;
+};
+
+// The receive tick of the client and the goals for the figures, in milliseconds.
+constexpr double kTick = 100.0;
+constexpr double kGoalMedian = 60.0;
+constexpr double kGoalP99 = 110.0;
+// "One tick plus processing": the processing of one receive is a few milliseconds.
+constexpr double kGoalMax = kTick + 15.0;
+// Every 120 s the client stops reading for its connection test (tmrOK ticks 599 and 600).
+constexpr double kSupervisionSeconds = 119.0;
+
+long long realtimeMicros() {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000000LL + ts.tv_nsec / 1000;
+}
+
+[[noreturn]] void fail(const std::string& what) {
+    throw std::runtime_error(what);
+}
+
+std::string errnoText(const std::string& what) {
+    return what + ": " + std::strerror(errno);
+}
+
+int intValue(const char* text, int low, int high, const char* option) {
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || value < low || value > high) {
+        fail(std::string(option) + " expects a number from " + std::to_string(low) + " to " +
+             std::to_string(high));
+    }
+    return static_cast<int>(value);
+}
+
+Options parseOptions(int argc, char** argv) {
+    Options o;
+    o.binDir = fs::read_symlink("/proc/self/exe").parent_path();
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view option = argv[i];
+        if (option == "--help" || option == "-h") {
+            std::fputs(kUsage, stdout);
+            std::exit(0);
+        }
+        if (option == "--keep") {
+            o.keep = true;
+            continue;
+        }
+        if (i + 1 >= argc) {
+            fail("missing value for " + std::string(option));
+        }
+        const char* value = argv[++i];
+        if (option == "--count") {
+            o.count = intValue(value, 1, 80000, "--count");
+        } else if (option == "--seed") {
+            o.seed = static_cast<unsigned>(intValue(value, 0, 2147483647, "--seed"));
+        } else if (option == "--min-gap") {
+            o.minGap = intValue(value, 0, 60000, "--min-gap");
+        } else if (option == "--max-gap") {
+            o.maxGap = intValue(value, 0, 60000, "--max-gap");
+        } else if (option == "--settle") {
+            o.settle = intValue(value, 0, 60000, "--settle");
+        } else if (option == "--bin-dir") {
+            o.binDir = value;
+        } else {
+            fail("unknown option " + std::string(option));
+        }
+    }
+    if (o.minGap > o.maxGap) {
+        fail("--min-gap is larger than --max-gap");
+    }
+    return o;
+}
+
+// A child process that is ended (SIGTERM, then SIGKILL) when it is not waited for otherwise.
+class ChildProcess {
+  public:
+    ChildProcess() = default;
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+    ~ChildProcess() { stop(std::chrono::seconds(3)); }
+
+    // Starts argv[0] in dir with extra environment entries; its stdout goes to a pipe when
+    // pipeStdout is set, else with stderr to logFile.
+    void start(const std::vector<std::string>& argv, const fs::path& dir,
+               const std::vector<std::string>& env, const fs::path& logFile, bool pipeStdout) {
+        int out[2] = {-1, -1};
+        if (pipeStdout && ::pipe2(out, O_CLOEXEC) != 0) {
+            fail(errnoText("pipe"));
+        }
+        const int log = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (log < 0) {
+            fail(errnoText("cannot open " + logFile.string()));
+        }
+        std::vector<char*> args;
+        for (const std::string& a : argv) {
+            args.push_back(const_cast<char*>(a.c_str()));
+        }
+        args.push_back(nullptr);
+        // Built before the fork: the child may only make async-signal-safe calls.
+        std::vector<char*> envp;
+        for (const std::string& e : env) {
+            envp.push_back(const_cast<char*>(e.c_str()));
+        }
+        for (char** e = environ; *e != nullptr; ++e) {
+            envp.push_back(*e);
+        }
+        envp.push_back(nullptr);
+        m_pid = ::fork();
+        if (m_pid < 0) {
+            fail(errnoText("fork"));
+        }
+        if (m_pid == 0) {
+            ::dup2(pipeStdout ? out[1] : log, STDOUT_FILENO);
+            ::dup2(log, STDERR_FILENO);
+            if (::chdir(dir.c_str()) == 0) {
+                ::execve(args[0], args.data(), envp.data());
+            }
+            ::_exit(127);
+        }
+        ::close(log);
+        if (pipeStdout) {
+            ::close(out[1]);
+            m_stdout = out[0];
+        }
+    }
+
+    // The first line on stdout, waiting at most `limit`.
+    std::string readLine(std::chrono::milliseconds limit) {
+        std::string line;
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (line.find('\n') == std::string::npos) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd p{m_stdout, POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) {
+                fail("no line on the standard output of the simulator");
+            }
+            char c = 0;
+            if (::read(m_stdout, &c, 1) != 1) {
+                fail("the simulator ended before it printed its port");
+            }
+            line += c;
+        }
+        line.pop_back();
+        return line;
+    }
+
+    bool running() {
+        if (m_pid <= 0) {
+            return false;
+        }
+        int status = 0;
+        if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+            m_pid = -1;
+            m_status = status;
+            return false;
+        }
+        return true;
+    }
+
+    // SIGTERM, then SIGKILL when it has not ended within `grace`.
+    void stop(std::chrono::milliseconds grace) {
+        if (m_stdout >= 0) {
+            ::close(m_stdout);
+            m_stdout = -1;
+        }
+        if (!running()) {
+            return;
+        }
+        ::kill(m_pid, SIGTERM);
+        const auto deadline = std::chrono::steady_clock::now() + grace;
+        while (running() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (running()) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, &m_status, 0);
+            m_pid = -1;
+        }
+    }
+
+    int status() const { return m_status; }
+
+  private:
+    pid_t m_pid = -1;
+    int m_stdout = -1;
+    int m_status = 0;
+};
+
+struct Alarm {
+    int code = 0;
+    std::string line;  // as sent, without CR LF
+};
+
+std::vector<Alarm> makeAlarms(const Options& o, std::mt19937& random) {
+    // Unique five-digit codes in random order, so a line in the log names its alarm.
+    std::vector<int> codes(90000);
+    std::iota(codes.begin(), codes.end(), 10000);
+    std::shuffle(codes.begin(), codes.end(), random);
+    std::uniform_int_distribution<int> channel(1, 4);
+    std::uniform_int_distribution<int> type(0, 4);
+    std::vector<Alarm> alarms;
+    char buffer[64];
+    for (int i = 0; i < o.count; ++i) {
+        const int code = codes[static_cast<std::size_t>(i)];
+        std::snprintf(buffer, sizeof buffer, "300:2010-12-13 %d %05d %d", channel(random), code,
+                      type(random));
+        alarms.push_back({code, buffer});
+    }
+    return alarms;
+}
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    if (!out.flush()) {
+        fail("cannot write " + path.string());
+    }
+}
+
+std::string scriptFor(const std::vector<Alarm>& alarms, const Options& o, std::mt19937& random) {
+    std::uniform_int_distribution<int> gap(o.minGap, o.maxGap);
+    std::string script = "# generated by leitwerk-latency\nwait " + std::to_string(o.settle) + "\n";
+    for (const Alarm& a : alarms) {
+        script += "send " + a.line + "\nwait " + std::to_string(gap(random)) + "\n";
+    }
+    return script;
+}
+
+// Value in columns 1..20, comment behind, CR LF: the layout the client reads.
+std::string settingsFile(int port) {
+    const auto line = [](const std::string& value, const std::string& comment) {
+        std::string l = value;
+        l.resize(std::max<std::size_t>(20, value.size()), ' ');
+        return l + comment + "\r\n";
+    };
+    return line("Leitwerk-Latenz", "") + line("127.0.0.1", "//IP-Adr. Server") +
+           line(std::to_string(port), "//Port") + line("wache1", "//User") +
+           line("geheim", "//Passwort") + line("1", "//Autostart") + line("0", "//Minimiert") +
+           line("1", "//Log AW.dat") + line("111", "//ZVEI FMS POCSAG") +
+           line("", "//FMS-Fernsteuerung");
+}
+
+// The code of a ZVEI alarm's first output line "SKc: 12-345 ...", if it is one.
+std::optional<int> codeOfLogLine(std::string_view line) {
+    if (line.size() < 11 || line.substr(0, 2) != "SK" || line.substr(3, 2) != ": " ||
+        line[7] != '-') {
+        return std::nullopt;
+    }
+    int code = 0;
+    for (const std::size_t i : {5, 6, 8, 9, 10}) {
+        if (line[i] < '0' || line[i] > '9') {
+            return std::nullopt;
+        }
+        code = code * 10 + (line[i] - '0');
+    }
+    return code;
+}
+
+// Follows AW.dat through inotify and notes the time each ZVEI line shows up.
+class LogWatcher {
+  public:
+    explicit LogWatcher(const fs::path& dir) : m_path(dir / "AW.dat") {
+        m_inotify = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        if (m_inotify < 0 ||
+            ::inotify_add_watch(m_inotify, dir.c_str(), IN_CREATE | IN_MODIFY) < 0) {
+            fail(errnoText("inotify"));
+        }
+    }
+    ~LogWatcher() {
+        if (m_file >= 0) {
+            ::close(m_file);
+        }
+        ::close(m_inotify);
+    }
+
+    // Waits up to `limit` for a change, then reads what is new.
+    void poll(std::chrono::milliseconds limit) {
+        pollfd p{m_inotify, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(limit.count())) > 0) {
+            alignas(inotify_event) char events[4096];
+            while (::read(m_inotify, events, sizeof events) > 0) {
+            }
+        }
+        readNew();
+    }
+
+    const std::map<int, long long>& seen() const { return m_seen; }
+    int duplicates() const { return m_duplicates; }
+
+  private:
+    void readNew() {
+        if (m_file < 0) {
+            m_file = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (m_file < 0) {
+                return;
+            }
+        }
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::read(m_file, buffer, sizeof buffer);
+            if (n <= 0) {
+                break;
+            }
+            const long long now = realtimeMicros();
+            m_pending.append(buffer, static_cast<std::size_t>(n));
+            std::size_t end = 0;
+            while ((end = m_pending.find("\r\n")) != std::string::npos) {
+                if (const auto code = codeOfLogLine(std::string_view(m_pending).substr(0, end))) {
+                    if (!m_seen.emplace(*code, now).second) {
+                        ++m_duplicates;
+                    }
+                }
+                m_pending.erase(0, end + 2);
+            }
+        }
+    }
+
+    fs::path m_path;
+    int m_inotify = -1;
+    int m_file = -1;
+    std::string m_pending;
+    std::map<int, long long> m_seen;
+    int m_duplicates = 0;
+};
+
+// Send times from the simulator's sent log, by code.
+std::map<int, long long> readSentLog(const fs::path& path) {
+    std::map<int, long long> sent;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        const auto blank = line.find(' ');
+        if (blank == std::string::npos) {
+            continue;
+        }
+        const std::string source = line.substr(blank + 1);
+        if (source.size() < 22 || source.compare(0, 4, "300:") != 0) {
+            continue;
+        }
+        sent[std::stoi(source.substr(17, 5))] = std::stoll(line.substr(0, blank));
+    }
+    return sent;
+}
+
+// Nearest-rank percentile of sorted values.
+double percentile(const std::vector<double>& sorted, double p) {
+    const auto rank =
+        static_cast<std::size_t>(std::ceil(p / 100.0 * static_cast<double>(sorted.size())));
+    return sorted[std::clamp<std::size_t>(rank, 1, sorted.size()) - 1];
+}
+
+const char* verdict(bool met) {
+    return met ? "met" : "MISSED";
+}
+
+int run(const Options& o) {
+    const fs::path client = o.binDir / "leitwerk";
+    const fs::path simulator = o.binDir / "leitwerk-sim";
+    for (const fs::path& p : {client, simulator}) {
+        if (!fs::exists(p)) {
+            fail(p.string() + " not found; build the targets leitwerk and leitwerk-sim first");
+        }
+    }
+    char scratchTemplate[] = "/tmp/leitwerk-latency-XXXXXX";
+    if (::mkdtemp(scratchTemplate) == nullptr) {
+        fail(errnoText("mkdtemp"));
+    }
+    const fs::path dir = scratchTemplate;
+    struct Cleanup {
+        fs::path dir;
+        bool keep;
+        ~Cleanup() {
+            if (keep) {
+                std::printf("scratch folder kept: %s\n", dir.c_str());
+            } else {
+                std::error_code ignored;
+                fs::remove_all(dir, ignored);
+            }
+        }
+    } cleanup{dir, o.keep};
+
+    std::mt19937 random(o.seed);
+    const std::vector<Alarm> alarms = makeAlarms(o, random);
+    writeFile(dir / "alarms.txt", scriptFor(alarms, o, random));
+    // The client takes telnet.ini from the folder of its program file, so it runs from a copy.
+    fs::copy_file(client, dir / "leitwerk");
+
+    const double expectedSeconds =
+        (o.settle + o.count * (o.minGap + o.maxGap) / 2.0) / 1000.0 + 3.0;
+    std::printf("leitwerk-latency: %d ZVEI alarms, gaps %d..%d ms, seed %u, about %.0f s\n",
+                o.count, o.minGap, o.maxGap, o.seed, expectedSeconds);
+    if (expectedSeconds > kSupervisionSeconds) {
+        std::printf(
+            "note: the run is longer than the client's 120 s connection test, which stops "
+            "reading for about 200 ms; alarms in that window come late\n");
+    }
+    std::fflush(stdout);
+
+    ChildProcess sim;
+    sim.start({simulator.string(), "--port", "0", "--script", (dir / "alarms.txt").string(),
+               "--sent-log", (dir / "sent.log").string(), "--exit-after-script"},
+              dir, {}, dir / "sim.log", true);
+    const std::string portLine = sim.readLine(std::chrono::seconds(10));
+    if (portLine.rfind("PORT ", 0) != 0) {
+        fail("unexpected first line of the simulator: " + portLine);
+    }
+    const int port = std::stoi(portLine.substr(5));
+    writeFile(dir / "telnet.ini", settingsFile(port));
+
+    LogWatcher watcher(dir);
+    ChildProcess leitwerk;
+    leitwerk.start({(dir / "leitwerk").string()}, dir, {"QT_QPA_PLATFORM=offscreen"},
+                   dir / "leitwerk.log", false);
+
+    // Until every alarm is in the log, or the simulator has ended some time ago.
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::milliseconds(static_cast<long>(expectedSeconds * 1000)) +
+                          std::chrono::seconds(60);
+    std::optional<std::chrono::steady_clock::time_point> simEnded;
+    while (static_cast<int>(watcher.seen().size()) < o.count) {
+        watcher.poll(std::chrono::milliseconds(200));
+        const auto now = std::chrono::steady_clock::now();
+        if (!simEnded && !sim.running()) {
+            simEnded = now;
+        }
+        if (!leitwerk.running()) {
+            std::printf("the client ended early; see %s\n", (dir / "leitwerk.log").c_str());
+            break;
+        }
+        if ((simEnded && now - *simEnded > std::chrono::seconds(2)) || now > deadline) {
+            break;
+        }
+    }
+    leitwerk.stop(std::chrono::seconds(5));
+    sim.stop(std::chrono::seconds(3));
+    watcher.poll(std::chrono::milliseconds(0));
+
+    const std::map<int, long long> sent = readSentLog(dir / "sent.log");
+    std::vector<double> latencies;
+    int missing = 0;
+    for (const auto& [code, sentAt] : sent) {
+        const auto it = watcher.seen().find(code);
+        if (it == watcher.seen().end()) {
+            ++missing;
+        } else {
+            latencies.push_back(static_cast<double>(it->second - sentAt) / 1000.0);
+        }
+    }
+    std::sort(latencies.begin(), latencies.end());
+    const int notSent = o.count - static_cast<int>(sent.size());
+    std::printf("sent %zu of %d, in the log %zu, missing %d", sent.size(), o.count,
+                latencies.size(), missing);
+    if (watcher.duplicates() > 0) {
+        std::printf(", %d logged twice", watcher.duplicates());
+    }
+    std::printf("\n");
+    if (latencies.empty()) {
+        std::printf("no alarm reached the log; see %s and %s\n", (dir / "leitwerk.log").c_str(),
+                    (dir / "sim.log").c_str());
+        return kGoalsMissed;
+    }
+    const double median = percentile(latencies, 50);
+    const double p99 = percentile(latencies, 99);
+    const double max = latencies.back();
+    const auto late =
+        std::count_if(latencies.begin(), latencies.end(), [](double ms) { return ms > kGoalMax; });
+    std::printf("latency ms: count %zu  min %.1f  median %.1f  p90 %.1f  p99 %.1f  max %.1f\n",
+                latencies.size(), latencies.front(), median, percentile(latencies, 90), p99, max);
+    std::printf(
+        "goals: median <= %.0f ms %s; p99 <= %.0f ms %s; none over %.0f ms %s (%ld over)"
+        "; none missing %s\n",
+        kGoalMedian, verdict(median <= kGoalMedian), kGoalP99, verdict(p99 <= kGoalP99), kGoalMax,
+        verdict(late == 0), static_cast<long>(late), verdict(missing == 0 && notSent == 0));
+    const bool met =
+        median <= kGoalMedian && p99 <= kGoalP99 && late == 0 && missing == 0 && notSent == 0;
+    return met ? 0 : kGoalsMissed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(parseOptions(argc, argv));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "leitwerk-latency: %s\n", e.what());
+        return kSetupFailed;
+    }
+}
