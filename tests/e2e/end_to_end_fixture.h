@@ -1,0 +1,107 @@
+#pragma once
+// The real leitwerk against the real leitwerk-sim. Each test gets a scratch folder:
+//   bin/   a copy of leitwerk and its telnet.ini (the client reads telnet.ini beside itself)
+//   run/   the client's working directory, where AW.dat appears
+//   home/  HOME of the client; xdg/ its runtime folder
+//   sim/   script, record and sent log of the simulator
+// Both programs speak only on 127.0.0.1. Every wait has a deadline, and the processes are
+// ended (SIGTERM, then SIGKILL) at the latest when the test ends.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../support/temp_dir.h"
+#include "child_process.h"
+#include "log_lines.h"
+
+namespace lw::e2e {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+// The timers run 20 times faster: tmrRead 5 ms, tmrOK 10 ms, tmrNeustart 50 ms, and the
+// supervision cycle of 600 tmrOK ticks takes 6 s instead of 120 s.
+inline constexpr int kTimerDivisor = 20;
+inline constexpr auto kCycle = 6s;
+
+inline const std::string kUser = "wache1";
+inline const std::string kPassword = "geheim";
+
+// The values of telnet.ini, one per line, as the user would write them.
+struct IniValues {
+    std::string header = "Leitwerk Telnet-Client";
+    std::string ip = "127.0.0.1";
+    std::string port;
+    std::string user = kUser;
+    std::string password = kPassword;  // line 5: used when not empty
+    std::string autostart = "1";
+    std::string minimized = "0";
+    std::string save = "1";
+    std::string filters = "111";
+    std::string remoteControlId;
+};
+
+// The ten lines, CR LF ended, each value padded to 20 columns and followed by a comment.
+std::string telnetIni(const IniValues& values);
+
+enum class RunAs { Me, Nobody };
+
+class EndToEndFixture : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Starts leitwerk-sim with the script on the port (0: a free one), with a fresh record;
+    // returns its port.
+    std::uint16_t startSimulator(const std::string& script, std::uint16_t port = 0);
+    // Ends the simulator (SIGTERM, then SIGKILL).
+    void stopSimulator();
+
+    void writeSettings(const IniValues& values);
+    void writeSettingsBytes(const std::string& bytes);
+    // Settings that log in to the simulator on port, with autostart, logging and all filters on.
+    static IniValues settingsFor(std::uint16_t port);
+
+    // Why the client cannot be run as nobody here (needs root, setpriv, nobody and nogroup),
+    // or "" when it can.
+    static std::string nobodyUnavailable();
+
+    // Starts the copy of leitwerk in run/, offscreen, with the timer divisor.
+    void startClient(RunAs runAs = RunAs::Me);
+    // SIGTERM, as at a shutdown; the wait status. SIGKILL when it does not end within grace.
+    int endClient(std::chrono::milliseconds grace = 5s);
+
+    LogFile log() const;
+    std::string logBytes() const;
+    std::vector<std::string> recordLines() const;
+    std::string recordBytes() const;
+    std::vector<std::string> sentTexts() const;
+    std::string clientErrors() const;
+
+    // Polls done every 20 ms; false when timeout passes first.
+    static bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout);
+    // Waits until AW.dat holds at least n alarm output lines.
+    bool waitForAlarmOutput(std::size_t n, std::chrono::milliseconds timeout);
+    // Waits until the record holds the lines in this order (others may stand between).
+    bool waitForRecord(const std::vector<std::string>& lines, std::chrono::milliseconds timeout);
+
+    // Everything about the run, for failure messages.
+    std::string diagnosis() const;
+
+    test::TempDir scratch;
+    fs::path binDir, runDir, homeDir, xdgDir, simDir;
+    std::unique_ptr<ChildProcess> sim;
+    std::unique_ptr<ChildProcess> client;
+    std::uint16_t simPort = 0;
+};
+
+// True when the record lines hold wanted in this order, other lines allowed in between.
+bool containsInOrder(const std::vector<std::string>& lines, const std::vector<std::string>& wanted);
+
+}  // namespace lw::e2e
