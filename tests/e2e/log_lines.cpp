@@ -117,17 +117,6 @@ std::vector<std::string> expectedOutput(const std::vector<std::string>& alarms) 
     return alarmOutput(splitCrLf(bytes));
 }
 
-std::string hexOf(std::string_view text) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        out += kDigits[u / 16];
-        out += kDigits[u % 16];
-    }
-    return out;
-}
-
 std::string loginLine(std::string_view user, std::string_view password) {
     return "220:" + hexOf(user) + ":" + hexOf(password) + ":A1B2";
 }

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "../alarms/message_text.h"
+
 namespace lw::e2e {
 
 // The bytes of a file cut at CR LF. tail holds what follows the last CR LF: anything there
@@ -30,8 +32,7 @@ std::vector<std::string> alarmOutput(const LogFile& log);
 // all filters on, each alarm received on its own.
 std::vector<std::string> expectedOutput(const std::vector<std::string>& alarms);
 
-// Capital hexadecimal digit pairs of every byte of text.
-std::string hexOf(std::string_view text);
+using test::hexOf;
 
 // The login line of user and password as the client sends it, with the simulator's default
 // message line.
