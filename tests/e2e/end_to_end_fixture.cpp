@@ -236,4 +236,13 @@ bool containsInOrder(const std::vector<std::string>& lines,
     return next == wanted.size();
 }
 
+bool EndToEndFixture::started() {
+    return waitFor(
+        [&] {
+            const LogFile aw = log();
+            return aw.lines.size() >= 2 && aw.lines[1].starts_with("  Start ");
+        },
+        10s);
+}
+
 }  // namespace lw::e2e

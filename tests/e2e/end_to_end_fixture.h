@@ -84,6 +84,9 @@ class EndToEndFixture : public ::testing::Test {
     std::vector<std::string> sentTexts() const;
     std::string clientErrors() const;
 
+    // Waits until the client has written its start line (logging on in its settings).
+    bool started();
+
     // Polls done every 20 ms; false when timeout passes first.
     static bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout);
     // Waits until AW.dat holds at least n alarm output lines.

@@ -44,16 +44,6 @@ class FileFault : public EndToEndFixture {
   public:
     fs::path awDat() const { return runDir / "AW.dat"; }
     fs::path keptLog() const { return runDir / "AW.keep"; }
-
-  protected:
-    bool started() {
-        return waitFor(
-            [&] {
-                const LogFile aw = log();
-                return aw.lines.size() >= 2 && aw.lines[1].starts_with("  Start ");
-            },
-            10s);
-    }
 };
 
 // ---------------------------------------------------------------------------------------

@@ -31,17 +31,7 @@ std::uint16_t freePort() {
     return ntohs(address.sin_port);
 }
 
-class ServerOutage : public EndToEndFixture {
-  protected:
-    bool started() {
-        return waitFor(
-            [&] {
-                const LogFile aw = log();
-                return aw.lines.size() >= 2 && aw.lines[1].starts_with("  Start ");
-            },
-            10s);
-    }
-};
+class ServerOutage : public EndToEndFixture {};
 
 // 4. No server at the start. The autostarted connect fails without a question, the program
 // keeps running and ends cleanly on SIGTERM.
