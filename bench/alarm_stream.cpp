@@ -94,24 +94,14 @@ std::vector<std::string> cutAtRandom(const std::vector<std::string>& lines, std:
 }
 
 std::vector<std::string> outputLinesOf(const std::vector<std::string>& lines) {
-    ProgramState program;
-    InitGlobals(program, ".");
-    program.ZveiFilter = 1;
-    program.FmsFilter = 1;
-    program.PocsagFilter = 1;
-    MemoryList list;
-    OutputPath output(program, list, "", [](const std::string&, std::string_view) {});
-    NullDisplay display;
-    const FixedClock clock;
-    MessageDispatcher dispatcher(program, output, list, display, clock);
-    LineFramer framer;
+    DispatchRig rig;
     for (const std::string& line : lines) {
-        framer.feed(line);
-        dispatcher.dispatchPending(framer);
+        rig.framer.feed(line);
+        rig.dispatcher.dispatchPending(rig.framer);
     }
     std::vector<std::string> out;
-    for (std::size_t i = 0; i < list.entryCount(); ++i) {
-        out.emplace_back(list.entry(i));
+    for (std::size_t i = 0; i < rig.list.entryCount(); ++i) {
+        out.emplace_back(rig.list.entry(i));
     }
     return out;
 }

@@ -27,19 +27,10 @@ void BM_DispatchMixedStream(benchmark::State& state) {
         cutAtRandom(mixedAlarmLines(kLinesPerRound, kSeed),
                     static_cast<std::size_t>(state.range(0)), kSeed + 1);
 
-    ProgramState program;
-    InitGlobals(program, ".");
-    program.SaveFlag = 0;
-    program.ZveiFilter = 1;
-    program.FmsFilter = 1;
-    program.PocsagFilter = 1;
-    MemoryList list;
-    // No disk: SaveFlag 0 still hands every ZVEI first line to the log once.
-    OutputPath output(program, list, "", [](const std::string&, std::string_view) {});
-    NullDisplay display;
-    const FixedClock clock;
-    MessageDispatcher dispatcher(program, output, list, display, clock);
-    LineFramer framer;
+    DispatchRig rig;
+    MemoryList& list = rig.list;
+    LineFramer& framer = rig.framer;
+    MessageDispatcher& dispatcher = rig.dispatcher;
 
     std::size_t outputLines = 0;
     for (auto _ : state) {

@@ -4,8 +4,11 @@
 #include <string_view>
 #include <vector>
 
+#include "alarms/line_framer.h"
 #include "alarms/message_dispatcher.h"
+#include "core/clock.h"
 #include "core/output_path.h"
+#include "core/program_state.h"
 
 namespace lw::bench {
 
@@ -41,6 +44,22 @@ class NullDisplay final : public ReceiveDisplay {
     void setRawText(std::string_view) override {}
     void setInfoText(std::string_view) override {}
     void applyWindowAction(WindowAction) override {}
+};
+
+// The dispatcher with all filters on, logging off and no disk: the ZVEI line still handed to
+// the log once goes nowhere.
+struct DispatchRig {
+    DispatchRig() {
+        InitGlobals(program, ".");
+        program.ZveiFilter = program.FmsFilter = program.PocsagFilter = 1;
+    }
+    ProgramState program;
+    MemoryList list;
+    OutputPath output{program, list, "", [](const std::string&, std::string_view) {}};
+    NullDisplay display;
+    const FixedClock clock;
+    MessageDispatcher dispatcher{program, output, list, display, clock};
+    LineFramer framer;
 };
 
 }  // namespace lw::bench

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "../alarms/message_text.h"
 #include "alarms/hex_text.h"
 #include "fuzz_check.h"
 
@@ -19,17 +20,6 @@ std::string capitals(std::string_view text) {
         if (c >= 'a' && c <= 'f') {
             c = static_cast<char>(c - 'a' + 'A');
         }
-    }
-    return out;
-}
-
-std::string hexOf(std::string_view bytes) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char c : bytes) {
-        const auto u = static_cast<unsigned char>(c);
-        out += kDigits[u / 16];
-        out += kDigits[u % 16];
     }
     return out;
 }
@@ -65,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         wellFormed = wellFormed && isCapitalHexDigit(c);
     }
     if (wellFormed) {
-        LW_FUZZ_CHECK(hexOf(decoded) == upper, "well-formed digits do not round-trip");
+        LW_FUZZ_CHECK(lw::test::hexOf(decoded) == upper, "well-formed digits do not round-trip");
     }
     return 0;
 }
