@@ -1,7 +1,5 @@
 #include "alarms/message_dispatcher.h"
 
-#include <utility>
-
 #include "alarms/information_lines.h"
 #include "alarms/pocsag_heading.h"
 #include "alarms/pocsag_text.h"
@@ -19,36 +17,40 @@ constexpr const char* kFiveBlanks = "     ";
 }  // namespace
 
 void MessageDispatcher::dispatchPending(LineFramer& input) {
-    if (!input.hasLine()) {
-        return;
-    }
+    dispatchUntil(input, nullptr);
+}
+
+void MessageDispatcher::dispatchUntil(LineFramer& input,
+                                      const std::function<bool(std::string_view)>& isAnswer) {
+    const auto awaited = [&isAnswer](const std::string& line) {
+        return isAnswer && isAnswer(line);
+    };
     std::string completed;
+    bool any = false;
     for (const std::string& line : input.lines()) {
+        if (awaited(line)) {
+            break;
+        }
+        any = true;
         if (line != kBlankLine) {
             completed += line;
         }
     }
-    if (completed.empty()) {
-        while (input.hasLine()) {
-            input.takeLine();
-        }
+    if (!any) {
         return;
     }
-    if (m_state.ConnectStep != 1) {
+    if (!completed.empty() && m_state.ConnectStep != 1) {
         m_display.setRawText(dropLast(completed, 2));
     }
     // All lines of one receive carry the same time of reception.
     m_stamp = m_clock.now();
-    m_failure = nullptr;
-    while (input.hasLine()) {
+    while (input.hasLine() && !awaited(input.frontLine())) {
         const std::string line = input.takeLine();
         if (line != kBlankLine) {
             dispatchLine(line, input);
         }
     }
-    if (m_failure) {
-        std::rethrow_exception(std::exchange(m_failure, nullptr));
-    }
+    m_failure.raise();
 }
 
 void MessageDispatcher::dispatchLine(const std::string& line, LineFramer& input) {
@@ -91,13 +93,7 @@ void MessageDispatcher::takeInformationBlock(LineFramer& input) {
 
 void MessageDispatcher::show(std::string line) {
     m_state.OutputLine = std::move(line);
-    try {
-        m_output.ShowOutputLine();
-    } catch (...) {
-        if (!m_failure) {
-            m_failure = std::current_exception();
-        }
-    }
+    m_failure.run([this] { m_output.ShowOutputLine(); });
 }
 
 void MessageDispatcher::ShowZveiAlarm(const std::string& line) {

@@ -1,13 +1,14 @@
 #pragma once
 // Dispatches the server's lines: answers, information lines and the three alarm kinds, each
 // complete line by its own first characters and in the order it arrived.
-#include <exception>
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "alarms/fms_lines.h"
 #include "alarms/line_framer.h"
 #include "core/clock.h"
+#include "core/held_failure.h"
 #include "core/output_path.h"
 #include "core/program_state.h"
 
@@ -33,6 +34,11 @@ class MessageDispatcher {
     // is raised at the end.
     void dispatchPending(LineFramer& input);
 
+    // Dispatches the complete lines that stand before the first line isAnswer accepts; that
+    // line stays at the front for the caller, who waits for it. Without one, every complete
+    // line is dispatched. Log failures as with dispatchPending.
+    void dispatchUntil(LineFramer& input, const std::function<bool(std::string_view)>& isAnswer);
+
   private:
     void dispatchLine(const std::string& line, LineFramer& input);
     void takeInformationBlock(LineFramer& input);
@@ -48,7 +54,7 @@ class MessageDispatcher {
     ReceiveDisplay& m_display;
     const Clock& m_clock;
     Stamp m_stamp;
-    std::exception_ptr m_failure;
+    HeldFailure m_failure;
 };
 
 }  // namespace lw
