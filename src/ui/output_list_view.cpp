@@ -14,14 +14,45 @@ namespace lw {
 void PackedLines::append(std::string_view line) {
     m_text.append(line);
     m_ends.push_back(m_text.size());
+    m_longest = std::max(m_longest, line.size());
 }
 
 std::string_view PackedLines::line(std::size_t index) const {
-    const std::uint64_t begin = index == 0 ? 0 : m_ends[index - 1];
-    return std::string_view(m_text).substr(begin, m_ends[index] - begin);
+    const std::size_t stored = index + m_dropped;
+    const std::uint64_t begin = stored == 0 ? 0 : m_ends[stored - 1];
+    return std::string_view(m_text).substr(begin, m_ends[stored] - begin);
 }
 
-OutputListView::OutputListView(QWidget* parent) : QAbstractScrollArea(parent) {
+void PackedLines::dropOldest(std::size_t count) {
+    m_dropped += std::min(count, size());
+    // A move costs as much as the lines still held; waiting until the dropped ones make up a
+    // quarter of the buffer spreads that over at least a third as many appends.
+    if (m_dropped * 4 >= m_ends.size()) {
+        compact();
+    }
+}
+
+void PackedLines::compact() {
+    if (m_dropped == 0) {
+        return;
+    }
+    const std::uint64_t base = m_ends[m_dropped - 1];
+    m_text.erase(0, base);
+    m_ends.erase(m_ends.begin(), m_ends.begin() + static_cast<std::ptrdiff_t>(m_dropped));
+    m_dropped = 0;
+    // The longest line may have been among the dropped ones; the walk costs no more than the
+    // move above.
+    m_longest = 0;
+    std::uint64_t begin = 0;
+    for (std::uint64_t& end : m_ends) {
+        end -= base;
+        m_longest = std::max<std::size_t>(m_longest, end - begin);
+        begin = end;
+    }
+}
+
+OutputListView::OutputListView(QWidget* parent, std::size_t capacity)
+    : QAbstractScrollArea(parent), m_capacity(std::max<std::size_t>(1, capacity)) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setFocusPolicy(Qt::StrongFocus);
@@ -38,7 +69,7 @@ int OutputListView::visibleRows() const {
 }
 
 long OutputListView::firstVisibleRow() const {
-    return verticalScrollBar()->value();
+    return std::max(0L, verticalScrollBar()->value() - m_droppedSinceSync);
 }
 
 void OutputListView::addEntry(std::string_view line) {
@@ -46,7 +77,15 @@ void OutputListView::addEntry(std::string_view line) {
         throw std::length_error("Ausgabeliste ist voll");
     }
     m_lines.append(line);
-    m_longest = std::max(m_longest, line.size());
+    if (m_lines.size() > m_capacity) {
+        const long dropped = static_cast<long>(m_lines.size() - m_capacity);
+        m_lines.dropOldest(m_lines.size() - m_capacity);
+        // The selection stays on its entry, or ends with it.
+        if (m_selected >= 0) {
+            m_selected = m_selected >= dropped ? m_selected - dropped : -1;
+        }
+        m_droppedSinceSync += dropped;
+    }
     scheduleSync();
 }
 
@@ -75,13 +114,16 @@ void OutputListView::sync() {
     m_syncPending = false;
     const int rows = visibleRows();
     const int count = static_cast<int>(m_lines.size());
+    // Rows in view stay on their entries when older ones leave the list.
+    const int kept = static_cast<int>(firstVisibleRow());
+    m_droppedSinceSync = 0;
     verticalScrollBar()->setPageStep(rows);
     verticalScrollBar()->setRange(0, std::max(0, count - rows));
-    const int width = static_cast<int>(m_longest) * fontMetrics().averageCharWidth() + 4;
+    verticalScrollBar()->setValue(kept);
+    const int width = static_cast<int>(m_lines.longest()) * fontMetrics().averageCharWidth() + 4;
     horizontalScrollBar()->setPageStep(viewport()->width());
     horizontalScrollBar()->setRange(0, std::max(0, width - viewport()->width()));
-    if (m_bringSelectedIntoView) {
-        m_bringSelectedIntoView = false;
+    if (m_bringSelectedIntoView && m_selected >= 0) {
         const int top = verticalScrollBar()->value();
         const int row = static_cast<int>(m_selected);
         if (row < top) {
@@ -90,6 +132,7 @@ void OutputListView::sync() {
             verticalScrollBar()->setValue(row - rows + 1);
         }
     }
+    m_bringSelectedIntoView = false;
     viewport()->update();
 }
 
@@ -99,7 +142,7 @@ void OutputListView::paintEvent(QPaintEvent*) {
     }
     QPainter painter(viewport());
     const int h = rowHeight();
-    const long top = verticalScrollBar()->value();
+    const long top = firstVisibleRow();
     const int x = 2 - horizontalScrollBar()->value();
     const long end =
         std::min<long>(top + viewport()->height() / h + 1, static_cast<long>(m_lines.size()));
