@@ -1,15 +1,25 @@
 #include "ui/switch_box.h"
 
+#include <QPainter>
+
 namespace lw {
 
 void SwitchBox::setHighlighted(bool on) {
+    if (on == m_highlighted) {
+        return;
+    }
     m_highlighted = on;
-    // Amber behind the caption; no bold, which would not fit the narrow switches.
-    // Off: transparent, so the panel behind the switches shows through.
-    setAutoFillBackground(on);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, QColor(255, 196, 0));
-    setPalette(p);
+    update();
+}
+
+void SwitchBox::paintEvent(QPaintEvent* event) {
+    // Amber behind the caption; no bold, which would not fit the narrow switches. Painted here
+    // rather than through the palette, which the switches' style sheet overrides. Off: nothing,
+    // so the panel behind the switches shows through.
+    if (m_highlighted) {
+        QPainter(this).fillRect(rect(), QColor(255, 196, 0));
+    }
+    QCheckBox::paintEvent(event);
 }
 
 }  // namespace lw

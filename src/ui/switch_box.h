@@ -18,6 +18,9 @@ class SwitchBox : public QCheckBox {
     // Any value other than 0 counts as checked (the program also writes -1 for checked).
     void setCheckValue(int value) { setChecked(value != 0); }
 
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
   private:
     bool m_highlighted = false;
 };

@@ -117,15 +117,44 @@ TEST(MainWindow, MissingIconMeansNoIcon) {
                 QApplication::windowIcon().cacheKey() == w.windowIcon().cacheKey());
 }
 
+// What the window shows, not what a palette holds: the switches' style sheet decides which
+// colours reach the screen.
 TEST(MainWindow, HighlightedShowsOnTheSwitch) {
+    const std::string amber = "#ffc400";
+    const std::string panel = "#ababab";  // LblSchalterplatte behind the switches
     MainWindow w(kTitleText);
-    EXPECT_FALSE(w.chkZVEI->Highlighted());
-    w.chkZVEI->setHighlighted(true);
-    EXPECT_TRUE(w.chkZVEI->Highlighted());
-    EXPECT_TRUE(w.chkZVEI->autoFillBackground());
-    EXPECT_NE(w.chkZVEI->palette().color(QPalette::Window), w.palette().color(QPalette::Window));
-    w.chkZVEI->setHighlighted(false);
-    EXPECT_FALSE(w.chkZVEI->autoFillBackground());
+    w.show();
+    QApplication::processEvents();
+    for (SwitchBox* box :
+         {w.chkStart, w.chkMinimiert, w.chkSave, w.chkZVEI, w.chkFMS, w.chkPocsag}) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        const QRect area = box->geometry();
+        // Above the indicator and the caption: background only.
+        const QPoint background = area.topLeft() + QPoint(3, 1);
+        const auto shown = [&w] { return w.grab().toImage(); };
+        const auto colour = [](const QImage& image, QPoint at) {
+            return image.pixelColor(at).name().toStdString();
+        };
+
+        EXPECT_FALSE(box->Highlighted());
+        EXPECT_EQ(colour(shown(), background), panel);
+
+        box->setHighlighted(true);
+        EXPECT_TRUE(box->Highlighted());
+        const QImage on = shown();
+        EXPECT_EQ(colour(on, background), amber);
+        // The caption and the indicator still show on the amber.
+        int notAmber = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                notAmber += colour(on, QPoint(x, y)) != amber ? 1 : 0;
+            }
+        }
+        EXPECT_GT(notAmber, 20);
+
+        box->setHighlighted(false);
+        EXPECT_EQ(colour(shown(), background), panel);
+    }
 }
 
 TEST(MainWindow, TextsCrossTheControlsAsWindows1252) {
