@@ -43,6 +43,20 @@ TEST_F(CommandLineTest, ReturnSendsWhatTheFieldShows) {
     EXPECT_EQ(sentAfterHandshake(5 + 6 + 2), "abc\r\nac\xFC\r\n\r\n");
 }
 
+TEST_F(CommandLineTest, ReturnOnThePromptSendsNothing) {
+    start();
+    connectAndLogin();
+    const QString prompt = w().edEingabe->text();
+    ASSERT_EQ(prompt, QString::fromUtf8("Eingabe mit Return abschließen"));
+    pressReturn();
+    EXPECT_EQ(w().edEingabe->text(), prompt);
+    // The next command is the first thing the server gets after the handshake.
+    w().edEingabe->clear();
+    type("x");
+    pressReturn();
+    EXPECT_EQ(sentAfterHandshake(3), "x\r\n");
+}
+
 TEST_F(CommandLineTest, TypingAfterTheTestSendsOnlyTheTypedText) {
     start();
     connectAndLogin();
