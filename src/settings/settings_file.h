@@ -3,6 +3,7 @@
 // a comment from column 21 on, so that it can be read and edited by hand. Parsing and
 // formatting are pure; the two file functions read and replace the file safely.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,10 @@ struct SettingsFileValues {
 // anything after them is not looked at. Missing lines and short lines give empty texts and 0.
 SettingsFileValues parseSettingsFile(std::string_view bytes);
 
+// Line 5 of the file as it stands, without its line end; nothing when the file has fewer
+// than five lines.
+std::optional<std::string> passwordLineOf(std::string_view bytes);
+
 struct SettingsToWrite {
     std::string appDir;
     std::string stamp;  // "dd.MM.yyyy/hh:mm:ss"
@@ -33,25 +38,31 @@ struct SettingsToWrite {
     int saveFlag = 0;
     int zveiFilter = 0, fmsFilter = 0, pocsagFilter = 0;
     std::string remoteControlId;
+    // Line 5 of the old file, written back as it stood (see passwordLineOf). Without it, line
+    // 5 carries no password.
+    std::optional<std::string> keptPasswordLine;
 };
 
-// The ten lines, each ended by CR LF. The password is never written: line 5 is always empty.
+// The ten lines, each ended by CR LF. The password is never written: line 5 is empty unless
+// an old line 5 is kept.
 // Flags are written as "1" when they are 1 and "0" otherwise. A value too long for its column
 // is written whole, and its comment follows right behind it. CR and LF inside a value become
 // blanks, so that a value can never break the file into extra lines.
 std::string formatSettingsFile(const SettingsToWrite& s);
 
-// Largest part of the file that is read; ten lines fit many times over.
-inline constexpr std::size_t kSettingsFileReadLimit = 64 * 1024;
+// Largest part of a line that is read; its values take a few dozen characters at most.
+inline constexpr std::size_t kSettingsLineReadLimit = 4 * 1024;
 
-// The first kSettingsFileReadLimit bytes of the file. exists is false (and the result empty)
-// when there is no file at path. Throws std::runtime_error with a German message when the
-// file exists but cannot be read.
+// The first ten lines of the file, each with its line end as it stands; of a longer line only
+// its first kSettingsLineReadLimit bytes. Reading stops after the tenth line. exists is false
+// (and the result empty) when there is no file at path. Throws std::runtime_error with a
+// German message when the file exists but cannot be read.
 std::string readSettingsFileBytes(const std::string& path, bool& exists);
 
 // Replaces the file at path with bytes, atomically: the bytes go to a temporary file in the
 // same folder, which is synced and then renamed over the old file, so a failure never leaves
-// a half-written file. Throws std::runtime_error with a German message on failure.
+// a half-written file. Temporary files that an earlier, killed write left behind are removed
+// first. Throws std::runtime_error with a German message on failure.
 void writeSettingsFileBytes(const std::string& path, std::string_view bytes);
 
 }  // namespace lw

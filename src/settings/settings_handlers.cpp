@@ -17,6 +17,26 @@ void loadSwitch(SwitchBox* box, int value, int& flag) {
     }
 }
 
+// Says where the password is now and what brings it into the store; without this a restart
+// would go unnoticed without a password and never log in.
+QString passwordNotStoredText(const QString& reason, const std::string& inFile,
+                              const std::string& entered) {
+    QString where;
+    if (inFile.empty()) {
+        where = "Es gilt nur bis zum Programmende.";
+    } else if (inFile == entered) {
+        where = "Es bleibt wie bisher in telnet.ini stehen.";
+    } else {
+        where =
+            "In telnet.ini bleibt das bisherige Passwort stehen; das eingegebene gilt nur "
+            "bis zum Programmende.";
+    }
+    return "Das Passwort wurde nicht im Passwortspeicher gespeichert (" + reason + ").\n\n" +
+           where +
+           "\n\nBitte den Passwortspeicher (Schlüsselbund) entsperren oder einrichten und die "
+           "Einstellungen erneut speichern.";
+}
+
 }  // namespace
 
 void SettingsHandlers::LoadSettings() {
@@ -78,6 +98,10 @@ void SettingsHandlers::firstRunQuestion() {
 }
 
 void SettingsHandlers::SaveSettings() {
+    const std::string password = trimBlanks(MainWindow::text(m.window.edPasswort));
+    // The store first: only once it holds the password may the file go without it.
+    const SecretResult stored = m_store.writePassword(password);
+
     const Stamp now = m.clock.now();
     SettingsToWrite s;
     s.appDir = m.state.AppDir;
@@ -92,17 +116,25 @@ void SettingsHandlers::SaveSettings() {
     s.fmsFilter = m.state.FmsFilter;
     s.pocsagFilter = m.state.PocsagFilter;
     s.remoteControlId = m.state.RemoteControlId;
+    std::string passwordInFile;
+    if (!stored.ok) {
+        // An older file may still carry the password in line 5; it stays there until the
+        // store can take it. One that was not in the file is never put there.
+        bool exists = false;
+        const std::string old = readSettingsFileBytes(settingsPath(), exists);
+        s.keptPasswordLine = passwordLineOf(old);
+        passwordInFile = parseSettingsFile(old).passwordInFile;
+    }
     writeSettingsFileBytes(settingsPath(), formatSettingsFile(s));
 
-    const std::string password = trimBlanks(MainWindow::text(m.window.edPasswort));
-    const SecretResult stored = m_store.writePassword(password);
     enableTimer(m.window.tmrOK);
     LoadSettings();
     if (!stored.ok) {
-        // The file went without the password; keep it in the field for this run.
+        // Keep it in the field for this run.
         MainWindow::setText(m.window.edPasswort, password);
         MainWindow::setCaption(m.window.lblInfo,
                                toCp1252("Passwort nicht gespeichert: " + stored.error));
+        m.dialogs.showError(passwordNotStoredText(stored.error, passwordInFile, password));
     }
 }
 

@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <vector>
@@ -150,8 +154,15 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"LineBreakInIdBecomesBlank",
                    [](SettingsToWrite& s) { s.remoteControlId = "65\r\n12"; }, 10,
                    "65  12              //Fernsteuerung FMS-Kennung"},
-        FormatCase{"PasswordLineAlwaysEmpty", [](SettingsToWrite&) {}, 5,
+        FormatCase{"PasswordLineEmptyUnlessKept", [](SettingsToWrite&) {}, 5,
                    "                    //Passwort"},
+        FormatCase{"KeptPasswordLineWrittenAsItStood",
+                   [](SettingsToWrite& s) { s.keptPasswordLine = "  alt pw\xFC//Passwort  x"; }, 5,
+                   "  alt pw\xFC//Passwort  x"},
+        FormatCase{"KeptEmptyPasswordLineStaysEmpty",
+                   [](SettingsToWrite& s) { s.keptPasswordLine = ""; }, 5, ""},
+        FormatCase{"LineBreakInKeptPasswordLineBecomesBlank",
+                   [](SettingsToWrite& s) { s.keptPasswordLine = "a\r\nb"; }, 5, "a  b"},
         FormatCase{"AllOptionsOff",
                    [](SettingsToWrite& s) {
                        s.autostartChecked = false;
@@ -280,6 +291,48 @@ INSTANTIATE_TEST_SUITE_P(
                   })},
         ParseCase{"Line1HasNoEffect", "127.0.0.1 1 1 111\r\n", {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct PasswordLineCase {
+    const char* name;
+    std::string bytes;
+    std::optional<std::string> expected;
+};
+
+void PrintTo(const PasswordLineCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PasswordLine : public ::testing::TestWithParam<PasswordLineCase> {};
+
+TEST_P(PasswordLine, IsLineFiveAsItStands) {
+    EXPECT_EQ(passwordLineOf(GetParam().bytes), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PasswordLine,
+    ::testing::Values(
+        PasswordLineCase{"SavedWithoutPassword", kExampleFile, "                    //Passwort"},
+        PasswordLineCase{"OlderFileWithPassword", "h\r\n\r\n\r\n\r\n geheim//Passwort  \r\n1\r\n",
+                         " geheim//Passwort  "},
+        PasswordLineCase{"EmptyLine5", "h\r\n\r\n\r\n\r\n\r\n1\r\n", ""},
+        PasswordLineCase{"Line5WithoutLineEnd", "h\r\n\r\n\r\n\r\ngeheim", "geheim"},
+        PasswordLineCase{"LoneLfAndCrLineEnds", "h\n\r\r\n\ngeheim\r1\n", "geheim"},
+        PasswordLineCase{"FourLines", "h\r\n\r\n\r\n\r\n", std::nullopt},
+        PasswordLineCase{"EmptyFile", "", std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What a save writes when the password could not be put elsewhere: new settings, and line 5
+// still carrying the old password for the next start.
+TEST(PasswordLine, KeptLineCarriesTheOldPasswordIntoTheNewFile) {
+    const std::string old =
+        "C:\\Alarm\\TELNET.INI 01.01.2010/00:00:00\n10.0.0.1\n1\nalt\n"
+        "altes-pw            //Passwort\n0\n";
+    SettingsToWrite s = exampleSettings();
+    s.keptPasswordLine = passwordLineOf(old);
+    SettingsFileValues expected = exampleValues();
+    expected.passwordInFile = "altes-pw";
+    EXPECT_EQ(parseSettingsFile(formatSettingsFile(s)), expected);
+}
 
 TEST(ParseSettingsFile, SavedValuesComeBackAfterReload) {
     SettingsToWrite s = exampleSettings();
@@ -428,27 +481,103 @@ TEST_F(SettingsFileOnDisk, MissingFileDoesNotExist) {
     EXPECT_FALSE(exists);
 }
 
-TEST_F(SettingsFileOnDisk, ReadsEveryByteOfASmallFile) {
+TEST_F(SettingsFileOnDisk, ReadsEveryByteOfTheTenLines) {
+    // Every byte value; LF and CR in it end the first two lines, "\r\n" the third.
     std::string all(256, '\0');
     for (int i = 0; i < 256; ++i) {
         all[static_cast<std::size_t>(i)] = static_cast<char>(i);
     }
-    put(m_file, kExampleFile + all);
+    const std::string tenLines = all + "\r\n4\r\n5\r\n6\n7\r8\r\n9\r\n10\r\n";
+    put(m_file, tenLines + "11\r\n");
     bool exists = false;
-    EXPECT_EQ(readSettingsFileBytes(m_file, exists), kExampleFile + all);
+    EXPECT_EQ(readSettingsFileBytes(m_file, exists), tenLines);
     EXPECT_TRUE(exists);
 }
 
-TEST_F(SettingsFileOnDisk, ReadsOnlyTheStartOfAHugeFileQuickly) {
+TEST_F(SettingsFileOnDisk, ReadsTheTenLinesOfAHugeFileQuickly) {
     put(m_file, kExampleFile + std::string(kTenMegabytes, 'z'));
     bool exists = false;
     const auto start = std::chrono::steady_clock::now();
     const std::string bytes = readSettingsFileBytes(m_file, exists);
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_TRUE(exists);
-    EXPECT_EQ(bytes.size(), kSettingsFileReadLimit);
-    EXPECT_EQ(parseSettingsFile(bytes), exampleValues());
+    EXPECT_EQ(bytes, kExampleFile);
     EXPECT_LT(elapsed, std::chrono::milliseconds(500));
+}
+
+// The example file with the line ends given and one line made long by bytes behind its
+// comment, which leaves every value as it was.
+std::string exampleWithLongLine(std::size_t lineIndex, std::size_t length, const std::string& end,
+                                std::size_t cutTo = std::string::npos) {
+    std::string out;
+    const auto lines = splitCrLf(kExampleFile);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string line = lines[i];
+        if (i == lineIndex) {
+            line.resize(length, 'x');
+            line.resize(std::min(length, cutTo));
+        }
+        out += line + end;
+    }
+    return out;
+}
+
+struct LongLineCase {
+    const char* name;
+    std::size_t lineIndex;  // 0-based
+    std::size_t length;
+    std::string end;
+};
+
+void PrintTo(const LongLineCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LongLineOnDisk : public SettingsFileOnDisk,
+                       public ::testing::WithParamInterface<LongLineCase> {};
+
+// A long line is cut, and the lines after it (autostart, logging, filters) are still read.
+TEST_P(LongLineOnDisk, IsCutAndTheLinesAfterItAreRead) {
+    const LongLineCase& c = GetParam();
+    put(m_file, exampleWithLongLine(c.lineIndex, c.length, c.end));
+    bool exists = false;
+    const std::string bytes = readSettingsFileBytes(m_file, exists);
+    EXPECT_EQ(bytes, exampleWithLongLine(c.lineIndex, c.length, c.end, kSettingsLineReadLimit));
+    EXPECT_EQ(parseSettingsFile(bytes), exampleValues());
+}
+
+const std::size_t kSeventyKilobytes = 70u * 1024u;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LongLineOnDisk,
+    ::testing::Values(LongLineCase{"HeaderCrLf", 0, kSeventyKilobytes, "\r\n"},
+                      LongLineCase{"UserCrLf", 3, kSeventyKilobytes, "\r\n"},
+                      LongLineCase{"UserLf", 3, kSeventyKilobytes, "\n"},
+                      LongLineCase{"UserCr", 3, kSeventyKilobytes, "\r"},
+                      LongLineCase{"PasswordLineTenMegabytes", 4, kTenMegabytes, "\r\n"},
+                      LongLineCase{"LastLineCr", 9, kSeventyKilobytes, "\r"},
+                      LongLineCase{"JustAtTheLimit", 3, kSettingsLineReadLimit, "\r\n"},
+                      LongLineCase{"OneOverTheLimit", 3, kSettingsLineReadLimit + 1, "\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// However long the first line, its CR LF stays one line end, also where reading cuts the
+// line or takes the next piece of the file between CR and LF.
+TEST_F(SettingsFileOnDisk, CrLfIsOneLineEndAtAnyLength) {
+    std::vector<std::size_t> lengths;
+    for (const std::size_t around :
+         {kSettingsLineReadLimit, 2 * kSettingsLineReadLimit, std::size_t{16 * 1024},
+          std::size_t{32 * 1024}, std::size_t{64 * 1024}, std::size_t{128 * 1024}}) {
+        for (std::size_t length = around - 3; length <= around + 2; ++length) {
+            lengths.push_back(length);
+        }
+    }
+    for (const std::size_t length : lengths) {
+        SCOPED_TRACE(length);
+        put(m_file, exampleWithLongLine(0, length, "\r\n"));
+        bool exists = false;
+        const std::string bytes = readSettingsFileBytes(m_file, exists);
+        ASSERT_EQ(bytes, exampleWithLongLine(0, length, "\r\n", kSettingsLineReadLimit));
+    }
 }
 
 TEST_F(SettingsFileOnDisk, FolderInPlaceOfTheFileIsReportedNotTakenAsMissing) {
@@ -481,6 +610,76 @@ TEST_F(SettingsFileOnDisk, WriteCreatesAndThenReplacesTheFile) {
     writeSettingsFileBytes(m_file, "neu\r\n");
     EXPECT_EQ(get(m_file), "neu\r\n");
     EXPECT_TRUE(strayFiles().empty());
+}
+
+// A save killed between writing its temporary file and the rename leaves that file behind;
+// the next save clears it away.
+TEST_F(SettingsFileOnDisk, LeftOverOfAKilledWriteIsRemovedByTheNextWrite) {
+    put(m_file, kExampleFile);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The file size limit kills the writer in the middle of its write, as a kill would.
+        const rlimit small{100, 100};
+        const rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        std::signal(SIGXFSZ, SIG_DFL);
+        try {
+            writeSettingsFileBytes(m_file, kExampleFile + kExampleFile);
+        } catch (...) {
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "writer was not killed";
+    ASSERT_EQ(strayFiles().size(), 1u) << "the killed write left no temporary file";
+    EXPECT_EQ(get(m_file), kExampleFile);
+
+    writeSettingsFileBytes(m_file, "neu\r\n");
+    EXPECT_EQ(get(m_file), "neu\r\n");
+    EXPECT_EQ(strayFiles(), std::vector<std::string>{});
+}
+
+// Only leftovers of writes that are over go: not other files, not those of a process that
+// may be writing right now.
+TEST_F(SettingsFileOnDisk, WriteRemovesOnlyLeftOverTemporaryFiles) {
+    const std::string gone = std::to_string(std::numeric_limits<pid_t>::max());  // no process
+    const std::string own = std::to_string(::getpid());
+    const std::vector<std::string> removed = {
+        ".telnet.ini." + gone + ".0.tmp",
+        ".telnet.ini." + own + ".17.tmp",
+    };
+    std::vector<std::string> kept = {
+        ".telnet.ini.1.0.tmp",  // pid 1 runs
+        ".telnet.ini." + gone + ".tmp",
+        ".telnet.ini." + gone + ".x.tmp",
+        ".telnet.ini.-5.0.tmp",
+        ".telnet.ini." + gone + ".0.tmp.bak",
+        ".telnet.ini.99999999999999999999.0.tmp",
+        ".andere.ini." + gone + ".0.tmp",
+        "telnet.ini." + gone + ".0.tmp",
+        "telnet.ini.bak",
+        "AW.dat",
+    };
+    for (const std::string& name : removed) {
+        put((m_dir / name).string(), "alt");
+    }
+    for (const std::string& name : kept) {
+        put((m_dir / name).string(), "alt");
+    }
+    const std::string folderName = ".telnet.ini." + gone + ".1.tmp";
+    fs::create_directory(m_dir / folderName);
+    kept.push_back(folderName);
+
+    writeSettingsFileBytes(m_file, kExampleFile);
+
+    std::vector<std::string> left = strayFiles();
+    std::sort(left.begin(), left.end());
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(left, kept);
+    EXPECT_EQ(get(m_file), kExampleFile);
 }
 
 TEST_F(SettingsFileOnDisk, WriteKeepsRestrictedPermissions) {

@@ -4,18 +4,18 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "../support/client_fixture.h"
+#include "settings/settings_file.h"
 
 namespace lw {
 namespace {
 
 class SettingsTest : public test::ClientFixture {
-protected:
+  protected:
     std::string iniPath() const { return dir.file("telnet.ini"); }
-    void writeIni(const std::string& bytes) {
-        std::ofstream(iniPath(), std::ios::binary) << bytes;
-    }
+    void writeIni(const std::string& bytes) { std::ofstream(iniPath(), std::ios::binary) << bytes; }
     static std::string line(const std::string& value, const std::string& comment) {
         return value + std::string(value.size() < 20 ? 20 - value.size() : 0, ' ') + comment +
                "\r\n";
@@ -45,6 +45,7 @@ TEST_F(SettingsTest, SaveWritesTheFileLineByLine) {
     EXPECT_EQ(test::readFile(iniPath()),
               header() + exampleBody() + line("", "//Fernsteuerung FMS-Kennung"));
     EXPECT_EQ(store.password, "geheim");
+    EXPECT_TRUE(dialogs.errors.empty());
     // The save reloads: autostart armed again, supervision on.
     EXPECT_TRUE(w().tmrNeustart->isActive());
     EXPECT_TRUE(w().tmrOK->isActive());
@@ -72,8 +73,9 @@ TEST_F(SettingsTest, LoadCarriesTheFileIntoFieldsAndSwitches) {
     EXPECT_EQ(state().RemoteControlId, "62350007");
     EXPECT_TRUE(w().tmrOK->isActive());
     // Logging on: the start line went to AW.dat, after an empty line, and not to the list.
-    EXPECT_EQ(test::readFile(dir.file("AW.dat")),
-              "\r\n  Start Leitwerk Telnet-Client f. FUNKWART - V:24092010 13.12.2026 08:15:00\r\n");
+    EXPECT_EQ(
+        test::readFile(dir.file("AW.dat")),
+        "\r\n  Start Leitwerk Telnet-Client f. FUNKWART - V:24092010 13.12.2026 08:15:00\r\n");
     EXPECT_EQ(w().lbA1->entryCount(), 0u);
 }
 
@@ -124,8 +126,7 @@ TEST_F(SettingsTest, FirstRunQuestion) {
     EXPECT_TRUE(app->ended());
     EXPECT_FALSE(std::filesystem::exists(iniPath()));
     ASSERT_EQ(dialogs.questions.size(), 1u);
-    EXPECT_EQ(dialogs.questions[0],
-              "INFO|Verbindung zu FUNKWART einrichten\r\rJetzt einrichten?");
+    EXPECT_EQ(dialogs.questions[0], "INFO|Verbindung zu FUNKWART einrichten\r\rJetzt einrichten?");
 
     start();  // answered Yes
     EXPECT_FALSE(app->ended());
@@ -168,6 +169,102 @@ TEST_F(SettingsTest, UnavailableStoreKeepsThePasswordForThisRunAndSaysWhy) {
     EXPECT_EQ(MainWindow::text(w().edPasswort), "geheim");
     EXPECT_EQ(info(), "Passwort nicht gespeichert: Passwortspeicher nicht erreichbar");
     EXPECT_EQ(test::readFile(iniPath()).find("geheim"), std::string::npos);
+    ASSERT_EQ(dialogs.errors.size(), 1u);
+    EXPECT_EQ(dialogs.errors[0],
+              "Das Passwort wurde nicht im Passwortspeicher gespeichert (Passwortspeicher nicht "
+              "erreichbar).\n\nEs gilt nur bis zum Programmende.\n\nBitte den Passwortspeicher "
+              "(Schlüsselbund) entsperren oder einrichten und die Einstellungen erneut "
+              "speichern.");
+}
+
+// Without a store the password must not get lost on the way from an older file to the store:
+// line 5 stays as it stood, and the box says where the password is now.
+TEST_F(SettingsTest, UnavailableStoreLeavesLineFiveAsItStood) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> file;  // none: the first save
+        std::string entered;
+        std::string lineFiveAfter;
+        std::string passwordAfterRestart;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"password in the file, unchanged", header() + exampleBody("altes-pw"), "altes-pw",
+         "altes-pw            //Passwort", "altes-pw",
+         "Es bleibt wie bisher in telnet.ini stehen."},
+        {"password in the file, another one entered", header() + exampleBody("altes-pw"), "neu-pw",
+         "altes-pw            //Passwort", "altes-pw",
+         "In telnet.ini bleibt das bisherige Passwort stehen; das eingegebene gilt nur bis zum "
+         "Programmende."},
+        {"hand-edited line 5 with LF ends", "h\n1.2.3.4\n9333\nwache1\n altes-pw       //PW x\n1\n",
+         "altes-pw", " altes-pw       //PW x", "altes-pw",
+         "Es bleibt wie bisher in telnet.ini stehen."},
+        {"no password in the file", header() + exampleBody(), "neu-pw",
+         "                    //Passwort", "", "Es gilt nur bis zum Programmende."},
+        {"file of four lines", "h\r\n1.2.3.4\r\n9333\r\nwache1\r\n", "neu-pw",
+         "                    //Passwort", "", "Es gilt nur bis zum Programmende."},
+        {"first save", std::nullopt, "neu-pw", "                    //Passwort", "",
+         "Es gilt nur bis zum Programmende."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(iniPath());
+        if (c.file) {
+            writeIni(*c.file);
+        }
+        store.available = false;
+        start();
+        dialogs.errors.clear();
+        MainWindow::setText(w().edIP, "10.0.0.9");
+        MainWindow::setText(w().edPasswort, c.entered);
+        app->settings().cmdTelnetSpeichern_Click();
+
+        const std::string ini = test::readFile(iniPath());
+        EXPECT_EQ(passwordLineOf(ini), c.lineFiveAfter);
+        EXPECT_EQ(parseSettingsFile(ini).ip, "10.0.0.9");  // the rest is saved
+        if (c.entered != c.passwordAfterRestart) {
+            EXPECT_EQ(ini.find(c.entered), std::string::npos) << "new password in the clear";
+        }
+        EXPECT_EQ(MainWindow::text(w().edPasswort), c.entered);
+        ASSERT_EQ(dialogs.errors.size(), 1u);
+        EXPECT_TRUE(dialogs.errors[0].contains(c.said)) << dialogs.errors[0].toStdString();
+        EXPECT_TRUE(dialogs.errors[0].contains("Schlüsselbund"));
+
+        start();
+        EXPECT_EQ(MainWindow::text(w().edPasswort), c.passwordAfterRestart);
+    }
+}
+
+// Asked to store the password, it notes whether telnet.ini still carried it at that moment.
+class WatchingStore final : public SecretStore {
+  public:
+    explicit WatchingStore(std::string iniPath) : m_iniPath(std::move(iniPath)) {}
+    SecretResult readPassword() override { return {true, password, {}}; }
+    SecretResult writePassword(const std::string& value) override {
+        passwordInFileWhenWritten = parseSettingsFile(test::readFile(m_iniPath)).passwordInFile;
+        password = value;
+        return {true, {}, {}};
+    }
+    std::string password;
+    std::string passwordInFileWhenWritten;
+
+  private:
+    std::string m_iniPath;
+};
+
+// A save cut short between its two steps must not leave the password nowhere: the store
+// takes it before the file is written without it.
+TEST_F(SettingsTest, PasswordGoesToTheStoreBeforeTheFileDropsIt) {
+    writeIni(header() + exampleBody("altes-pw"));
+    WatchingStore watching(iniPath());
+    app = std::make_unique<ClientApp>(dir.path().string(), clock, &dialogs, &watching);
+    app->StartUp();
+    app->settings().SaveSettings();
+    EXPECT_EQ(watching.passwordInFileWhenWritten, "altes-pw");
+    EXPECT_EQ(watching.password, "altes-pw");
+    EXPECT_EQ(parseSettingsFile(test::readFile(iniPath())).passwordInFile, "");
+    EXPECT_TRUE(dialogs.errors.empty());
+    app.reset();  // before the store it uses
 }
 
 TEST_F(SettingsTest, UnreadableFileIsAStartUpError) {
