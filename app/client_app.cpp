@@ -30,12 +30,17 @@ void ClientApp::StartUp() {
         m_store = m_ownStore.get();
     }
     m_output = std::make_unique<OutputPath>(m_state, *m_window->lbA1);
-    const ClientParts parts{
-        m_state, *m_window, *m_output, *m_dialogs, m_clock, m_link, [this] { endProgram(); }};
+    m_display = std::make_unique<WindowReceiveDisplay>(*m_window);
+    m_dispatcher = std::make_unique<MessageDispatcher>(m_state, *m_output, *m_window->lbA1,
+                                                       *m_display, m_clock);
+    const ClientParts parts{m_state,       *m_window, *m_output,
+                            *m_dialogs,    m_clock,   m_link,
+                            *m_dispatcher, m_held,    [this] { endProgram(); }};
     m_sequence = std::make_unique<ConnectionSequence>(parts);
+    m_sequence->setTimerDivisor(m_timerDivisor);
     m_supervision = std::make_unique<Supervision>(parts, *m_sequence);
     m_commandLine = std::make_unique<CommandLine>(parts);
-    m_receiveLoop = std::make_unique<ReceiveLoop>(parts);
+    m_receiveLoop = std::make_unique<ReceiveLoop>(parts, [this] { m_sequence->connectionLost(); });
     m_settings = std::make_unique<SettingsHandlers>(parts, *m_sequence, *m_store);
     m_fieldSwitches = std::make_unique<FieldSwitches>(m_state, *m_window);
     m_bindings = makeBindings();
@@ -52,10 +57,13 @@ void ClientApp::StartUp() {
     m_state.OutputLine = "\r\n  Start " + m_state.TitleText + " " + now.date + " " + now.time;
     // An unwritable AW.dat must not keep an unattended client from receiving alarms: the
     // failure is reported like any later one and start-up goes on.
-    try {
-        m_output->AppendToLog();
-    } catch (const LogWriteError& e) {
-        reportFailure(e.what());
+    m_held.run([this] { m_output->AppendToLog(); });
+    if (const std::exception_ptr failure = m_held.take()) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& e) {
+            reportFailure(e.what());
+        }
     }
 }
 
@@ -79,14 +87,34 @@ void ClientApp::reportFailure(const char* what) {
     }
 }
 
-// A failing log write must not keep the window open: the close goes ahead and the failure is
-// still reported.
+// Closing always ends the program, whatever the log does: nothing runs after the closing line,
+// a failure to write it goes to standard error only (a box would keep the process alive
+// without its window), and a second close request adds nothing.
 void ClientApp::closeAlways() {
+    if (m_closed) {
+        return;
+    }
+    m_closed = true;
+    for (QTimer* timer :
+         {m_window->tmrNeustart, m_window->tmrRead, m_window->tmrOK, m_sequence->tmrRetry()}) {
+        timer->stop();
+    }
     try {
         Win_1_Close();
     } catch (const std::exception& e) {
-        reportFailure(e.what());
+        std::fprintf(stderr, "Fehler: %s\n", e.what());
     }
+    QCoreApplication::quit();
+}
+
+// Every handler runs its path to the end; a log failure held on the way is raised after it,
+// so the guarded loop reports it once the connection handling is complete.
+EventBinding ClientApp::guarded(const char* name, QObject* source, EventKind kind,
+                                std::function<void(QEvent*)> run) {
+    return {name, source, kind, [this, run = std::move(run)](QEvent* e) {
+                run(e);
+                m_held.raise();
+            }};
 }
 
 std::vector<EventBinding> ClientApp::makeBindings() {
@@ -97,34 +125,39 @@ std::vector<EventBinding> ClientApp::makeBindings() {
         m_commandLine->edEingabe_KeyPress(*static_cast<QKeyEvent*>(e));
     };
     return {
-        {"chkFMS_Click", w.chkFMS, EventKind::CheckChange, [&f](QEvent*) { f.chkFMS_Click(); }},
-        {"chkMinimiert_Click", w.chkMinimiert, EventKind::CheckChange,
-         [&f](QEvent*) { f.chkMinimiert_Click(); }},
-        {"chkPocsag_Click", w.chkPocsag, EventKind::CheckChange,
-         [&f](QEvent*) { f.chkPocsag_Click(); }},
-        {"chkSave_Click", w.chkSave, EventKind::CheckChange, [&f](QEvent*) { f.chkSave_Click(); }},
-        {"chkStart_Click", w.chkStart, EventKind::CheckChange,
-         [&f](QEvent*) { f.chkStart_Click(); }},
-        {"chkZVEI_Click", w.chkZVEI, EventKind::CheckChange, [&f](QEvent*) { f.chkZVEI_Click(); }},
-        {"cmdConnect_Click", w.cmdConnect, EventKind::Click,
-         [&c](QEvent*) { c.cmdConnect_Click(); }},
-        {"cmdDisconnect_Click", w.cmdDisconnect, EventKind::Click,
-         [&c](QEvent*) { c.cmdDisconnect_Click(); }},
-        {"cmdTelnetSpeichern_Click", w.cmdTelnetSpeichern, EventKind::Click,
-         [this](QEvent*) { m_settings->cmdTelnetSpeichern_Click(); }},
-        {"edEingabe_KeyPress", w.edEingabe, EventKind::KeyPress, keyPress},
-        {"edEingabe_MouseDown", w.edEingabe, EventKind::MouseDown,
-         [&f](QEvent*) { f.edEingabe_MouseDown(); }},
-        {"edPasswort_MouseDown", w.edPasswort, EventKind::MouseDown,
-         [&f](QEvent*) { f.edPasswort_MouseDown(); }},
-        {"edUser_MouseDown", w.edUser, EventKind::MouseDown,
-         [&f](QEvent*) { f.edUser_MouseDown(); }},
-        {"tmrNeustart_Timer", w.tmrNeustart, EventKind::Tick,
-         [&c](QEvent*) { c.tmrNeustart_Timer(); }},
-        {"tmrOK_Timer", w.tmrOK, EventKind::Tick,
-         [this](QEvent*) { m_supervision->tmrOK_Timer(); }},
-        {"tmrRead_Timer", w.tmrRead, EventKind::Tick,
-         [this](QEvent*) { m_receiveLoop->tmrRead_Timer(); }},
+        guarded("chkFMS_Click", w.chkFMS, EventKind::CheckChange,
+                [&f](QEvent*) { f.chkFMS_Click(); }),
+        guarded("chkMinimiert_Click", w.chkMinimiert, EventKind::CheckChange,
+                [&f](QEvent*) { f.chkMinimiert_Click(); }),
+        guarded("chkPocsag_Click", w.chkPocsag, EventKind::CheckChange,
+                [&f](QEvent*) { f.chkPocsag_Click(); }),
+        guarded("chkSave_Click", w.chkSave, EventKind::CheckChange,
+                [&f](QEvent*) { f.chkSave_Click(); }),
+        guarded("chkStart_Click", w.chkStart, EventKind::CheckChange,
+                [&f](QEvent*) { f.chkStart_Click(); }),
+        guarded("chkZVEI_Click", w.chkZVEI, EventKind::CheckChange,
+                [&f](QEvent*) { f.chkZVEI_Click(); }),
+        guarded("cmdConnect_Click", w.cmdConnect, EventKind::Click,
+                [&c](QEvent*) { c.cmdConnect_Click(); }),
+        guarded("cmdDisconnect_Click", w.cmdDisconnect, EventKind::Click,
+                [&c](QEvent*) { c.cmdDisconnect_Click(); }),
+        guarded("cmdTelnetSpeichern_Click", w.cmdTelnetSpeichern, EventKind::Click,
+                [this](QEvent*) { m_settings->cmdTelnetSpeichern_Click(); }),
+        guarded("edEingabe_KeyPress", w.edEingabe, EventKind::KeyPress, keyPress),
+        guarded("edEingabe_MouseDown", w.edEingabe, EventKind::MouseDown,
+                [&f](QEvent*) { f.edEingabe_MouseDown(); }),
+        guarded("edPasswort_MouseDown", w.edPasswort, EventKind::MouseDown,
+                [&f](QEvent*) { f.edPasswort_MouseDown(); }),
+        guarded("edUser_MouseDown", w.edUser, EventKind::MouseDown,
+                [&f](QEvent*) { f.edUser_MouseDown(); }),
+        guarded("tmrNeustart_Timer", w.tmrNeustart, EventKind::Tick,
+                [&c](QEvent*) { c.tmrNeustart_Timer(); }),
+        guarded("tmrOK_Timer", w.tmrOK, EventKind::Tick,
+                [this](QEvent*) { m_supervision->tmrOK_Timer(); }),
+        guarded("tmrRead_Timer", w.tmrRead, EventKind::Tick,
+                [this](QEvent*) { m_receiveLoop->tmrRead_Timer(); }),
+        guarded("tmrRetry_Timer", c.tmrRetry(), EventKind::Tick,
+                [&c](QEvent*) { c.tmrRetry_Timer(); }),
         {"Win_1_Close", &w, EventKind::CloseRequest, [this](QEvent*) { closeAlways(); }},
     };
 }

@@ -9,6 +9,7 @@
 #include "connection/server_link.h"
 #include "connection/supervision.h"
 #include "core/clock.h"
+#include "core/held_failure.h"
 #include "core/output_path.h"
 #include "core/program_state.h"
 #include "event_bindings.h"
@@ -17,6 +18,7 @@
 #include "ui/dialogs.h"
 #include "ui/field_switches.h"
 #include "ui/main_window.h"
+#include "window_receive_display.h"
 
 namespace lw {
 
@@ -50,9 +52,13 @@ class ClientApp {
     ReceiveLoop& receiveLoop() { return *m_receiveLoop; }
     SettingsHandlers& settings() { return *m_settings; }
     FieldSwitches& fieldSwitches() { return *m_fieldSwitches; }
+    // Log failures held while a handler finished its path; the bindings raise them.
+    HeldFailure& held() { return m_held; }
 
   private:
     std::vector<EventBinding> makeBindings();
+    EventBinding guarded(const char* name, QObject* source, EventKind kind,
+                         std::function<void(QEvent*)> run);
     void closeAlways();
     static void reportFailure(const char* what);
     void endProgram();
@@ -61,6 +67,7 @@ class ClientApp {
     std::string m_appDir;
     const Clock& m_clock;
     bool m_ended = false;
+    bool m_closed = false;
     int m_timerDivisor = 1;
     ServerLink m_link{m_state};
     std::unique_ptr<MainWindow> m_window;
@@ -68,7 +75,10 @@ class ClientApp {
     Dialogs* m_dialogs;
     std::unique_ptr<SecretStore> m_ownStore;
     SecretStore* m_store;
+    HeldFailure m_held;
     std::unique_ptr<OutputPath> m_output;
+    std::unique_ptr<WindowReceiveDisplay> m_display;
+    std::unique_ptr<MessageDispatcher> m_dispatcher;
     std::unique_ptr<ConnectionSequence> m_sequence;
     std::unique_ptr<Supervision> m_supervision;
     std::unique_ptr<CommandLine> m_commandLine;

@@ -46,6 +46,8 @@ int main(int argc, char** argv) {
     const lw::SystemClock clock;
     lw::ClientApp client(
         QFileInfo(QCoreApplication::applicationFilePath()).absolutePath().toStdString(), clock);
+    // Set before the start, so that a start line that cannot be logged shows its box too.
+    app.setErrorReporter([&client] { client.dialogs().showError("Fehler"); });
     try {
         client.setTimerDivisor(timerDivisor(QCoreApplication::arguments()));
         client.StartUp();
@@ -62,6 +64,5 @@ int main(int argc, char** argv) {
     if (client.ended()) {
         return 0;
     }
-    app.setErrorReporter([&client] { client.dialogs().showError("Fehler"); });
     return app.exec();
 }

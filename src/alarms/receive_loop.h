@@ -1,23 +1,23 @@
 #pragma once
 // tmrRead: every 100 ms one receive of at most 1024 bytes, then every complete line waiting.
+#include <functional>
+
 #include "alarms/message_dispatcher.h"
 #include "connection/client_parts.h"
 
 namespace lw {
 
-class ReceiveLoop final : private ReceiveDisplay {
+class ReceiveLoop {
   public:
-    explicit ReceiveLoop(ClientParts parts);
+    // connectionLost: called when a receive finds the connection closed or broken.
+    ReceiveLoop(ClientParts parts, std::function<void()> connectionLost)
+        : m(std::move(parts)), m_connectionLost(std::move(connectionLost)) {}
 
     void tmrRead_Timer();
 
   private:
-    void setRawText(std::string_view text) override;
-    void setInfoText(std::string_view text) override;
-    void applyWindowAction(WindowAction action) override;
-
     ClientParts m;
-    MessageDispatcher m_dispatcher;
+    std::function<void()> m_connectionLost;
 };
 
 }  // namespace lw

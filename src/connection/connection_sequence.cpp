@@ -1,8 +1,12 @@
 #include "connection/connection_sequence.h"
 
+#include <algorithm>
+
 #include "alarms/information_lines.h"
 #include "connection/address_text.h"
+#include "connection/awaited_answer.h"
 #include "connection/login_encoding.h"
+#include "connection/retry_delay.h"
 #include "core/text.h"
 #include "ui/cp1252.h"
 
@@ -15,19 +19,38 @@ constexpr std::string_view kBlankLine = " \r\n";
 
 }  // namespace
 
+ConnectionSequence::ConnectionSequence(ClientParts parts) : m(std::move(parts)) {
+    m_retry.setObjectName("tmrRetry");
+    m_retry.setSingleShot(true);
+}
+
 void ConnectionSequence::showInfo(const std::string& text) {
     MainWindow::setCaption(m.window.lblInfo, text);
 }
 
+void ConnectionSequence::logLine(const std::string& text) {
+    m.state.OutputLine = text;
+    m.held.run([this] { m.output.ShowOutputLine(); });
+}
+
 void ConnectionSequence::cmdConnect_Click() {
-    m_unattended = false;
-    m.state.ConnectStep = 0;
-    enableTimer(m.window.tmrNeustart);
+    connectBy(false);
 }
 
 void ConnectionSequence::connectUnattended() {
-    cmdConnect_Click();
-    m_unattended = true;
+    connectBy(true);
+}
+
+void ConnectionSequence::tmrRetry_Timer() {
+    connectUnattended();
+}
+
+void ConnectionSequence::connectBy(bool unattended) {
+    m_unattended = unattended;
+    m_stopped = false;
+    m_retry.stop();
+    m.state.ConnectStep = 0;
+    enableTimer(m.window.tmrNeustart);
 }
 
 void ConnectionSequence::tmrNeustart_Timer() {
@@ -61,6 +84,8 @@ bool ConnectionSequence::step1() {
     showInfo("Warten - Verbindungsversuch zu Server " + ip);
     // Success must come from this sequence's own "100", not from an earlier connection.
     m.state.ServerConfirmed = 0;
+    m_greeted = false;
+    m_loginSent = false;
     m.link.resetLibrary();
     if (!m.link.openSocket()) {
         return false;
@@ -75,12 +100,7 @@ bool ConnectionSequence::step1() {
                                              trimBlanks(MainWindow::text(m.window.edPort)) +
                                              "\" - bitte Zahl von 1 bis 65535 eintragen";
         m.state.ConnectStep = 4;
-        showInfo(reason);
-        if (!failedConclusion()) {
-            return false;
-        }
-        showInfo(reason);  // keep the reason in view after the disconnect line
-        return true;
+        return failedConclusion(reason);
     }
     m.link.connectTo(*address, *port);
     m.window.cmdDisconnect->setEnabled(true);
@@ -93,42 +113,66 @@ bool ConnectionSequence::step1() {
 
 void ConnectionSequence::step2() {
     m.link.receive();
-    LineFramer& input = m.link.input();
-    if (input.hasLine() && input.frontLine() == kBlankLine) {
-        input.takeLine();
-    } else if (input.hasLine() && startsWith(input.frontLine(), "100")) {
-        m.state.ReceivedText = input.takeLine();
-        m.window.lbA1->addEntry(mid(dropLast(m.state.ReceivedText, 2), 5, 21));
-        showInfo("Verbindung zu FUNKWART OK");
-        m.state.ServerConfirmed = 1;
-        const InformationBlock info = takeInformationLines(input);
-        for (const std::string& entry : info.entries) {
-            m.window.lbA1->addEntry(entry);
-        }
-        if (info.messageLine) {
-            m.state.MessageLine = *info.messageLine;
-        }
-        if (info.ran) {
-            m.window.lbA1->selectEntry(m.window.lbA1->entryCount() - 1);
-        }
+    if (auto greeting = takeAwaitedAnswer(m.link.input(), m.dispatcher, m.held, isPositiveAnswer)) {
+        takeGreeting(*greeting);
     }
     buildLoginFields();
     if (m.state.UserName.empty() || m.state.Password.empty()) {
         disableTimer(m.window.tmrNeustart);
         return;
     }
+    sendLoginMessage();
+}
+
+void ConnectionSequence::takeGreeting(const std::string& line) {
+    m_greeted = true;
+    m.state.ReceivedText = line;
+    m.window.lbA1->addEntry(mid(dropLast(m.state.ReceivedText, 2), 5, 21));
+    showInfo("Verbindung zu FUNKWART OK");
+    m.state.ServerConfirmed = 1;
+    const InformationBlock info = takeInformationLines(m.link.input());
+    for (const std::string& entry : info.entries) {
+        m.window.lbA1->addEntry(entry);
+    }
+    if (info.messageLine) {
+        m.state.MessageLine = *info.messageLine;
+    }
+    if (info.ran) {
+        m.window.lbA1->selectEntry(m.window.lbA1->entryCount() - 1);
+    }
+}
+
+void ConnectionSequence::takeLateGreeting() {
+    if (m_greeted) {
+        return;
+    }
+    if (auto greeting = takeAwaitedAnswer(m.link.input(), m.dispatcher, m.held, isPositiveAnswer)) {
+        takeGreeting(*greeting);
+        if (m_loginSent) {
+            // The login went out before the greeting and without its message line.
+            sendLoginMessage();
+        }
+    }
+}
+
+void ConnectionSequence::sendLoginMessage() {
     m.state.SendText = loginMessage();
     m.link.sendLine(m.state.SendText);
+    m_loginSent = true;
 }
 
 void ConnectionSequence::step3() {
     m.link.receive();
     LineFramer& input = m.link.input();
-    if (input.hasLine() && input.frontLine() == kBlankLine) {
+    // A keep-alive alone is no answer: the info line stays as it is.
+    if (input.lines().size() == 1 && input.frontLine() == kBlankLine) {
         input.takeLine();
         return;
     }
-    if (input.hasLine() && startsWith(input.frontLine(), "100")) {
+    takeLateGreeting();
+    // A refusal stays where it is: the receive loop reports it after the sequence.
+    m.held.run([&] { m.dispatcher.dispatchUntil(input, isPositiveOrRefusal); });
+    if (input.hasLine() && isPositiveAnswer(input.frontLine())) {
         m.state.ReceivedText = input.takeLine();
         m.window.lbA1->addEntry("100");
         showInfo("Verbindung zu FUNKWART OK");
@@ -138,47 +182,92 @@ void ConnectionSequence::step3() {
 }
 
 bool ConnectionSequence::step4() {
-    if (m.state.ServerConfirmed == 1) {
+    // A server that answers late still has its greeting taken here.
+    m.link.receive();
+    takeLateGreeting();
+    // A connect still under way when the sequence decides has failed, whatever came before.
+    if (m.state.ServerConfirmed == 1 && m.link.connected()) {
         showInfo("Verbindung zu FUNKWORT hergestellt");
         disableTimer(m.window.tmrNeustart);
         if (m.state.MinimizedFlag == 1) {
             m.window.showMinimized();
         }
         m.state.ConnectStep = 0;
+        m_failedAttempts = 0;
+        m_loggedIn = true;
+        if (m_outageSince) {
+            const std::int64_t seconds = m.clock.steadySeconds() - *m_outageSince;
+            m_outageSince.reset();
+            const Stamp now = m.clock.now();
+            logLine(now.date + " " + now.time +
+                    " - Verbindung zu FUNKWART wieder hergestellt nach " + std::to_string(seconds) +
+                    " s");
+        }
         return true;
     }
-    return failedConclusion();
+    return failedConclusion(kNoConnection + MainWindow::text(m.window.edIP));
 }
 
-bool ConnectionSequence::failedConclusion() {
-    showInfo(kNoConnection);
+bool ConnectionSequence::failedConclusion(const std::string& reason) {
+    showInfo(reason);
     disableTimer(m.window.tmrNeustart);
-    if (m_unattended) {
-        // A modal question would stop every further attempt until someone answers it.
-        cmdDisconnect_Click();
-        showInfo(kNoConnection + MainWindow::text(m.window.edIP) +
-                 w1252(" - neuer Versuch bei der nächsten Prüfung"));
-        enableTimer(m.window.tmrOK);
-        return true;
+    bool end = false;
+    if (!m_unattended) {
+        end = m.dialogs.askYesNo(
+            "INFO",
+            fromCp1252(kNoConnection + MainWindow::text(m.window.edIP) + "\rProgramm beenden?"));
     }
-    const bool end = m.dialogs.askYesNo(
-        "INFO",
-        fromCp1252(kNoConnection + MainWindow::text(m.window.edIP) + "\rProgramm beenden?"));
-    cmdDisconnect_Click();
+    disconnectQuietly();
     if (end) {
         m.endProgram();
+        return false;
     }
-    return !end;
+    if (!m_stopped) {
+        scheduleRetry(reason);
+    }
+    return true;
+}
+
+void ConnectionSequence::disconnectQuietly() {
+    m.window.cmdConnect->setEnabled(true);
+    // While attempts go on, Disconnect is how the user stops them.
+    m.window.cmdDisconnect->setEnabled(!m_stopped);
+    disableTimer(m.window.tmrRead);
+    disableTimer(m.window.tmrOK);
+    m.link.resetLibrary();
+}
+
+void ConnectionSequence::scheduleRetry(const std::string& reason) {
+    const int seconds = retryDelaySeconds(m_failedAttempts++);
+    m_retry.start(std::max(1, seconds * 1000 / m_timerDivisor));
+    showInfo(reason + " - neuer Versuch in " + std::to_string(seconds) + " s");
+}
+
+void ConnectionSequence::connectionLost() {
+    disableTimer(m.window.tmrNeustart);
+    if (m_loggedIn) {
+        m_loggedIn = false;
+        m_outageSince = m.clock.steadySeconds();
+        const Stamp now = m.clock.now();
+        logLine(now.date + " " + now.time + " - Verbindung zu FUNKWART unterbrochen");
+    }
+    m_stopped = false;
+    disconnectQuietly();
+    scheduleRetry("Verbindung zu FUNKWART unterbrochen");
 }
 
 void ConnectionSequence::closingRule() {
     if (m.state.ConnectStep > 10) {
         showInfo(w1252("Verbindung nicht möglich"));
         m.state.OutputLine = w1252("  Verbindung nicht möglich, Abbruch!");
-        m.output.AppendToLog();
+        m.held.run([this] { m.output.AppendToLog(); });
         disableTimer(m.window.tmrNeustart);
         disableTimer(m.window.tmrOK);
         disableTimer(m.window.tmrRead);
+        // Giving up for good would lose every later alarm of a server that comes back.
+        if (!m_stopped) {
+            scheduleRetry(w1252("Verbindung nicht möglich"));
+        }
     }
     if (m.state.ServerConfirmed == 1) {
         enableTimer(m.window.tmrRead);
@@ -203,6 +292,10 @@ void ConnectionSequence::SendLogin() {
 }
 
 void ConnectionSequence::cmdDisconnect_Click() {
+    m_stopped = true;
+    m_loggedIn = false;
+    m_outageSince.reset();
+    m_retry.stop();
     m.window.cmdConnect->setEnabled(true);
     m.window.cmdDisconnect->setEnabled(false);
     disableTimer(m.window.tmrRead);
@@ -210,8 +303,7 @@ void ConnectionSequence::cmdDisconnect_Click() {
     const Stamp now = m.clock.now();
     const std::string text = "  Verbindung manuell beendet. " + now.date + " " + now.time;
     showInfo(text);
-    m.state.OutputLine = text;
-    m.output.ShowOutputLine();
+    logLine(text);
     MainWindow::setText(m.window.edEingabe, "");
     m.state.SendText.clear();
 }

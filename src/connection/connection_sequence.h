@@ -1,6 +1,10 @@
 #pragma once
 // Connect, login and disconnect: one step per tick of tmrNeustart, so the window stays
-// responsive and the server has a second to answer each request.
+// responsive and the server has a second to answer each request. A failed or lost connection
+// is tried again by itself (tmrRetry) until the user clicks Disconnect or closes the window.
+#include <QTimer>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "connection/client_parts.h"
@@ -9,16 +13,27 @@ namespace lw {
 
 class ConnectionSequence {
   public:
-    explicit ConnectionSequence(ClientParts parts) : m(std::move(parts)) {}
+    explicit ConnectionSequence(ClientParts parts);
 
     // The user's click: a failed sequence asks whether to end the program.
     void cmdConnect_Click();
-    // Autostart and the supervision's rebuild: nobody may be there to answer a question, so a
-    // failed sequence says so in the info line and leaves the supervision to try again.
+    // Autostart, the supervision and the retries: nobody may be there to answer a question,
+    // so a failed sequence says so in the info line and tries again later.
     void connectUnattended();
     void tmrNeustart_Timer();
     void SendLogin();
+    // The user's Disconnect: logged as a manual end; no further attempts until a connect.
     void cmdDisconnect_Click();
+
+    // The connection broke, the server closed it, or the supervision found it gone: logged
+    // once per outage, the socket is closed and the next attempt follows after a short delay.
+    void connectionLost();
+    // The delay before the next unattended attempt has passed.
+    void tmrRetry_Timer();
+    QTimer* tmrRetry() { return &m_retry; }
+
+    // Divides the retry delays like the three timers' intervals, for tests and diagnosis.
+    void setTimerDivisor(int divisor) { m_timerDivisor = divisor; }
 
   private:
     // Each false: the tick ends at once (no socket could be made, or the program is ending).
@@ -27,15 +42,35 @@ class ConnectionSequence {
     void step3();
     bool step4();
     void closingRule();
-    // The failed conclusion: the no-connection question, then the disconnect; false when the
-    // user chose to end the program.
-    bool failedConclusion();
+    // The greeting of this connection, with its information lines.
+    void takeGreeting(const std::string& line);
+    // A greeting that came after step 2: taken, and the login sent again with its message line.
+    void takeLateGreeting();
+    void sendLoginMessage();
+    // The failed conclusion: the no-connection question when the user started the sequence,
+    // then the client's own disconnect and the next attempt; false when the user chose to end
+    // the program.
+    bool failedConclusion(const std::string& reason);
+    // Buttons and timers as after a disconnect, and the socket closed; nothing is logged.
+    void disconnectQuietly();
+    void scheduleRetry(const std::string& reason);
+    void connectBy(bool unattended);
+    // ShowOutputLine of text; a log failure is held so that the path goes on.
+    void logLine(const std::string& text);
     void buildLoginFields();
     void showInfo(const std::string& text);
     std::string loginMessage() const;
 
     ClientParts m;
+    QTimer m_retry;
+    int m_timerDivisor = 1;
+    int m_failedAttempts = 0;
     bool m_unattended = false;
+    bool m_stopped = false;  // the user clicked Disconnect
+    bool m_greeted = false;  // this sequence has its greeting
+    bool m_loginSent = false;
+    bool m_loggedIn = false;                    // a sequence succeeded and no loss was found since
+    std::optional<std::int64_t> m_outageSince;  // steady seconds of the "unterbrochen" line
 };
 
 }  // namespace lw

@@ -49,6 +49,7 @@ ReceiveStatus ServerLink::receive() {
             m_state.ReceivedCount = -1;
             break;
         case ReceiveStatus::Nothing:
+        case ReceiveStatus::Connecting:
         case ReceiveStatus::Closed:
             m_state.ReceivedCount = 0;
             break;

@@ -24,12 +24,15 @@ class ServerLink final : public QObject {
     void resetLibrary();
     bool openSocket();
     bool socketOpen() const { return m_socket.isOpen(); }
+    // True once the connect of this sequence has completed.
+    bool connected() { return m_socket.connectionStands(); }
     void connectTo(std::uint32_t addressNetworkOrder, std::uint16_t port);
     // Sends text + CR LF in one send.
     void sendLine(std::string_view text);
 
     // One receive of at most 1024 bytes, appended to the pending input. ReceivedCount becomes
-    // the number of bytes, 0 when nothing came or the server closed, -1 on an error.
+    // the number of bytes, 0 when nothing came, the connect is under way or the server
+    // closed, -1 on an error.
     ReceiveStatus receive();
 
     LineFramer& input() { return m_input; }

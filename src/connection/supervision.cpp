@@ -1,5 +1,6 @@
 #include "connection/supervision.h"
 
+#include "connection/awaited_answer.h"
 #include "core/text.h"
 
 namespace lw {
@@ -8,6 +9,9 @@ namespace {
 
 constexpr std::int16_t kTestTick = 599;
 constexpr std::int16_t kAnswerTick = 600;
+// Steps 1 to 3 wait for the next tick; from step 4 on the sequence has ended without success
+// and only a new one helps.
+constexpr std::int16_t kLastWaitingStep = 3;
 
 }  // namespace
 
@@ -27,19 +31,20 @@ void Supervision::tmrOK_Timer() {
 
 void Supervision::testAnswer() {
     const ReceiveStatus status = m.link.receive();
-    // A server that closed the connection is as gone as one whose connection broke.
-    if (status == ReceiveStatus::Error || status == ReceiveStatus::Closed) {
+    LineFramer& input = m.link.input();
+    // A server that closed the connection is as gone as one whose connection broke, and a
+    // connect that is still under way after a whole cycle will not complete.
+    if (status == ReceiveStatus::Error || status == ReceiveStatus::Closed ||
+        status == ReceiveStatus::Connecting) {
+        // What the server sent before it went is still shown.
+        m.held.run([&] { m.dispatcher.dispatchPending(input); });
         m.state.SupervisionTicks = 0;
         MainWindow::setCaption(m.window.lblInfo, "Verbindung unterbrochen");
-        m_sequence.cmdDisconnect_Click();
-        m_sequence.connectUnattended();
+        m_sequence.connectionLost();
         return;
     }
-    // Only the answer to the test is taken; anything else stays for the receive loop.
-    LineFramer& input = m.link.input();
-    if (input.hasLine() &&
-        (startsWith(input.frontLine(), "100") || startsWith(input.frontLine(), "101"))) {
-        m.state.ReceivedText = input.takeLine();
+    if (auto answer = takeAwaitedAnswer(input, m.dispatcher, m.held, isPositiveOrRefusal)) {
+        m.state.ReceivedText = std::move(*answer);
         const std::string code = mid(m.state.ReceivedText, 1, 3);
         if (code == "100") {
             MainWindow::setCaption(m.window.lblInfo, "Test " + code + "  (OK)");
@@ -50,7 +55,10 @@ void Supervision::testAnswer() {
             m.state.ServerConfirmed = 0;
         }
     }
-    if (m.state.ConnectStep != 0) {
+    m.state.SupervisionTicks = 0;
+    if (m.state.ConnectStep < 0 || m.state.ConnectStep > kLastWaitingStep) {
+        m_sequence.connectionLost();
+    } else if (m.state.ConnectStep != 0) {
         MainWindow::setCaption(m.window.lblInfo, "Keine Verbindung zu FUNKWART");
         enableTimer(m.window.tmrNeustart);
     } else {
@@ -58,7 +66,6 @@ void Supervision::testAnswer() {
         disableTimer(m.window.tmrNeustart);
         m_sequence.SendLogin();
     }
-    m.state.SupervisionTicks = 0;
 }
 
 }  // namespace lw

@@ -31,6 +31,7 @@ TcpSocket::~TcpSocket() {
 TcpSocket::TcpSocket(TcpSocket&& other) noexcept
     : m_fd(std::exchange(other.m_fd, -1)),
       m_failed(std::exchange(other.m_failed, false)),
+      m_connected(std::exchange(other.m_connected, false)),
       m_pending(std::move(other.m_pending)) {
     other.m_pending.clear();
 }
@@ -40,6 +41,7 @@ TcpSocket& TcpSocket::operator=(TcpSocket&& other) noexcept {
         reset();
         m_fd = std::exchange(other.m_fd, -1);
         m_failed = std::exchange(other.m_failed, false);
+        m_connected = std::exchange(other.m_connected, false);
         m_pending = std::move(other.m_pending);
         other.m_pending.clear();
     }
@@ -52,6 +54,7 @@ void TcpSocket::reset() {
     }
     m_fd = -1;
     m_failed = false;
+    m_connected = false;
     m_pending.clear();
 }
 
@@ -66,6 +69,7 @@ void TcpSocket::connect(std::uint32_t addressNetworkOrder, std::uint16_t port) {
         return;
     }
     m_failed = false;
+    m_connected = false;
     m_pending.clear();
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -75,10 +79,34 @@ void TcpSocket::connect(std::uint32_t addressNetworkOrder, std::uint16_t port) {
     // EINTR and EINPROGRESS both leave the connect running in the background. A failure
     // reported at once (refused on loopback, unreachable network) is consumed by this call,
     // so it is remembered: the kernel would report a mere close on the next receive.
-    if (result != 0 && errno != EINPROGRESS && errno != EINTR && errno != EALREADY &&
-        errno != EISCONN) {
+    if (result == 0) {
+        m_connected = true;
+    } else if (errno != EINPROGRESS && errno != EINTR && errno != EALREADY && errno != EISCONN) {
         m_failed = true;
     }
+}
+
+bool TcpSocket::connectionStands() {
+    if (m_fd < 0 || m_failed) {
+        return false;
+    }
+    if (m_connected) {
+        return true;
+    }
+    sockaddr_in peer{};
+    socklen_t length = sizeof peer;
+    if (::getpeername(m_fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0) {
+        m_connected = true;
+        return true;
+    }
+    // Not connected: still under way, or failed, which SO_ERROR tells (once).
+    int error = 0;
+    socklen_t errorLength = sizeof error;
+    if (::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &error, &errorLength) != 0 || error != 0) {
+        m_failed = true;
+        m_pending.clear();
+    }
+    return false;
 }
 
 bool TcpSocket::noteFailure(int error) {
@@ -138,6 +166,9 @@ ReceiveResult TcpSocket::receive(char* buffer, std::size_t capacity) {
     flushPending();
     if (m_failed) {
         return {ReceiveStatus::Error, 0};
+    }
+    if (!connectionStands()) {
+        return {m_failed ? ReceiveStatus::Error : ReceiveStatus::Connecting, 0};
     }
     if (capacity == 0 || buffer == nullptr) {
         return {ReceiveStatus::Nothing, 0};

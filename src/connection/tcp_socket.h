@@ -9,7 +9,9 @@
 
 namespace lw {
 
-enum class ReceiveStatus { Data, Nothing, Closed, Error };
+// Connecting: the connect has not completed yet, so nothing can have arrived; a caller that
+// waits for an answer must not read this as a silent server.
+enum class ReceiveStatus { Data, Nothing, Connecting, Closed, Error };
 
 struct ReceiveResult {
     ReceiveStatus status;
@@ -42,7 +44,7 @@ class TcpSocket {
     // out with the next send, receive or flushPending.
     void send(std::string_view bytes);
 
-    // At most capacity bytes. Nothing when no data is waiting, also while the connect is
+    // At most capacity bytes. Nothing when no data is waiting; Connecting while the connect is
     // under way; Closed after an orderly close by the peer; Error when the connect failed,
     // the connection broke, or the socket is not open. Once a connection has failed, every
     // later receive on it reports Error.
@@ -54,6 +56,9 @@ class TcpSocket {
     void flushPending();
     std::size_t pendingSendBytes() const { return m_pending.size(); }
 
+    // True once the connect has completed (and not failed).
+    bool connectionStands();
+
     // The system's handle, for a readiness notifier; -1 when not open.
     int nativeHandle() const { return m_fd; }
 
@@ -63,6 +68,7 @@ class TcpSocket {
 
     int m_fd = -1;
     bool m_failed = false;
+    bool m_connected = false;
     std::string m_pending;
 };
 

@@ -1,5 +1,6 @@
 #include "core/clock.h"
 
+#include <chrono>
 #include <ctime>
 
 namespace lw {
@@ -13,6 +14,16 @@ Stamp SystemClock::now() const {
     std::strftime(date, sizeof date, "%d.%m.%Y", &local);
     std::strftime(time, sizeof time, "%H:%M:%S", &local);
     return {date, time};
+}
+
+}  // namespace lw
+
+namespace lw {
+
+std::int64_t SystemClock::steadySeconds() const {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 }  // namespace lw

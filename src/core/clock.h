@@ -1,5 +1,6 @@
 #pragma once
 // The one source of date and time texts, injectable so that tests see fixed values.
+#include <cstdint>
 #include <string>
 
 namespace lw {
@@ -14,11 +15,14 @@ class Clock {
   public:
     virtual ~Clock() = default;
     virtual Stamp now() const = 0;
+    // Seconds on a clock that never jumps (not the time of day): for durations.
+    virtual std::int64_t steadySeconds() const = 0;
 };
 
 class SystemClock final : public Clock {
   public:
     Stamp now() const override;
+    std::int64_t steadySeconds() const override;
 };
 
 // Always the same moment; for tests and benchmarks.
@@ -26,10 +30,13 @@ class FixedClock final : public Clock {
   public:
     explicit FixedClock(Stamp stamp = {"12.03.2011", "18:05:12"}) : m_stamp(std::move(stamp)) {}
     Stamp now() const override { return m_stamp; }
+    std::int64_t steadySeconds() const override { return m_seconds; }
     void set(Stamp stamp) { m_stamp = std::move(stamp); }
+    void setSteadySeconds(std::int64_t seconds) { m_seconds = seconds; }
 
   private:
     Stamp m_stamp;
+    std::int64_t m_seconds = 0;
 };
 
 }  // namespace lw

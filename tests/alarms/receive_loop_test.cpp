@@ -9,7 +9,7 @@ namespace lw {
 namespace {
 
 class ReceiveLoopTest : public test::ClientFixture {
-protected:
+  protected:
     void startConnected() {
         start();
         connectAndLogin();
@@ -64,11 +64,13 @@ TEST_F(ReceiveLoopTest, ReceptionGoesOnWhenTheLogCannotBeWritten) {
     startConnected();
     std::filesystem::create_symlink("/dev/full", dir.file("AW.dat"));
     server.send(test::zveiLine(2, 12345, 2) + "\r\n");
-    EXPECT_THROW(app->receiveLoop().tmrRead_Timer(), LogWriteError);
+    app->receiveLoop().tmrRead_Timer();
+    EXPECT_THROW(app->held().raise(), LogWriteError);  // reported once the tick has ended
     EXPECT_TRUE(w().tmrRead->isActive());
     EXPECT_EQ(entries().back(), "     Sirenenalarm Feuer");
     server.send(test::zveiLine(3, 54321, 0) + "\r\n");
-    EXPECT_THROW(app->receiveLoop().tmrRead_Timer(), LogWriteError);
+    app->receiveLoop().tmrRead_Timer();
+    EXPECT_THROW(app->held().raise(), LogWriteError);
     EXPECT_EQ(entries().back().substr(0, 11), "SK3: 54-321");
 }
 

@@ -41,7 +41,7 @@ TEST_F(ClientAppTest, BindingTableHasItsRowsInOrder) {
         "cmdConnect_Click",   "cmdDisconnect_Click", "cmdTelnetSpeichern_Click",
         "edEingabe_KeyPress", "edEingabe_MouseDown", "edPasswort_MouseDown",
         "edUser_MouseDown",   "tmrNeustart_Timer",   "tmrOK_Timer",
-        "tmrRead_Timer",      "Win_1_Close"};
+        "tmrRead_Timer",      "tmrRetry_Timer",      "Win_1_Close"};
     EXPECT_EQ(names, expected);
     for (const EventBinding& row : app->bindings()) {
         const std::string source = row.source->objectName().toStdString();

@@ -84,9 +84,13 @@ TEST_F(ConnectionSequenceTest, NoServerEndsInTheQuestionAndNoKeepsTheProgram) {
                                 "127.0.0.1\rProgramm beenden?"));
     EXPECT_FALSE(app->ended());
     EXPECT_EQ(state().ConnectStep, 4);
-    EXPECT_EQ(entries().back(), "  Verbindung manuell beendet. 13.12.2026 08:15:00");
+    // Nobody disconnected by hand: nothing is logged, and the client tries again by itself.
+    EXPECT_TRUE(entries().empty());
     EXPECT_TRUE(w().cmdConnect->isEnabled());
+    EXPECT_TRUE(w().cmdDisconnect->isEnabled());
     EXPECT_FALSE(w().tmrNeustart->isActive());
+    EXPECT_TRUE(app->sequence().tmrRetry()->isActive());
+    EXPECT_FALSE(app->link().socketOpen());
 }
 
 TEST_F(ConnectionSequenceTest, YesToTheQuestionEndsTheProgram) {

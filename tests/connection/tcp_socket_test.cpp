@@ -115,7 +115,9 @@ ReceiveResult receiveSomething(TcpSocket& socket, char* buffer, std::size_t capa
     const auto deadline = Clock::now() + timeout;
     for (;;) {
         const ReceiveResult result = socket.receive(buffer, capacity);
-        if (result.status != ReceiveStatus::Nothing || Clock::now() >= deadline) {
+        const bool waiting =
+            result.status == ReceiveStatus::Nothing || result.status == ReceiveStatus::Connecting;
+        if (!waiting || Clock::now() >= deadline) {
             return result;
         }
         std::this_thread::sleep_for(1ms);
@@ -151,7 +153,8 @@ TEST_F(TcpSocketTest, DeliversDataBothWaysAndReportsNothingWhileIdle) {
     EXPECT_LT(connectTime, 50ms);
     // The client's first line goes out in the same tick as the connect.
     client.send("210\r\n");
-    EXPECT_EQ(client.receive(buffer, sizeof buffer).status, ReceiveStatus::Nothing);
+    const ReceiveStatus first = client.receive(buffer, sizeof buffer).status;
+    EXPECT_TRUE(first == ReceiveStatus::Nothing || first == ReceiveStatus::Connecting);
 
     peer = server.accept();
     ASSERT_GE(peer.get(), 0);
@@ -247,8 +250,10 @@ TEST(TcpSocketConnectTest, ConnectToAServerThatDoesNotAnswerNeverWaitsAndKeepsTh
     EXPECT_LT(timeOf([&] { waiting.connect(kLoopback, busy.port()); }), 50ms);
     EXPECT_LT(timeOf([&] { waiting.send("210\r\n"); }), 50ms);
     EXPECT_EQ(waiting.pendingSendBytes(), 5u);
+    // Still connecting, which is not "nothing has arrived": nothing can have.
     for (int i = 0; i < 20; ++i) {
-        ASSERT_EQ(waiting.receive(buffer, sizeof buffer).status, ReceiveStatus::Nothing);
+        ASSERT_EQ(waiting.receive(buffer, sizeof buffer).status, ReceiveStatus::Connecting);
+        EXPECT_FALSE(waiting.connectionStands());
         std::this_thread::sleep_for(5ms);
     }
 

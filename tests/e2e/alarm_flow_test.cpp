@@ -130,12 +130,22 @@ TEST_F(AlarmFlow, ServerCloseIsNoticedByTheSupervisionAndNothingIsLostOrDoubled)
     std::vector<std::string> record = recordLines();
     std::erase(record, "202");
     EXPECT_EQ(record, (std::vector<std::string>{"210", kLogin, "210", kLogin}));
-    // The break shows in the log between the alarms before and after it.
-    const auto disconnect = std::find_if(aw.lines.begin(), aw.lines.end(), [](const auto& l) {
-        return l.starts_with("  Verbindung manuell beendet.");
-    });
-    ASSERT_NE(disconnect, aw.lines.end());
-    const LogFile upToBreak{{aw.lines.begin(), disconnect}, ""};
+    // The break shows in the log once, between the alarms before and after it, and nobody
+    // claims to have disconnected by hand.
+    std::vector<std::string> outage;
+    for (const std::string& line : aw.lines) {
+        EXPECT_FALSE(line.starts_with("  Verbindung manuell beendet.")) << line;
+        if (isOutageLine(line)) {
+            outage.push_back(line.substr(19));
+        }
+    }
+    ASSERT_EQ(outage.size(), 2u);
+    EXPECT_EQ(outage[0], " - Verbindung zu FUNKWART unterbrochen");
+    EXPECT_TRUE(outage[1].starts_with(" - Verbindung zu FUNKWART wieder hergestellt nach "))
+        << outage[1];
+    const auto broken = std::find_if(aw.lines.begin(), aw.lines.end(),
+                                     [](const auto& l) { return isOutageLine(l); });
+    const LogFile upToBreak{{aw.lines.begin(), broken}, ""};
     EXPECT_EQ(alarmOutput(upToBreak), expectedBefore);
 }
 

@@ -71,8 +71,13 @@ std::string maskStamps(std::string_view line) {
     return std::regex_replace(out, time, "hh:mm:ss");
 }
 
+// "dd.MM.yyyy hh:mm:ss - Verbindung zu FUNKWART unterbrochen" and its "wieder hergestellt".
+bool isOutageLine(std::string_view line) {
+    return line.size() > 19 && line.substr(19).starts_with(" - Verbindung zu FUNKWART ");
+}
+
 bool isFrameLine(std::string_view line) {
-    return line.empty() || line.starts_with("  Start ") ||
+    return line.empty() || isOutageLine(line) || line.starts_with("  Start ") ||
            line.starts_with("  Programm manuell beendet.") ||
            line.starts_with("  Verbindung manuell beendet.") ||
            line.starts_with("  Verbindung nicht m");

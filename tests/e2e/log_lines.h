@@ -21,8 +21,10 @@ LogFile splitCrLf(std::string_view bytes);
 // Every "dd.MM.yyyy" becomes "TT.MM.JJJJ" and every "hh:mm:ss" becomes "hh:mm:ss".
 std::string maskStamps(std::string_view line);
 
+// "dd.MM.yyyy hh:mm:ss - Verbindung zu FUNKWART ...": a connection lost or regained.
+bool isOutageLine(std::string_view line);
 // The lines the client writes about itself rather than about an alarm: the blank line and the
-// start line, the closing line, the disconnect line, the give-up line.
+// start line, the closing line, the disconnect line, the give-up line, the outage lines.
 bool isFrameLine(std::string_view line);
 
 // The masked lines of AW.dat that come from alarms, in file order.

@@ -45,10 +45,9 @@ TEST_F(ServerOutage, NoServerAtTheStartTheProgramWaitsAndEndsCleanlyOnSigterm) {
     EXPECT_EQ(describeWaitStatus(endClient()), "exited with 0");
     const LogFile aw = log();
     EXPECT_EQ(aw.tail, "");
-    // The failed unattended attempt asks nothing: it logs its disconnect line and leaves the
-    // next attempt to the supervision; the closing line comes last.
-    ASSERT_GE(aw.lines.size(), 4u);
-    EXPECT_EQ(maskStamps(aw.lines[2]), "  Verbindung manuell beendet. TT.MM.JJJJ hh:mm:ss");
+    // The failed unattended attempts ask nothing and log nothing (there was no connection to
+    // lose, and nobody disconnected by hand); the closing line follows the start line.
+    ASSERT_EQ(aw.lines.size(), 3u);
     EXPECT_EQ(maskStamps(aw.lines.back()), kClosingLine);
 }
 
