@@ -1,6 +1,7 @@
 #include "alarms/fms_lines.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "alarms/hex_text.h"
 #include "core/text.h"
@@ -69,10 +70,9 @@ void splitIntoPieces(std::string_view text, std::vector<std::string>& lines) {
 
 FmsLines fmsStatusLines(std::string_view message, std::string_view remoteControlId,
                         const Stamp& stamp) {
-    // Decoding the line end would append a character of code 0 to the last text line.
-    if (message.ends_with(kCrLf)) {
-        message.remove_suffix(kCrLf.size());
-    }
+    // Decoding the line end would append a character of code 0 to the last text line, and a
+    // short message would carry it into its fields.
+    message = withoutLineEnd(message);
 
     FmsLines lines;
     std::string& st = lines.statusLine;
@@ -97,6 +97,7 @@ FmsLines fmsStatusLines(std::string_view message, std::string_view remoteControl
     st += stamp.date;
     st += " - ";
     st += stamp.time;
+    st = blankControls(std::move(st));
 
     if (!remoteControlId.empty() && midView(message, 18, 8) == remoteControlId) {
         const std::string_view status = midView(message, 27, 1);
@@ -111,7 +112,9 @@ FmsLines fmsStatusLines(std::string_view message, std::string_view remoteControl
         return lines;
     }
     std::string digits = trimBlanks(mid(message, kTextStart));
-    const std::string text = DecodeHexText(digits);
+    // The text decodes to any byte: a CR LF in it would end the line in AW.dat and make the
+    // rest of the text read as a line of its own. A control character counts as a blank.
+    const std::string text = blankControls(DecodeHexText(digits));
     if (text.find('#') != std::string::npos) {
         splitAtHashes(text, lines.textLines);
     } else {

@@ -17,7 +17,8 @@ struct FmsLines {
     std::vector<std::string> textLines;  // each already begins with its five blanks
 };
 
-// `message` is one FMS message beginning with "310:", with or without its CR LF.
+// `message` is one FMS message beginning with "310:", with or without its line end. Control
+// characters in the fields and in the decoded text count as blanks.
 // `remoteControlId` is the eight-character identifier (BOS, country, place, vehicle) whose
 // status 0 minimizes and status 1 shows the window; an empty id matches no telegram.
 FmsLines fmsStatusLines(std::string_view message, std::string_view remoteControlId,

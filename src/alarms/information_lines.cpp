@@ -11,13 +11,6 @@ constexpr int kMaxEntries = 10;
 constexpr std::size_t kMessageLineFrom = 7;
 constexpr std::size_t kMessageLineLength = 4;
 
-std::string_view withoutLineEnd(std::string_view line) {
-    if (line.ends_with(kCrLf)) {
-        line.remove_suffix(kCrLf.size());
-    }
-    return line;
-}
-
 bool isInformationLine(std::string_view content) {
     return startsWith(content, "111:") || trimBlanks(content).empty();
 }
@@ -47,11 +40,14 @@ InformationBlock takeInformationLines(LineFramer& framer) {
         if (trimBlanks(content).empty()) {
             continue;
         }
+        // Entries go straight into the list: a decoded CR LF or a stray control character
+        // must not break one entry into what reads as two.
         if (startsWith(content, "111:1:") || startsWith(content, "111:2:")) {
             std::string digits = mid(content, 7);
-            block.entries.push_back(std::string(content.substr(0, 6)) + DecodeHexText(digits));
+            block.entries.push_back(
+                blankControls(std::string(content.substr(0, 6)) + DecodeHexText(digits)));
         } else {
-            block.entries.emplace_back(content);
+            block.entries.push_back(blankControls(std::string(content)));
         }
         if (startsWith(content, "111:4:")) {
             messageSource = line;

@@ -9,9 +9,11 @@
 namespace lw {
 
 struct InformationBlock {
-    std::vector<std::string> entries;        // for the output list, without their CR LF
-    std::optional<std::string> messageLine;  // set by a "111:4:" line
-    bool ran = false;                        // at least one line was taken
+    // For the output list: without their line end, control characters turned into blanks.
+    std::vector<std::string> entries;
+    // Set by a "111:4:" line: its four characters exactly as received.
+    std::optional<std::string> messageLine;
+    bool ran = false;  // at least one line was taken
 };
 
 // Called right after a "100" line has been taken from `framer`. Takes the complete lines that

@@ -20,19 +20,15 @@ void LineFramer::feed(std::string_view bytes) {
         // A line end further out than this cannot belong to the current line: the cap hits first.
         const std::size_t limit = std::min(m_tail.size(), start + kMaxTailBytes + 1);
         std::size_t lineEnd = std::string::npos;
-        while (pos < limit) {
+        if (pos < limit) {
+            // Any LF ends the line, with the CR before it or alone; the line keeps it either way.
             const void* hit = std::memchr(m_tail.data() + pos, '\n', limit - pos);
             if (hit == nullptr) {
                 pos = limit;
-                break;
+            } else {
+                lineEnd =
+                    static_cast<std::size_t>(static_cast<const char*>(hit) - m_tail.data()) + 1;
             }
-            const auto lf = static_cast<std::size_t>(static_cast<const char*>(hit) - m_tail.data());
-            // Only a CR of the current line pairs with the LF: a LF first in a line stays data.
-            if (lf > start && m_tail[lf - 1] == '\r') {
-                lineEnd = lf + 1;
-                break;
-            }
-            pos = lf + 1;
         }
         if (lineEnd == std::string::npos) {
             if (m_tail.size() - start <= kMaxTailBytes) {

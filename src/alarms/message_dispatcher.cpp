@@ -10,9 +10,14 @@ namespace lw {
 
 namespace {
 
-// A batch of one blank and CR LF is the server's keep-alive: neither shown nor processed.
+// A line of one blank is the server's keep-alive: neither shown nor processed.
 constexpr std::string_view kBlankLine = " \r\n";
+constexpr std::string_view kBlankLineLf = " \n";
 constexpr const char* kFiveBlanks = "     ";
+
+bool isKeepAlive(std::string_view line) {
+    return line == kBlankLine || line == kBlankLineLf;
+}
 
 }  // namespace
 
@@ -32,7 +37,7 @@ void MessageDispatcher::dispatchUntil(LineFramer& input,
             break;
         }
         any = true;
-        if (line != kBlankLine) {
+        if (!isKeepAlive(line)) {
             completed += line;
         }
     }
@@ -40,13 +45,13 @@ void MessageDispatcher::dispatchUntil(LineFramer& input,
         return;
     }
     if (!completed.empty() && m_state.ConnectStep != 1) {
-        m_display.setRawText(dropLast(completed, 2));
+        m_display.setRawText(withoutLineEnd(completed));
     }
     // All lines of one receive carry the same time of reception.
     m_stamp = m_clock.now();
     while (input.hasLine() && !awaited(input.frontLine())) {
         const std::string line = input.takeLine();
-        if (line != kBlankLine) {
+        if (!isKeepAlive(line)) {
             dispatchLine(line, input);
         }
     }
@@ -56,7 +61,9 @@ void MessageDispatcher::dispatchUntil(LineFramer& input,
 void MessageDispatcher::dispatchLine(const std::string& line, LineFramer& input) {
     m_state.ReceivedText = line;
     if (startsWith(line, "101")) {
-        m_display.setInfoText("Antwort " + mid(line, 1, 7) + "  (Fehler)");
+        // A short answer must not put its line end into the info line.
+        m_display.setInfoText("Antwort " + blankControls(mid(withoutLineEnd(line), 1, 7)) +
+                              "  (Fehler)");
         m_state.ServerConfirmed = 0;
     } else if (startsWith(line, "100")) {
         m_display.setInfoText("Verbindung zu FUNKWART OK");
@@ -92,7 +99,8 @@ void MessageDispatcher::takeInformationBlock(LineFramer& input) {
 }
 
 void MessageDispatcher::show(std::string line) {
-    m_state.OutputLine = std::move(line);
+    // One output line is one line in AW.dat: nothing received may end or break it.
+    m_state.OutputLine = blankControls(std::move(line));
     m_failure.run([this] { m_output.ShowOutputLine(); });
 }
 

@@ -45,7 +45,8 @@ class MessageDispatcher {
     void ShowZveiAlarm(const std::string& line);
     void ShowFmsStatus(const std::string& line);
     void showPocsagMessage(const std::string& line);
-    // ShowOutputLine for one line; a failure is kept for the end of the batch.
+    // ShowOutputLine for one line, control characters turned into blanks; a failure is kept
+    // for the end of the batch.
     void show(std::string line);
 
     ProgramState& m_state;

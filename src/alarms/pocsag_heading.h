@@ -12,11 +12,13 @@ struct PocsagHeading {
     std::string addressLine;  // channel, address, function letter and time of reception
 };
 
-// `lineWithCrLf` is one message beginning with "320:", including its CR LF: the type of pager
-// follows from its length.
-PocsagHeading pocsagHeading(std::string_view lineWithCrLf, const Stamp& stamp);
+// `line` is one message beginning with "320:", with its line end ("\r\n" or "\n") or
+// without. The type of pager follows from the length of the message as counted with CR LF:
+// its characters without the line end, plus two. Control characters in the fields show as
+// blanks.
+PocsagHeading pocsagHeading(std::string_view line, const Stamp& stamp);
 
-// The text part of the message: characters 28 to the end, line end included.
-std::string pocsagTextPart(std::string_view lineWithCrLf);
+// The text part of the message: characters 28 to the end, without the line end.
+std::string pocsagTextPart(std::string_view line);
 
 }  // namespace lw

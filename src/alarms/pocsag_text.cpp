@@ -32,9 +32,7 @@ std::vector<std::string> pocsagTextLines(std::string_view text, const Stamp& sta
     std::vector<std::string> lines;
     // Without its line end an odd-length text keeps its last digit from pairing with the CR
     // into a printable character that was never sent.
-    if (text.ends_with(kCrLf)) {
-        text.remove_suffix(kCrLf.size());
-    }
+    text = withoutLineEnd(text);
     if (text.empty()) {
         return lines;
     }

@@ -9,8 +9,9 @@
 namespace lw {
 
 // `text` is the text part of one message (from character 28 on), hexadecimal digit pairs
-// normally followed by CR LF. Returns first one report line for every character of code 127,
-// then the text lines (five blanks and at most 44 characters each).
+// with or without the line end. Returns first one report line for every character of code
+// 127, then the text lines (five blanks and at most 44 characters each). Characters below 32
+// are left out.
 std::vector<std::string> pocsagTextLines(std::string_view text, const Stamp& stamp);
 
 }  // namespace lw

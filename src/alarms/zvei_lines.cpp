@@ -1,10 +1,14 @@
 #include "alarms/zvei_lines.h"
 
+#include <utility>
+
 #include "core/text.h"
 
 namespace lw {
 
 ZveiLines zveiAlarmLines(std::string_view message, const Stamp& stamp) {
+    // A short line would otherwise carry its line end into the fields.
+    message = withoutLineEnd(message);
     ZveiLines lines;
     // 17 blanks put the date at column 29 with a one-digit channel, under the POCSAG address
     // line's date.
@@ -20,6 +24,7 @@ ZveiLines zveiAlarmLines(std::string_view message, const Stamp& stamp) {
     first += stamp.date;
     first += " - ";
     first += stamp.time;
+    first = blankControls(std::move(first));
 
     const std::string_view type = midView(message, 24, 1);
     if (type == "1") {

@@ -12,8 +12,9 @@ struct ZveiLines {
     std::string extraText;  // name of the alarm type, empty for unknown types
 };
 
-// `message` is the received alarm beginning with "300". The second output line, when
-// extraText is not empty, is five blanks followed by extraText.
+// `message` is the received alarm beginning with "300", with or without its line end. The
+// second output line, when extraText is not empty, is five blanks followed by extraText.
+// Control characters in the fields show as blanks.
 ZveiLines zveiAlarmLines(std::string_view message, const Stamp& stamp);
 
 }  // namespace lw

@@ -48,6 +48,22 @@ std::string dropLast(std::string_view s, std::size_t n) {
     return s.size() <= n ? std::string() : std::string(s.substr(0, s.size() - n));
 }
 
+std::string_view withoutLineEnd(std::string_view line) {
+    if (line.ends_with('\n')) {
+        line.remove_suffix(line.ends_with(kCrLf) ? kCrLf.size() : 1);
+    }
+    return line;
+}
+
+std::string blankControls(std::string s) {
+    for (char& c : s) {
+        if (static_cast<unsigned char>(c) < 32) {
+            c = ' ';
+        }
+    }
+    return s;
+}
+
 std::string w1252(std::string_view utf8) {
     std::string out;
     for (std::size_t i = 0; i < utf8.size();) {

@@ -37,6 +37,13 @@ std::string hexText(unsigned value);
 // s without its last n characters (empty when shorter).
 std::string dropLast(std::string_view s, std::size_t n);
 
+// A line without its line end: one trailing "\r\n" or "\n" dropped, anything else kept.
+std::string_view withoutLineEnd(std::string_view line);
+
+// s with every character below 32 (CR, LF, NUL, TAB, ...) turned into a blank, so that a
+// received text can neither break nor end a line of the list or of AW.dat.
+std::string blankControls(std::string s);
+
 // The Windows-1252 bytes of a UTF-8 text; for the program's own German literals ("möglich"),
 // since sources are UTF-8 but the program's text is Windows-1252. Characters outside
 // Latin-1 and the euro sign become '?'.

@@ -12,6 +12,7 @@
 namespace lw {
 namespace {
 
+using namespace std::string_literals;
 using test::hexOf;
 using test::kStamp;
 using test::layout;
@@ -83,7 +84,13 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"ShortMessageKeepsBlanks", layout(20, {{1, "310:"}, {16, "1"}, {18, "623"}}),
                    "SK1: 6 2 3   F " + kStampTail},
         StatusCase{"LineEndNotPartOfFields", fms("62351234", "3", "0") + "\r\n",
-                   "SK1: 6 2 35 1234 3 L III" + kStampTail}),
+                   "SK1: 6 2 35 1234 3 L III" + kStampTail},
+        StatusCase{"LfNotPartOfFields", fms("62351234", "3", "0") + "\n",
+                   "SK1: 6 2 35 1234 3 L III" + kStampTail},
+        StatusCase{"ShortMessageWithLf", layout(20, {{1, "310:"}, {16, "1"}, {18, "623"}}) + "\n",
+                   "SK1: 6 2 3   F " + kStampTail},
+        StatusCase{"ControlsInFieldsAreBlanks", fms("6\t3\0"s + "1234", "\r", "0", "\n"),
+                   "SK1: 6   3  1234   L  " + kStampTail}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct TextCase {
@@ -98,8 +105,9 @@ class FmsTextLinesTest : public ::testing::TestWithParam<TextCase> {};
 TEST_P(FmsTextLinesTest, SplitsText) {
     const std::string message = fms("62351234", "3", "0", "1", hexOf(GetParam().text));
     EXPECT_EQ(fmsStatusLines(message, kRemote, kStamp).textLines, GetParam().lines);
-    // A message at the end of a line brings its CR LF, which must not add a character.
+    // A message at the end of a line brings its line end, which must not add a character.
     EXPECT_EQ(fmsStatusLines(message + "\r\n", kRemote, kStamp).textLines, GetParam().lines);
+    EXPECT_EQ(fmsStatusLines(message + "\n", kRemote, kStamp).textLines, GetParam().lines);
 }
 
 const std::string k44(44, 'x');
@@ -107,30 +115,42 @@ const std::string k880 = std::string(440, 'a') + std::string(440, 'b');
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FmsTextLinesTest,
-    ::testing::Values(TextCase{"LeadingHash", "#ABC#DE", {"     ABC", "     DE"}},
-                      TextCase{"EmptyPiecesGiveNoLine", "A## ##B", {"     A", "     B"}},
-                      TextCase{"TrailingHash", "ABC#", {"     ABC"}},
-                      TextCase{"PiecesTrimmed", "  A  #  B  ", {"     A", "       B  "}},
-                      TextCase{"HashPiecesNotCut",
-                               std::string(50, 'y') + "#" + std::string(50, 'z'),
-                               {indented(std::string(50, 'y')), indented(std::string(50, 'z'))}},
-                      TextCase{"Exactly44", k44, {indented(k44)}},
-                      TextCase{"FortyFiveGiveTwoLines", k44 + "q", {indented(k44), "     q"}},
-                      TextCase{"FiftyCharacters",
-                               std::string(50, 'm'),
-                               {indented(std::string(44, 'm')), indented(std::string(6, 'm'))}},
-                      TextCase{"BlankPieceBeforeTextShown",
-                               std::string(44, ' ') + "q",
-                               {indented(std::string(44, ' ')), "     q"}},
-                      TextCase{"BlankLastPieceNotShown", k44 + "   ", {indented(k44)}},
-                      TextCase{"AtMostTwentyLines", k880 + "LOST",
-                               [] {
-                                   std::vector<std::string> lines;
-                                   for (std::size_t p = 0; p < 880; p += 44) {
-                                       lines.push_back(indented(k880.substr(p, 44)));
-                                   }
-                                   return lines;
-                               }()}),
+    ::testing::Values(
+        TextCase{"LeadingHash", "#ABC#DE", {"     ABC", "     DE"}},
+        TextCase{"EmptyPiecesGiveNoLine", "A## ##B", {"     A", "     B"}},
+        TextCase{"TrailingHash", "ABC#", {"     ABC"}},
+        TextCase{"PiecesTrimmed", "  A  #  B  ", {"     A", "       B  "}},
+        TextCase{"HashPiecesNotCut",
+                 std::string(50, 'y') + "#" + std::string(50, 'z'),
+                 {indented(std::string(50, 'y')), indented(std::string(50, 'z'))}},
+        TextCase{"Exactly44", k44, {indented(k44)}},
+        TextCase{"FortyFiveGiveTwoLines", k44 + "q", {indented(k44), "     q"}},
+        TextCase{"FiftyCharacters",
+                 std::string(50, 'm'),
+                 {indented(std::string(44, 'm')), indented(std::string(6, 'm'))}},
+        TextCase{"BlankPieceBeforeTextShown",
+                 std::string(44, ' ') + "q",
+                 {indented(std::string(44, ' ')), "     q"}},
+        TextCase{"BlankLastPieceNotShown", k44 + "   ", {indented(k44)}},
+        TextCase{"AtMostTwentyLines", k880 + "LOST",
+                 [] {
+                     std::vector<std::string> lines;
+                     for (std::size_t p = 0; p < 880; p += 44) {
+                         lines.push_back(indented(k880.substr(p, 44)));
+                     }
+                     return lines;
+                 }()},
+        // The text decodes to any byte; a control character shows as a blank
+        // and counts as one when pieces are trimmed.
+        TextCase{"CrLfInTextIsNoLineEnd",
+                 "Ende\r\n300:2010-12-13 2 12345 1",
+                 {"     Ende  300:2010-12-13 2 12345 1"}},
+        TextCase{"NulAndTabAreBlanks", "A\0B\tC"s, {"     A B C"}},
+        TextCase{"ControlsAroundHashPiecesTrimmed", "\r\nA\t#\0B\n"s, {"     A", "      B "}},
+        TextCase{"ControlPieceBeforeTextShown",
+                 std::string(44, '\n') + "q",
+                 {indented(std::string(44, ' ')), "     q"}},
+        TextCase{"ControlsAloneShowNothing", "\r\n\0"s, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FmsStatusLines, MessageOf35CharactersHasNoText) {

@@ -43,6 +43,22 @@ TEST_F(InformationLinesTest, DecodesHexLinesAndKeepsOthers) {
     EXPECT_EQ(block.messageLine, std::nullopt);
 }
 
+// Entries go straight into the list: a decoded or received control character, a CR LF above
+// all, must not break one entry into two.
+TEST_F(InformationLinesTest, ControlCharactersInEntriesAreBlanks) {
+    const InformationBlock block = afterGreeting("111:1:" + std::string("410D0A42000943") +
+                                                 "\r\n111:2:0a\r\n111:3:a\tb\rc\r\n");
+    EXPECT_THAT(block.entries, ElementsAre("111:1:A  B  C", "111:2: ", "111:3:a b c"));
+}
+
+TEST_F(InformationLinesTest, LinesEndedByLfAlone) {
+    const InformationBlock block =
+        afterGreeting("111:1:41\n \n111:4:WXYZ\n111:3:x\r\n300:2010-12-13 2 12345 1\n");
+    EXPECT_THAT(block.entries, ElementsAre("111:1:A", "111:4:WXYZ", "111:3:x"));
+    EXPECT_THAT(block.messageLine, Optional(std::string("WXYZ")));
+    EXPECT_EQ(remaining(), "300:2010-12-13 2 12345 1\n");
+}
+
 TEST_F(InformationLinesTest, MessageLineFromFourCharacters) {
     const InformationBlock block = afterGreeting("111:4:AB12\r\n111:1:41\r\n");
     EXPECT_THAT(block.entries, ElementsAre("111:4:AB12", "111:1:A"));
@@ -70,7 +86,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ShortCase{"NoCharacters", "111:4:\r\n111:1:41\r\n", "\r\n11"},
                       ShortCase{"AcrossBlankLine", "111:4:\r\n\r\n111:1:41\r\n", "\r\n\r\n"},
                       ShortCase{"AlarmBehindNotUsed", "111:4:A\r\n300:x\r\n", "A\r\n"},
-                      ShortCase{"LaterLineWins", "111:4:\r\n111:4:WXYZ\r\n", "WXYZ"}),
+                      ShortCase{"LaterLineWins", "111:4:\r\n111:4:WXYZ\r\n", "WXYZ"},
+                      // The login sends it back: control characters stay as received.
+                      ShortCase{"ControlsKept", "111:4:A\tB\r\n", "A\tB\r"},
+                      ShortCase{"TwoCharactersLfOnly", "111:4:AB\n111:1:41\n", "AB\n1"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(InformationLinesTest, TwelveLinesGiveTenAndAllAreTaken) {

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "../support/memory_list.h"
 #include "../support/temp_dir.h"
@@ -98,6 +102,123 @@ TEST(Dispatcher, SameAlarmsHoweverTheStreamIsSplit) {
     }
 }
 
+// A server or proxy that ends its lines with LF alone: every alarm arrives, shown and logged
+// as with CR LF.
+TEST(Dispatcher, LinesEndedByLfAloneGiveTheSameAlarms) {
+    std::vector<std::string> alarms = test::mixedAlarms(3000);
+    const Outcome withCrLf = deliver({join(alarms)});
+    for (std::string& alarm : alarms) {
+        alarm.replace(alarm.size() - 2, 2, "\n");
+    }
+    const std::string stream = join(alarms);
+    const Outcome whole = deliver({stream});
+    EXPECT_EQ(whole.entries.size(), withCrLf.entries.size());
+    EXPECT_EQ(whole.entries, withCrLf.entries);
+    EXPECT_EQ(whole.log, withCrLf.log);
+    const Outcome chunked = deliver(test::randomChunks(stream, 200, 4));
+    EXPECT_EQ(chunked.entries, withCrLf.entries);
+}
+
+std::size_t countOf(const std::string& text, std::string_view what) {
+    std::size_t n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+        ++n;
+    }
+    return n;
+}
+
+// One FMS text that decodes to CR LF and what looks like further lines: before, AW.dat got a
+// forged closing line and a back-dated ZVEI alarm out of it.
+TEST_F(DispatcherTest, ForgedFmsTextStaysInsideItsOwnLines) {
+    const std::string forged =
+        "Brand\r\n     ---------------------------------\r\n"
+        "SK2: 12-345                 01.01.2000 - 00:00:00\r\n";
+    receive(test::fmsLine(1, 3, forged) + "\r\n" + test::fmsLine(2, 3, "a\nb#c\rd") + "\n");
+    // Without '#' the text is cut into pieces of 44 characters, with '#' at the hashes.
+    const std::string blanked =
+        "Brand       ---------------------------------  "
+        "SK2: 12-345                 01.01.2000 - 00:00:00  ";
+    const std::string stamp = "    13.12.2026 - 08:15:00";
+    const std::vector<std::string> expected = {
+        "SK1: 6 2 35 0001 3 L III" + stamp,
+        "     " + blanked.substr(0, 44),
+        "     " + blanked.substr(44, 44),
+        "     " + blanked.substr(88),
+        "SK1: 6 2 35 0002 3 L III" + stamp,
+        "     a b",
+        "     c d",
+    };
+    EXPECT_EQ(list.entries, expected);
+    const std::string written = log();
+    EXPECT_EQ(countOf(written, "\r\n"), expected.size());
+    EXPECT_EQ(countOf(written, "\n"), expected.size());
+    EXPECT_EQ(countOf(written, "\r"), expected.size());
+    EXPECT_EQ(countOf(written, "\nSK2:"), 0u);
+}
+
+struct HostileCase {
+    const char* name;
+    friend void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
+    std::string received;
+    std::vector<std::string> entries;
+};
+
+class DispatcherHostileTest : public DispatcherTest,
+                              public ::testing::WithParamInterface<HostileCase> {};
+
+// Short lines, lines ended by LF alone and control characters in fields and texts: each
+// entry is one clean line, and AW.dat holds exactly these lines.
+TEST_P(DispatcherHostileTest, EveryEntryIsOneCleanLineOfTheLog) {
+    receive(GetParam().received);
+    EXPECT_EQ(list.entries, GetParam().entries);
+    std::string expectedLog;
+    for (const std::string& entry : list.entries) {
+        for (const char c : entry) {
+            EXPECT_GE(static_cast<unsigned char>(c), 32u) << testing::PrintToString(entry);
+        }
+        expectedLog += entry + "\r\n";
+    }
+    EXPECT_EQ(log(), expectedLog);
+}
+
+const std::string kAt = "13.12.2026 - 08:15:00";
+const std::string kSeparator = "     ---------------------------------";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DispatcherHostileTest,
+    ::testing::Values(
+        HostileCase{"ShortZvei", "300:2010-12-13 2 123\r\n", {"SK2: 12-3                 " + kAt}},
+        HostileCase{
+            "ShortZveiLfOnly", "300:2010-12-13 2 12\n", {"SK2: 12-                 " + kAt}},
+        HostileCase{"NulInZveiCode",
+                    std::string("300:2010-12-13 2 1\0"
+                                "345 1\r\n",
+                                27),
+                    {"SK2: 1 -345                 " + kAt, "     mit Weckton"}},
+        HostileCase{"TabInZveiLfOnly",
+                    "300:2010-12-13 2 12\t45 2\n",
+                    {"SK2: 12- 45                 " + kAt, "     Sirenenalarm Feuer"}},
+        HostileCase{"ShortFms", "310:2010-12-13 1 623\r\n", {"SK1: 6 2 3   F     " + kAt}},
+        HostileCase{"FmsTextWithNulAndTab",
+                    test::fmsLine(1, 3, std::string("A\0B\tC", 5)) + "\n",
+                    {"SK1: 6 2 35 0001 3 L III    " + kAt, "     A B C"}},
+        HostileCase{"ShortPocsag",
+                    "320:2010-12-13 1 12\r\n",
+                    {"     Pocsag ()", "SK1: Adr. 12/A         " + kAt, kSeparator}},
+        // Five characters of text: "Num" by the length counted with CR LF.
+        HostileCase{
+            "PocsagLfOnly",
+            test::pocsagLine(1234567, 1, "Hallo") + "\n",
+            {"     Pocsag (Num)", "SK1: Adr. 1234567/B         " + kAt, "     Hallo", kSeparator}},
+        HostileCase{"PocsagCrLfInTextLeftOut",
+                    test::pocsagLine(1234567, 2, "A\r\nB Welt") + "\r\n",
+                    {"     Pocsag (Alpha)", "SK1: Adr. 1234567/C         " + kAt, "     AB Welt",
+                     kSeparator}},
+        HostileCase{"PocsagTabInAddress",
+                    "320:2010-12-13 1 12\t4567 0 \n",
+                    {"     Pocsag (Beep)", "SK1: Adr. 12 4567/A         " + kAt, kSeparator}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(DispatcherTest, BatchOfSeveralKindsShowsEveryAlarm) {
     receive(test::zveiLine(2, 12345, 2) + "\r\n" + test::fmsLine(1, 3, "ABC#DE") + "\r\n" +
             test::pocsagLine(1234567, 3, "Hallo Welt") + "\r\n");
@@ -177,10 +298,52 @@ TEST_F(DispatcherTest, AnswersAndInformationLines) {
     EXPECT_TRUE(std::filesystem::exists(dir.file("AW.dat")));
 }
 
+struct AnswerCase {
+    const char* name;
+    friend void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
+    std::string received;
+    std::string info;
+};
+
+class DispatcherAnswerTest : public DispatcherTest,
+                             public ::testing::WithParamInterface<AnswerCase> {};
+
+// The info line shows characters 1 to 7 of a refusal, never its line end.
+TEST_P(DispatcherAnswerTest, RefusalShowsOneLine) {
+    state.ServerConfirmed = 1;
+    receive(GetParam().received);
+    EXPECT_EQ(display.info, GetParam().info);
+    EXPECT_EQ(state.ServerConfirmed, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DispatcherAnswerTest,
+    ::testing::Values(AnswerCase{"Long", "101 Fehler im Befehl\r\n", "Antwort 101 Feh  (Fehler)"},
+                      AnswerCase{"LongLfOnly", "101 Fehler\n", "Antwort 101 Feh  (Fehler)"},
+                      AnswerCase{"Short", "101\r\n", "Antwort 101  (Fehler)"},
+                      AnswerCase{"ShortLfOnly", "101 x\n", "Antwort 101 x  (Fehler)"},
+                      AnswerCase{"SevenExactly", "101 abc\r\n", "Antwort 101 abc  (Fehler)"},
+                      AnswerCase{"ControlsBlanked", "101\t\rx\r\n", "Antwort 101  x  (Fehler)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DispatcherTest, InformationLinesAfterGreetingCarryNoControlCharacter) {
+    receive("100\n111:1:410D0A42\n111:3:a\tb\r\n111:4:WX\tZ\n");
+    EXPECT_EQ(display.info, "Verbindung zu FUNKWART OK");
+    EXPECT_EQ(list.entries, (std::vector<std::string>{"111:1:A  B", "111:3:a b", "111:4:WX Z"}));
+    // What the login sends back stays as received.
+    EXPECT_EQ(state.MessageLine, "WX\tZ");
+}
+
 TEST_F(DispatcherTest, RawFieldShowsWhatTheReceiveCompleted) {
     receive(" \r\n");  // the keep-alive is neither shown nor processed
+    receive(" \n");
     EXPECT_EQ(display.raw, "unchanged");
     EXPECT_EQ(display.info, "unchanged");
+    EXPECT_TRUE(list.entries.empty());
+    receive("GH\n");
+    EXPECT_EQ(display.raw, "GH");
+    receive("IJ\n \n");
+    EXPECT_EQ(display.raw, "IJ");
     receive("\r\n");
     EXPECT_EQ(display.raw, "");
     receive("ABC\r\nDE");
@@ -203,10 +366,28 @@ TEST_F(DispatcherTest, RemoteControlMinimizesAndShowsTheWindow) {
 }
 
 TEST_F(DispatcherTest, PocsagAddressOfZerosIsShownLikeAnyOther) {
-    receive(test::pocsagLine(17, 1, "Probe") + "\r\n");
-    ASSERT_EQ(list.entries.size(), 4u);
-    EXPECT_EQ(list.entries[1].substr(0, 20), "SK1: Adr. 0000017/B ");
-    EXPECT_EQ(list.entries[2], "     Probe");
+    for (const int address : {17, 3, 0}) {
+        list.entries.clear();
+        receive(test::pocsagLine(address, 1, "Probe") + "\r\n");
+        const std::string shown = test::pocsagLine(address, 1, "").substr(17, 7);
+        ASSERT_EQ(list.entries.size(), 4u) << shown;
+        EXPECT_EQ(list.entries[1].substr(0, 20), "SK1: Adr. " + shown + "/B ");
+        EXPECT_EQ(list.entries[2], "     Probe") << shown;
+    }
+}
+
+// Lines before the awaited answer are dispatched, keep-alives skipped, however the lines end;
+// the answer and what follows it wait.
+TEST_F(DispatcherTest, DispatchUntilStopsBeforeTheAnswerWithLfEndings) {
+    input.feed(test::zveiLine(2, 12345, 0) + "\n \n" + "100\n" + test::zveiLine(3, 54321, 0) +
+               "\r\n");
+    dispatcher.dispatchUntil(input, [](std::string_view line) { return line.starts_with("100"); });
+    ASSERT_EQ(list.entries.size(), 1u);
+    EXPECT_EQ(list.entries[0].substr(0, 11), "SK2: 12-345");
+    EXPECT_EQ(display.raw, test::zveiLine(2, 12345, 0));
+    ASSERT_TRUE(input.hasLine());
+    EXPECT_EQ(input.frontLine(), "100\n");
+    EXPECT_EQ(input.pendingBytes(), 4 + test::zveiLine(3, 54321, 0).size() + 2);
 }
 
 TEST_F(DispatcherTest, LogFailureStillShowsEveryLineAndIsReportedOnce) {

@@ -10,6 +10,7 @@
 namespace lw {
 namespace {
 
+using namespace std::string_literals;
 using test::kStamp;
 using test::layout;
 
@@ -34,6 +35,10 @@ TEST_P(PocsagTypeTest, TypeFollowsLength) {
     const std::string line = pocsag(GetParam().length);
     ASSERT_EQ(line.size(), GetParam().length);
     EXPECT_EQ(pocsagHeading(line, kStamp).heading, GetParam().heading);
+    // The length counts as with CR LF however the line was ended.
+    const std::string content = line.substr(0, line.size() - 2);
+    EXPECT_EQ(pocsagHeading(content + "\n", kStamp).heading, GetParam().heading) << "LF alone";
+    EXPECT_EQ(pocsagHeading(content, kStamp).heading, GetParam().heading) << "no line end";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PocsagTypeTest,
@@ -77,6 +82,33 @@ TEST(PocsagHeading, AddressLineFields) {
     EXPECT_EQ(heading.addressLine.find(kStamp.date), 28U);
 }
 
+struct AddressCase {
+    const char* name;
+    friend void PrintTo(const AddressCase& c, std::ostream* os) { *os << c.name; }
+    std::string line;
+    std::string addressLine;
+};
+
+class PocsagAddressLineTest : public ::testing::TestWithParam<AddressCase> {};
+
+// Neither the line end of a short message nor a control character in a field may reach the
+// address line, where it would break the line in AW.dat.
+TEST_P(PocsagAddressLineTest, HoldsNoControlCharacter) {
+    EXPECT_EQ(pocsagHeading(GetParam().line, kStamp).addressLine,
+              GetParam().addressLine + "         12.03.2011 - 18:05:12");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PocsagAddressLineTest,
+    ::testing::Values(
+        AddressCase{"ShortAddressWithCrLf", "320:2010-12-13 1 12\r\n", "SK1: Adr. 12/A"},
+        AddressCase{"ShortAddressWithLf", "320:2010-12-13 1 123\n", "SK1: Adr. 123/A"},
+        AddressCase{"EndsAfterFunction", "320:2010-12-13 4 1234567 2\n", "SK4: Adr. 1234567/C"},
+        AddressCase{"NulAndTabInAddress", "320:2010-12-13 1 12\0"s + "4\t67 3\r\n",
+                    "SK1: Adr. 12 4 67/D"},
+        AddressCase{"CrLfInAddress", "320:2010-12-13 1 12\r\n567 3 41\r\n", "SK1: Adr. 12  567/D"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(PocsagHeading, ChannelNotADigitIsZero) {
     EXPECT_EQ(pocsagHeading(pocsag(29, "0", "1234567", "-"), kStamp).addressLine.substr(0, 4),
               "SK0:");
@@ -88,10 +120,13 @@ TEST(PocsagHeading, ShortLineReadsNothingBeyondItsEnd) {
     EXPECT_EQ(heading.addressLine, "SK0: Adr. /A         12.03.2011 - 18:05:12");
 }
 
-TEST(PocsagTextPart, FromCharacter28ToTheEnd) {
+TEST(PocsagTextPart, FromCharacter28ToTheLineEnd) {
     const std::string line = pocsag(29);
-    EXPECT_EQ(pocsagTextPart(line), "\r\n");
-    EXPECT_EQ(pocsagTextPart(line.substr(0, 27) + "4142\r\n"), "4142\r\n");
+    EXPECT_EQ(pocsagTextPart(line), "");
+    EXPECT_EQ(pocsagTextPart(line.substr(0, 27) + "4142\r\n"), "4142");
+    EXPECT_EQ(pocsagTextPart(line.substr(0, 27) + "4142\n"), "4142");
+    EXPECT_EQ(pocsagTextPart(line.substr(0, 27) + "4142"), "4142");
+    EXPECT_EQ(pocsagTextPart(line.substr(0, 27) + "41\r42\r\n"), "41\r42");
     EXPECT_EQ(pocsagTextPart("320:"), "");
 }
 

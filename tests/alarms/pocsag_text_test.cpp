@@ -11,6 +11,7 @@
 namespace lw {
 namespace {
 
+using namespace std::string_literals;
 using test::hexOf;
 using test::kStamp;
 
@@ -51,6 +52,10 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"HighCodesKept", "E4F6FC\r\n", {"     \xE4\xF6\xFC"}},
         TextCase{"OddLengthGivesNoStrayCharacter", "414\r\n", {"     A"}},
         TextCase{"WithoutLineEnd", "41", {"     A"}},
+        // A LF alone ends the line too; paired with the last digit it would read as '@'.
+        TextCase{"OddLengthWithLfGivesNoStrayCharacter", "414\n", {"     A"}},
+        TextCase{"LfOnlyLineEnd", "4142\n", {"     AB"}},
+        TextCase{"DecodedCrLfNulTabLeftOut", hexOf("A\r\nB\0C\tD"s) + "\r\n", {"     ABCD"}},
         TextCase{"EmFirstShowsNothing", hexOf("<EM>Text") + "\r\n", {}},
         TextCase{"EmWinsOverEarlierFf", hexOf("a<FF>b<EM>c") + "\r\n", {"     a<FF>b"}},
         TextCase{"EmWinsOverEarlierEot", hexOf("a<EOT>b<EM>c") + "\r\n", {"     a<EOT>b"}},

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+#include <utility>
+
 namespace lw {
 namespace {
 
@@ -49,6 +53,39 @@ TEST(Text, HexTextHasCapitalsAndNoLeadingZeros) {
     EXPECT_EQ(hexText(0x61), "61");
     EXPECT_EQ(hexText(255), "FF");
     EXPECT_EQ(hexText(13), "D");
+}
+
+TEST(Text, WithoutLineEndDropsOnlyOneTrailingEnd) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"300:x\r\n", "300:x"},
+        {"300:x\n", "300:x"},
+        {"300:x", "300:x"},
+        {"300:x\r", "300:x\r"},
+        {"a\r\n\r\n", "a\r\n"},
+        {"a\n\n", "a\n"},
+        {"a\n\r", "a\n\r"},
+        {"\r\n", ""},
+        {"\n", ""},
+        {"", ""},
+        {"a\rb\nc\r\n", "a\rb\nc"},
+    };
+    for (const auto& [line, content] : cases) {
+        EXPECT_EQ(withoutLineEnd(line), content) << testing::PrintToString(line);
+    }
+}
+
+TEST(Text, BlankControlsTurnsEveryCodeBelow32IntoABlank) {
+    std::string all;
+    for (int c = 0; c < 256; ++c) {
+        all.push_back(static_cast<char>(c));
+    }
+    const std::string blanked = blankControls(all);
+    ASSERT_EQ(blanked.size(), all.size());
+    for (int c = 0; c < 256; ++c) {
+        // 127 and the high codes are text in Windows-1252 and stay.
+        EXPECT_EQ(blanked[c], c < 32 ? ' ' : all[c]) << "code " << c;
+    }
+    EXPECT_EQ(blankControls(std::string("A\0B\r\nC\t", 7)), "A B  C ");
 }
 
 }  // namespace
