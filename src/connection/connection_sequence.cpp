@@ -15,7 +15,8 @@ namespace lw {
 namespace {
 
 const std::string kNoConnection = w1252("Keine Verbindung zu FUNKWART, prüfe IP-Adresse ");
-constexpr std::string_view kBlankLine = " \r\n";
+// Bounds the receives that empty a connection before it is closed (64 KiB).
+constexpr int kDrainReceives = 64;
 
 }  // namespace
 
@@ -127,7 +128,7 @@ void ConnectionSequence::step2() {
 void ConnectionSequence::takeGreeting(const std::string& line) {
     m_greeted = true;
     m.state.ReceivedText = line;
-    m.window.lbA1->addEntry(mid(dropLast(m.state.ReceivedText, 2), 5, 21));
+    m.window.lbA1->addEntry(blankControls(mid(withoutLineEnd(m.state.ReceivedText), 5, 21)));
     showInfo("Verbindung zu FUNKWART OK");
     m.state.ServerConfirmed = 1;
     const InformationBlock info = takeInformationLines(m.link.input());
@@ -165,7 +166,7 @@ void ConnectionSequence::step3() {
     m.link.receive();
     LineFramer& input = m.link.input();
     // A keep-alive alone is no answer: the info line stays as it is.
-    if (input.lines().size() == 1 && input.frontLine() == kBlankLine) {
+    if (input.lines().size() == 1 && withoutLineEnd(input.frontLine()) == " ") {
         input.takeLine();
         return;
     }
@@ -234,7 +235,13 @@ void ConnectionSequence::disconnectQuietly() {
     m.window.cmdDisconnect->setEnabled(!m_stopped);
     disableTimer(m.window.tmrRead);
     disableTimer(m.window.tmrOK);
+    // What the server sent before the client lets go of the connection is still shown.
+    for (int i = 0; i < kDrainReceives && m.link.receive() == ReceiveStatus::Data; ++i) {
+    }
+    m.held.run([this] { m.dispatcher.dispatchPending(m.link.input()); });
     m.link.resetLibrary();
+    // A confirmation belonged to the connection just closed; it must not restart reception.
+    m.state.ServerConfirmed = 0;
 }
 
 void ConnectionSequence::scheduleRetry(const std::string& reason) {

@@ -50,8 +50,10 @@ void Supervision::testAnswer() {
             MainWindow::setCaption(m.window.lblInfo, "Test " + code + "  (OK)");
             m.state.ServerConfirmed = 1;
         } else {
-            MainWindow::setCaption(m.window.lblInfo,
-                                   "Antwort " + mid(m.state.ReceivedText, 1, 7) + "  (Fehler)");
+            MainWindow::setCaption(
+                m.window.lblInfo,
+                "Antwort " + blankControls(mid(withoutLineEnd(m.state.ReceivedText), 1, 7)) +
+                    "  (Fehler)");
             m.state.ServerConfirmed = 0;
         }
     }

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "../support/memory_list.h"
@@ -68,6 +73,30 @@ TEST_F(OutputPathTest, FullDeviceLeavesNoPartialLine) {
     std::filesystem::create_symlink("/dev/full", link);
     state.SaveFlag = 1;
     EXPECT_THROW(show("SK2: 12-345"), LogWriteError);
+}
+
+// A write cut short (here by the file size limit, as by a disk that fills up mid-line) names
+// its real cause, not whatever an earlier call left in errno, and takes back what got in.
+TEST(AppendLineToFile, ShortWriteNamesItsCauseAndLeavesNoPartOfTheLine) {
+    test::TempDir dir;
+    const std::string path = dir.file("AW.dat");
+    std::ofstream(path, std::ios::binary) << "alt\r\n";
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+    rlimit small = limit;
+    small.rlim_cur = 5 + 10;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string message;
+    try {
+        appendLineToFile(path, "SK2: 12-345                 13.12.2026 - 08:15:00");
+    } catch (const LogWriteError& e) {
+        message = e.what();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_NE(message.find(std::strerror(EFBIG)), std::string::npos) << message;
+    EXPECT_EQ(test::readFile(path), "alt\r\n");
 }
 
 }  // namespace
