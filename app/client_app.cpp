@@ -6,49 +6,69 @@
 #include <cstdio>
 #include <exception>
 
+#include "ui/dialogs.h"
 #include "ui/guarded_application.h"
 
 namespace lw {
 
-ClientApp::ClientApp(std::string appDir, const Clock& clock, Dialogs* dialogs, SecretStore* store)
-    : m_appDir(std::move(appDir)), m_clock(clock), m_dialogs(dialogs), m_store(store) {
+ClientApp::ClientApp(std::string appDir, const Clock& clock, Dialogs* dialogs, SecretStore* store,
+                     Face face)
+    : m_appDir(std::move(appDir)),
+      m_clock(clock),
+      m_face(face),
+      m_dialogs(dialogs),
+      m_store(store) {
     m_state.TitleText = kTitleText;
 }
 
-void ClientApp::StartUp() {
-    InitGlobals(m_state, m_appDir);
-    m_window = std::make_unique<MainWindow>(m_state.TitleText);
-    for (QTimer* timer : {m_window->tmrOK, m_window->tmrRead, m_window->tmrNeustart}) {
+ClientApp::~ClientApp() = default;
+
+void ClientApp::buildEngine() {
+    m_controls = std::make_unique<ControlModel>();
+    for (QTimer* timer : {m_controls->tmrOK, m_controls->tmrRead, m_controls->tmrNeustart}) {
         timer->setInterval(std::max(1, timer->interval() / m_timerDivisor));
-    }
-    if (m_dialogs == nullptr) {
-        m_ownDialogs = std::make_unique<MessageBoxDialogs>(m_window.get());
-        m_dialogs = m_ownDialogs.get();
     }
     if (m_store == nullptr) {
         m_ownStore = std::make_unique<KeychainSecretStore>();
         m_store = m_ownStore.get();
     }
-    m_output = std::make_unique<OutputPath>(m_state, *m_window->lbA1);
-    m_display = std::make_unique<WindowReceiveDisplay>(*m_window);
-    m_dispatcher = std::make_unique<MessageDispatcher>(m_state, *m_output, *m_window->lbA1,
+    m_output = std::make_unique<OutputPath>(m_state, *m_controls->lbA1);
+    m_display = std::make_unique<ModelReceiveDisplay>(*m_controls);
+    m_dispatcher = std::make_unique<MessageDispatcher>(m_state, *m_output, *m_controls->lbA1,
                                                        *m_display, m_clock);
-    const ClientParts parts{m_state,       *m_window, *m_output,
-                            *m_dialogs,    m_clock,   m_link,
-                            *m_dispatcher, m_held,    [this] { endProgram(); }};
+}
+
+void ClientApp::StartUp() {
+    InitGlobals(m_state, m_appDir);
+    buildEngine();
+    if (m_face == Face::Window) {
+        m_window = std::make_unique<MainWindow>(*m_controls, m_state.TitleText);
+    }
+    if (m_dialogs == nullptr) {
+        m_ownDialogs = std::make_unique<MessageBoxDialogs>(m_window.get());
+        m_dialogs = m_ownDialogs.get();
+    }
+    const ClientParts parts{m_state,       *m_controls, *m_output,
+                            *m_dialogs,    m_clock,     m_link,
+                            *m_dispatcher, m_held,      [this] { endProgram(); }};
     m_sequence = std::make_unique<ConnectionSequence>(parts);
     m_sequence->setTimerDivisor(m_timerDivisor);
     m_supervision = std::make_unique<Supervision>(parts, *m_sequence);
     m_commandLine = std::make_unique<CommandLine>(parts);
     m_receiveLoop = std::make_unique<ReceiveLoop>(parts, [this] { m_sequence->connectionLost(); });
     m_settings = std::make_unique<SettingsHandlers>(parts, *m_sequence, *m_store);
-    m_fieldSwitches = std::make_unique<FieldSwitches>(m_state, *m_window);
+    m_fieldSwitches = std::make_unique<FieldSwitches>(m_state, *m_controls);
     m_bindings = makeBindings();
     bindEvents(m_bindings);
+    if (!m_window) {
+        // Without a window, the program's own close is the only one.
+        QObject::connect(m_controls.get(), &ControlModel::closeRequested,
+                         [this] { closeAlways(); });
+    }
 
-    MainWindow::setText(m_window->edRX, "Empfangsdaten (ungefiltert von FUNKWART)");
-    MainWindow::setCaption(m_window->lblInfo, "Infozeile");
-    m_window->show();
+    m_controls->edRX->setText("Empfangsdaten (ungefiltert von FUNKWART)");
+    m_controls->lblInfo->setText("Infozeile");
+    m_controls->show();
     m_settings->LoadSettings();
     if (m_ended) {
         return;
@@ -75,15 +95,15 @@ void ClientApp::Win_1_Close() {
 
 void ClientApp::endProgram() {
     m_ended = true;
-    m_window->close();
+    m_controls->close();
     QCoreApplication::quit();
 }
 
-void ClientApp::reportFailure(const char* what) {
+void ClientApp::reportFailure(const std::string& what) {
     if (auto* app = qobject_cast<GuardedApplication*>(QCoreApplication::instance())) {
-        app->reportFailure(what);
+        app->reportFailure(what.c_str());
     } else {
-        std::fprintf(stderr, "Fehler: %s\n", what);
+        std::fprintf(stderr, "Fehler: %s\n", what.c_str());
     }
 }
 
@@ -95,71 +115,97 @@ void ClientApp::closeAlways() {
         return;
     }
     m_closed = true;
-    for (QTimer* timer :
-         {m_window->tmrNeustart, m_window->tmrRead, m_window->tmrOK, m_sequence->tmrRetry()}) {
+    for (QTimer* timer : {m_controls->tmrNeustart, m_controls->tmrRead, m_controls->tmrOK,
+                          m_sequence->tmrRetry()}) {
         timer->stop();
     }
     try {
         Win_1_Close();
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "Fehler: %s\n", e.what());
+        std::fprintf(stderr, "Fehler: Win_1_Close: %s\n", e.what());
     }
     QCoreApplication::quit();
 }
 
-// Every handler runs its path to the end; a log failure held on the way is raised after it,
-// so the guarded loop reports it once the connection handling is complete.
+// Every handler runs inside this guard: its path runs to the end, a log failure held on the
+// way is raised after it, and no exception crosses into Qt's frames. The failure is reported
+// with the handler's name.
 EventBinding ClientApp::guarded(const char* name, QObject* source, EventKind kind,
                                 std::function<void(QEvent*)> run) {
-    return {name, source, kind, [this, run = std::move(run)](QEvent* e) {
-                run(e);
-                m_held.raise();
+    return {name, source, kind, [this, name, run = std::move(run)](QEvent* e) {
+                try {
+                    run(e);
+                    m_held.raise();
+                } catch (const std::exception& failure) {
+                    reportFailure(std::string(name) + ": " + failure.what());
+                } catch (...) {
+                    reportFailure(std::string(name) + ": unbekannter Fehler");
+                }
             }};
 }
 
+namespace {
+
+// The character code of a typed key, 13 for Return; 0 for a key without a character.
+int keyAscii(QEvent* event) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        return 13;
+    }
+    return key->text().isEmpty() ? 0 : key->text().at(0).unicode();
+}
+
+}  // namespace
+
 std::vector<EventBinding> ClientApp::makeBindings() {
-    MainWindow& w = *m_window;
+    ControlModel& m = *m_controls;
     FieldSwitches& f = *m_fieldSwitches;
     ConnectionSequence& c = *m_sequence;
-    const auto keyPress = [this](QEvent* e) {
-        m_commandLine->edEingabe_KeyPress(*static_cast<QKeyEvent*>(e));
-    };
-    return {
-        guarded("chkFMS_Click", w.chkFMS, EventKind::CheckChange,
+    MainWindow* w = m_window.get();
+    std::vector<EventBinding> rows = {
+        guarded("chkFMS_Click", m.chkFMS, EventKind::CheckChange,
                 [&f](QEvent*) { f.chkFMS_Click(); }),
-        guarded("chkMinimiert_Click", w.chkMinimiert, EventKind::CheckChange,
+        guarded("chkMinimiert_Click", m.chkMinimiert, EventKind::CheckChange,
                 [&f](QEvent*) { f.chkMinimiert_Click(); }),
-        guarded("chkPocsag_Click", w.chkPocsag, EventKind::CheckChange,
+        guarded("chkPocsag_Click", m.chkPocsag, EventKind::CheckChange,
                 [&f](QEvent*) { f.chkPocsag_Click(); }),
-        guarded("chkSave_Click", w.chkSave, EventKind::CheckChange,
+        guarded("chkSave_Click", m.chkSave, EventKind::CheckChange,
                 [&f](QEvent*) { f.chkSave_Click(); }),
-        guarded("chkStart_Click", w.chkStart, EventKind::CheckChange,
+        guarded("chkStart_Click", m.chkStart, EventKind::CheckChange,
                 [&f](QEvent*) { f.chkStart_Click(); }),
-        guarded("chkZVEI_Click", w.chkZVEI, EventKind::CheckChange,
+        guarded("chkZVEI_Click", m.chkZVEI, EventKind::CheckChange,
                 [&f](QEvent*) { f.chkZVEI_Click(); }),
-        guarded("cmdConnect_Click", w.cmdConnect, EventKind::Click,
-                [&c](QEvent*) { c.cmdConnect_Click(); }),
-        guarded("cmdDisconnect_Click", w.cmdDisconnect, EventKind::Click,
-                [&c](QEvent*) { c.cmdDisconnect_Click(); }),
-        guarded("cmdTelnetSpeichern_Click", w.cmdTelnetSpeichern, EventKind::Click,
-                [this](QEvent*) { m_settings->cmdTelnetSpeichern_Click(); }),
-        guarded("edEingabe_KeyPress", w.edEingabe, EventKind::KeyPress, keyPress),
-        guarded("edEingabe_MouseDown", w.edEingabe, EventKind::MouseDown,
-                [&f](QEvent*) { f.edEingabe_MouseDown(); }),
-        guarded("edPasswort_MouseDown", w.edPasswort, EventKind::MouseDown,
-                [&f](QEvent*) { f.edPasswort_MouseDown(); }),
-        guarded("edUser_MouseDown", w.edUser, EventKind::MouseDown,
-                [&f](QEvent*) { f.edUser_MouseDown(); }),
-        guarded("tmrNeustart_Timer", w.tmrNeustart, EventKind::Tick,
-                [&c](QEvent*) { c.tmrNeustart_Timer(); }),
-        guarded("tmrOK_Timer", w.tmrOK, EventKind::Tick,
-                [this](QEvent*) { m_supervision->tmrOK_Timer(); }),
-        guarded("tmrRead_Timer", w.tmrRead, EventKind::Tick,
-                [this](QEvent*) { m_receiveLoop->tmrRead_Timer(); }),
-        guarded("tmrRetry_Timer", c.tmrRetry(), EventKind::Tick,
-                [&c](QEvent*) { c.tmrRetry_Timer(); }),
-        {"Win_1_Close", &w, EventKind::CloseRequest, [this](QEvent*) { closeAlways(); }},
     };
+    if (w != nullptr) {
+        rows.insert(rows.end(),
+                    {guarded("cmdConnect_Click", w->cmdConnect, EventKind::Click,
+                             [&c](QEvent*) { c.cmdConnect_Click(); }),
+                     guarded("cmdDisconnect_Click", w->cmdDisconnect, EventKind::Click,
+                             [&c](QEvent*) { c.cmdDisconnect_Click(); }),
+                     guarded("cmdTelnetSpeichern_Click", w->cmdTelnetSpeichern, EventKind::Click,
+                             [this](QEvent*) { m_settings->cmdTelnetSpeichern_Click(); }),
+                     guarded("edEingabe_KeyPress", w->edEingabe, EventKind::KeyPress,
+                             [this](QEvent* e) { m_commandLine->edEingabe_KeyPress(keyAscii(e)); }),
+                     guarded("edEingabe_MouseDown", w->edEingabe, EventKind::MouseDown,
+                             [&f](QEvent*) { f.edEingabe_MouseDown(); }),
+                     guarded("edPasswort_MouseDown", w->edPasswort, EventKind::MouseDown,
+                             [&f](QEvent*) { f.edPasswort_MouseDown(); }),
+                     guarded("edUser_MouseDown", w->edUser, EventKind::MouseDown,
+                             [&f](QEvent*) { f.edUser_MouseDown(); })});
+    }
+    rows.insert(rows.end(), {guarded("tmrNeustart_Timer", m.tmrNeustart, EventKind::Tick,
+                                     [&c](QEvent*) { c.tmrNeustart_Timer(); }),
+                             guarded("tmrOK_Timer", m.tmrOK, EventKind::Tick,
+                                     [this](QEvent*) { m_supervision->tmrOK_Timer(); }),
+                             guarded("tmrRead_Timer", m.tmrRead, EventKind::Tick,
+                                     [this](QEvent*) { m_receiveLoop->tmrRead_Timer(); }),
+                             guarded("tmrRetry_Timer", c.tmrRetry(), EventKind::Tick,
+                                     [&c](QEvent*) { c.tmrRetry_Timer(); })});
+    if (w != nullptr) {
+        rows.push_back(
+            {"Win_1_Close", w, EventKind::CloseRequest, [this](QEvent*) { closeAlways(); }});
+    }
+    return rows;
 }
 
 }  // namespace lw

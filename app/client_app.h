@@ -1,47 +1,58 @@
 #pragma once
-// Wires the subsystems together: the only place that knows all of them.
+// Wires the subsystems together: the only place that knows all of them. The engine (the model
+// of the controls and every handler on it) runs with or without the window; the window is a
+// view bound to the model.
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
-#include "alarms/receive_loop.h"
 #include "connection/command_line.h"
 #include "connection/connection_sequence.h"
+#include "connection/receive_loop.h"
 #include "connection/server_link.h"
 #include "connection/supervision.h"
 #include "core/clock.h"
+#include "core/control_model.h"
+#include "core/dialogs.h"
+#include "core/field_switches.h"
 #include "core/held_failure.h"
 #include "core/output_path.h"
 #include "core/program_state.h"
 #include "event_bindings.h"
+#include "model_receive_display.h"
 #include "settings/secret_store.h"
 #include "settings/settings_handlers.h"
-#include "ui/dialogs.h"
-#include "ui/field_switches.h"
 #include "ui/main_window.h"
-#include "window_receive_display.h"
 
 namespace lw {
+
+enum class Face { Window, None };
 
 class ClientApp {
   public:
     // dialogs and store default to message boxes and the user's secret store.
     ClientApp(std::string appDir, const Clock& clock, Dialogs* dialogs = nullptr,
-              SecretStore* store = nullptr);
+              SecretStore* store = nullptr, Face face = Face::Window);
+    ~ClientApp();
 
     // Divides the intervals of all three timers, for tests and diagnosis; call before StartUp.
     void setTimerDivisor(int divisor) { m_timerDivisor = divisor; }
 
-    // Start-up after TitleText: globals, window, first texts, settings, start line.
+    // Start-up after TitleText: globals, model, window, first texts, settings, start line.
     void StartUp();
     void Win_1_Close();
 
     // True once the program has been ended from inside (first-run No, Yes to end).
     bool ended() const { return m_ended; }
 
-    // The event-binding table, in its fixed order.
+    // The event-binding table, in its fixed order; without a window only the rows whose
+    // source is part of the model.
     const std::vector<EventBinding>& bindings() const { return m_bindings; }
 
     ProgramState& state() { return m_state; }
+    ControlModel& controls() { return *m_controls; }
+    // Only with Face::Window.
     MainWindow& window() { return *m_window; }
     Dialogs& dialogs() { return *m_dialogs; }
     OutputPath& output() { return *m_output; }
@@ -56,20 +67,23 @@ class ClientApp {
     HeldFailure& held() { return m_held; }
 
   private:
+    void buildEngine();
     std::vector<EventBinding> makeBindings();
     EventBinding guarded(const char* name, QObject* source, EventKind kind,
                          std::function<void(QEvent*)> run);
     void closeAlways();
-    static void reportFailure(const char* what);
+    static void reportFailure(const std::string& what);
     void endProgram();
 
     ProgramState m_state;
     std::string m_appDir;
     const Clock& m_clock;
+    Face m_face;
     bool m_ended = false;
     bool m_closed = false;
     int m_timerDivisor = 1;
     ServerLink m_link{m_state};
+    std::unique_ptr<ControlModel> m_controls;
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<Dialogs> m_ownDialogs;
     Dialogs* m_dialogs;
@@ -77,7 +91,7 @@ class ClientApp {
     SecretStore* m_store;
     HeldFailure m_held;
     std::unique_ptr<OutputPath> m_output;
-    std::unique_ptr<WindowReceiveDisplay> m_display;
+    std::unique_ptr<ModelReceiveDisplay> m_display;
     std::unique_ptr<MessageDispatcher> m_dispatcher;
     std::unique_ptr<ConnectionSequence> m_sequence;
     std::unique_ptr<Supervision> m_supervision;

@@ -5,6 +5,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "core/control_kinds.h"
+
 namespace lw {
 
 namespace {
@@ -53,8 +55,8 @@ void bindEvents(const std::vector<EventBinding>& table) {
                                  &QAbstractButton::clicked, [&row] { row.run(nullptr); });
                 break;
             case EventKind::CheckChange:
-                QObject::connect(qobject_cast<QAbstractButton*>(row.source),
-                                 &QAbstractButton::toggled, [&row] { row.run(nullptr); });
+                QObject::connect(qobject_cast<SwitchControl*>(row.source),
+                                 &SwitchControl::checkChanged, [&row] { row.run(nullptr); });
                 break;
             case EventKind::Tick:
                 QObject::connect(qobject_cast<QTimer*>(row.source), &QTimer::timeout,

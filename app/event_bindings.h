@@ -9,7 +9,7 @@ namespace lw {
 enum class EventKind {
     MouseDown,     // mouse button pressed on the control
     Click,         // button clicked
-    CheckChange,   // a check box's check state changed, by mouse, keyboard or program
+    CheckChange,   // a switch's check state changed in the model, by the user or the program
     KeyPress,      // character typed; the handler gets the key event's text
     Tick,          // timer tick
     CloseRequest,  // the window is asked to close

@@ -36,14 +36,15 @@ void BM_ListAppend1M(benchmark::State& state) {
     const std::vector<std::string> texts = outputLinesOf(mixedAlarmLines(3000, 4711));
 
     for (auto _ : state) {
-        auto window = std::make_unique<MainWindow>(kTitleText);
+        ControlModel model;
+        auto window = std::make_unique<MainWindow>(model, kTitleText);
         window->show();
         QCoreApplication::processEvents();
         // Memory freed before the start is not to be counted as taken by the list.
         malloc_trim(0);
         const long before = residentBytes();
 
-        OutputListView& list = *window->lbA1;
+        OutputLines& list = *model.lbA1;
         std::size_t textBytes = 0;
         std::size_t done = 0;
         const auto start = std::chrono::steady_clock::now();

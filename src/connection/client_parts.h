@@ -5,17 +5,17 @@
 #include "alarms/message_dispatcher.h"
 #include "connection/server_link.h"
 #include "core/clock.h"
+#include "core/control_model.h"
+#include "core/dialogs.h"
 #include "core/held_failure.h"
 #include "core/output_path.h"
 #include "core/program_state.h"
-#include "ui/dialogs.h"
-#include "ui/main_window.h"
 
 namespace lw {
 
 struct ClientParts {
     ProgramState& state;
-    MainWindow& window;
+    ControlModel& controls;
     OutputPath& output;
     Dialogs& dialogs;
     const Clock& clock;
@@ -24,7 +24,7 @@ struct ClientParts {
     MessageDispatcher& dispatcher;
     // Log failures that must not cut a connection path short; raised when the handler ends.
     HeldFailure& held;
-    // Closes the main window and ends the program.
+    // Closes the window (or what stands for it) and ends the program.
     std::function<void()> endProgram;
 };
 

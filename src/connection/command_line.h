@@ -1,7 +1,5 @@
 #pragma once
 // The command input line: Return sends what the field shows, as one line, to the server.
-#include <QKeyEvent>
-
 #include "connection/client_parts.h"
 
 namespace lw {
@@ -10,8 +8,9 @@ class CommandLine {
   public:
     explicit CommandLine(ClientParts parts) : m(std::move(parts)) {}
 
-    // Runs for every key typed into edEingabe, before the field's own handling.
-    void edEingabe_KeyPress(const QKeyEvent& key);
+    // The code of every character typed into edEingabe (13 for Return), before the field's
+    // own handling.
+    void edEingabe_KeyPress(int keyAscii);
 
   private:
     ClientParts m;

@@ -7,8 +7,8 @@
 #include "connection/awaited_answer.h"
 #include "connection/login_encoding.h"
 #include "connection/retry_delay.h"
+#include "core/cp1252.h"
 #include "core/text.h"
-#include "ui/cp1252.h"
 
 namespace lw {
 
@@ -26,7 +26,7 @@ ConnectionSequence::ConnectionSequence(ClientParts parts) : m(std::move(parts)) 
 }
 
 void ConnectionSequence::showInfo(const std::string& text) {
-    MainWindow::setCaption(m.window.lblInfo, text);
+    m.controls.lblInfo->setText(text);
 }
 
 void ConnectionSequence::logLine(const std::string& text) {
@@ -51,12 +51,12 @@ void ConnectionSequence::connectBy(bool unattended) {
     m_stopped = false;
     m_retry.stop();
     m.state.ConnectStep = 0;
-    enableTimer(m.window.tmrNeustart);
+    enableTimer(m.controls.tmrNeustart);
 }
 
 void ConnectionSequence::tmrNeustart_Timer() {
     ++m.state.ConnectStep;
-    disableTimer(m.window.tmrRead);
+    disableTimer(m.controls.tmrRead);
     switch (m.state.ConnectStep) {
         case 1:
             if (!step1()) {
@@ -81,7 +81,7 @@ void ConnectionSequence::tmrNeustart_Timer() {
 }
 
 bool ConnectionSequence::step1() {
-    const std::string ip = MainWindow::text(m.window.edIP);
+    const std::string ip = m.controls.edIP->text();
     showInfo("Warten - Verbindungsversuch zu Server " + ip);
     // Success must come from this sequence's own "100", not from an earlier connection.
     m.state.ServerConfirmed = 0;
@@ -92,20 +92,20 @@ bool ConnectionSequence::step1() {
         return false;
     }
     const auto address = parseIpv4Address(ip);
-    const auto port = parsePortText(MainWindow::text(m.window.edPort));
+    const auto port = parsePortText(m.controls.edPort->text());
     if (!address || *address == 0xFFFFFFFFu || !port) {
         const std::string reason = !address || *address == 0xFFFFFFFFu
                                        ? w1252("Ungültige Server-IP \"") + trimBlanks(ip) +
                                              "\" - bitte IPv4-Adresse eintragen"
                                        : w1252("Ungültiger Port \"") +
-                                             trimBlanks(MainWindow::text(m.window.edPort)) +
+                                             trimBlanks(m.controls.edPort->text()) +
                                              "\" - bitte Zahl von 1 bis 65535 eintragen";
         m.state.ConnectStep = 4;
         return failedConclusion(reason);
     }
     m.link.connectTo(*address, *port);
-    m.window.cmdDisconnect->setEnabled(true);
-    m.window.cmdConnect->setEnabled(false);
+    m.controls.cmdDisconnect->setEnabled(true);
+    m.controls.cmdConnect->setEnabled(false);
     showInfo("  Verbindung erfolgreich zu " + ip);
     m.state.SendText = "210";
     m.link.sendLine(m.state.SendText);
@@ -119,7 +119,7 @@ void ConnectionSequence::step2() {
     }
     buildLoginFields();
     if (m.state.UserName.empty() || m.state.Password.empty()) {
-        disableTimer(m.window.tmrNeustart);
+        disableTimer(m.controls.tmrNeustart);
         return;
     }
     sendLoginMessage();
@@ -128,18 +128,18 @@ void ConnectionSequence::step2() {
 void ConnectionSequence::takeGreeting(const std::string& line) {
     m_greeted = true;
     m.state.ReceivedText = line;
-    m.window.lbA1->addEntry(blankControls(mid(withoutLineEnd(m.state.ReceivedText), 5, 21)));
+    m.controls.lbA1->addEntry(blankControls(mid(withoutLineEnd(m.state.ReceivedText), 5, 21)));
     showInfo("Verbindung zu FUNKWART OK");
     m.state.ServerConfirmed = 1;
     const InformationBlock info = takeInformationLines(m.link.input());
     for (const std::string& entry : info.entries) {
-        m.window.lbA1->addEntry(entry);
+        m.controls.lbA1->addEntry(entry);
     }
     if (info.messageLine) {
         m.state.MessageLine = *info.messageLine;
     }
     if (info.ran) {
-        m.window.lbA1->selectEntry(m.window.lbA1->entryCount() - 1);
+        m.controls.lbA1->selectEntry(m.controls.lbA1->entryCount() - 1);
     }
 }
 
@@ -175,7 +175,7 @@ void ConnectionSequence::step3() {
     m.held.run([&] { m.dispatcher.dispatchUntil(input, isPositiveOrRefusal); });
     if (input.hasLine() && isPositiveAnswer(input.frontLine())) {
         m.state.ReceivedText = input.takeLine();
-        m.window.lbA1->addEntry("100");
+        m.controls.lbA1->addEntry("100");
         showInfo("Verbindung zu FUNKWART OK");
         m.state.ServerConfirmed = 1;
     }
@@ -189,9 +189,9 @@ bool ConnectionSequence::step4() {
     // A connect still under way when the sequence decides has failed, whatever came before.
     if (m.state.ServerConfirmed == 1 && m.link.connected()) {
         showInfo("Verbindung zu FUNKWORT hergestellt");
-        disableTimer(m.window.tmrNeustart);
+        disableTimer(m.controls.tmrNeustart);
         if (m.state.MinimizedFlag == 1) {
-            m.window.showMinimized();
+            m.controls.showMinimized();
         }
         m.state.ConnectStep = 0;
         m_failedAttempts = 0;
@@ -206,17 +206,16 @@ bool ConnectionSequence::step4() {
         }
         return true;
     }
-    return failedConclusion(kNoConnection + MainWindow::text(m.window.edIP));
+    return failedConclusion(kNoConnection + m.controls.edIP->text());
 }
 
 bool ConnectionSequence::failedConclusion(const std::string& reason) {
     showInfo(reason);
-    disableTimer(m.window.tmrNeustart);
+    disableTimer(m.controls.tmrNeustart);
     bool end = false;
     if (!m_unattended) {
         end = m.dialogs.askYesNo(
-            "INFO",
-            fromCp1252(kNoConnection + MainWindow::text(m.window.edIP) + "\rProgramm beenden?"));
+            "INFO", fromCp1252(kNoConnection + m.controls.edIP->text() + "\rProgramm beenden?"));
     }
     disconnectQuietly();
     if (end) {
@@ -230,11 +229,11 @@ bool ConnectionSequence::failedConclusion(const std::string& reason) {
 }
 
 void ConnectionSequence::disconnectQuietly() {
-    m.window.cmdConnect->setEnabled(true);
+    m.controls.cmdConnect->setEnabled(true);
     // While attempts go on, Disconnect is how the user stops them.
-    m.window.cmdDisconnect->setEnabled(!m_stopped);
-    disableTimer(m.window.tmrRead);
-    disableTimer(m.window.tmrOK);
+    m.controls.cmdDisconnect->setEnabled(!m_stopped);
+    disableTimer(m.controls.tmrRead);
+    disableTimer(m.controls.tmrOK);
     // What the server sent before the client lets go of the connection is still shown.
     for (int i = 0; i < kDrainReceives && m.link.receive() == ReceiveStatus::Data; ++i) {
     }
@@ -251,7 +250,7 @@ void ConnectionSequence::scheduleRetry(const std::string& reason) {
 }
 
 void ConnectionSequence::connectionLost() {
-    disableTimer(m.window.tmrNeustart);
+    disableTimer(m.controls.tmrNeustart);
     if (m_loggedIn) {
         m_loggedIn = false;
         m_outageSince = m.clock.steadySeconds();
@@ -268,23 +267,23 @@ void ConnectionSequence::closingRule() {
         showInfo(w1252("Verbindung nicht möglich"));
         m.state.OutputLine = w1252("  Verbindung nicht möglich, Abbruch!");
         m.held.run([this] { m.output.AppendToLog(); });
-        disableTimer(m.window.tmrNeustart);
-        disableTimer(m.window.tmrOK);
-        disableTimer(m.window.tmrRead);
+        disableTimer(m.controls.tmrNeustart);
+        disableTimer(m.controls.tmrOK);
+        disableTimer(m.controls.tmrRead);
         // Giving up for good would lose every later alarm of a server that comes back.
         if (!m_stopped) {
             scheduleRetry(w1252("Verbindung nicht möglich"));
         }
     }
     if (m.state.ServerConfirmed == 1) {
-        enableTimer(m.window.tmrRead);
-        enableTimer(m.window.tmrOK);
+        enableTimer(m.controls.tmrRead);
+        enableTimer(m.controls.tmrOK);
     }
 }
 
 void ConnectionSequence::buildLoginFields() {
-    m.state.UserName = encodeLoginField(MainWindow::text(m.window.edUser));
-    m.state.Password = encodeLoginField(MainWindow::text(m.window.edPasswort));
+    m.state.UserName = encodeLoginField(m.controls.edUser->text());
+    m.state.Password = encodeLoginField(m.controls.edPasswort->text());
 }
 
 std::string ConnectionSequence::loginMessage() const {
@@ -292,7 +291,7 @@ std::string ConnectionSequence::loginMessage() const {
 }
 
 void ConnectionSequence::SendLogin() {
-    enableTimer(m.window.tmrRead);
+    enableTimer(m.controls.tmrRead);
     buildLoginFields();
     m.state.SendText = loginMessage();
     m.link.sendLine(m.state.SendText);
@@ -303,15 +302,15 @@ void ConnectionSequence::cmdDisconnect_Click() {
     m_loggedIn = false;
     m_outageSince.reset();
     m_retry.stop();
-    m.window.cmdConnect->setEnabled(true);
-    m.window.cmdDisconnect->setEnabled(false);
-    disableTimer(m.window.tmrRead);
-    disableTimer(m.window.tmrOK);
+    m.controls.cmdConnect->setEnabled(true);
+    m.controls.cmdDisconnect->setEnabled(false);
+    disableTimer(m.controls.tmrRead);
+    disableTimer(m.controls.tmrOK);
     const Stamp now = m.clock.now();
     const std::string text = "  Verbindung manuell beendet. " + now.date + " " + now.time;
     showInfo(text);
     logLine(text);
-    MainWindow::setText(m.window.edEingabe, "");
+    m.controls.edEingabe->setText("");
     m.state.SendText.clear();
 }
 

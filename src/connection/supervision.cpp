@@ -18,7 +18,7 @@ constexpr std::int16_t kLastWaitingStep = 3;
 void Supervision::tmrOK_Timer() {
     ++m.state.SupervisionTicks;
     if (m.state.SupervisionTicks == kTestTick) {
-        disableTimer(m.window.tmrRead);
+        disableTimer(m.controls.tmrRead);
         m.state.SendText = "202";
         m.link.sendLine(m.state.SendText);
         return;
@@ -39,7 +39,7 @@ void Supervision::testAnswer() {
         // What the server sent before it went is still shown.
         m.held.run([&] { m.dispatcher.dispatchPending(input); });
         m.state.SupervisionTicks = 0;
-        MainWindow::setCaption(m.window.lblInfo, "Verbindung unterbrochen");
+        m.controls.lblInfo->setText("Verbindung unterbrochen");
         m_sequence.connectionLost();
         return;
     }
@@ -47,13 +47,12 @@ void Supervision::testAnswer() {
         m.state.ReceivedText = std::move(*answer);
         const std::string code = mid(m.state.ReceivedText, 1, 3);
         if (code == "100") {
-            MainWindow::setCaption(m.window.lblInfo, "Test " + code + "  (OK)");
+            m.controls.lblInfo->setText("Test " + code + "  (OK)");
             m.state.ServerConfirmed = 1;
         } else {
-            MainWindow::setCaption(
-                m.window.lblInfo,
+            m.controls.lblInfo->setText(
                 "Antwort " + blankControls(mid(withoutLineEnd(m.state.ReceivedText), 1, 7)) +
-                    "  (Fehler)");
+                "  (Fehler)");
             m.state.ServerConfirmed = 0;
         }
     }
@@ -61,11 +60,11 @@ void Supervision::testAnswer() {
     if (m.state.ConnectStep < 0 || m.state.ConnectStep > kLastWaitingStep) {
         m_sequence.connectionLost();
     } else if (m.state.ConnectStep != 0) {
-        MainWindow::setCaption(m.window.lblInfo, "Keine Verbindung zu FUNKWART");
-        enableTimer(m.window.tmrNeustart);
+        m.controls.lblInfo->setText("Keine Verbindung zu FUNKWART");
+        enableTimer(m.controls.tmrNeustart);
     } else {
-        MainWindow::setCaption(m.window.lblInfo, "Verbindung zu FUNKWART OK");
-        disableTimer(m.window.tmrNeustart);
+        m.controls.lblInfo->setText("Verbindung zu FUNKWART OK");
+        disableTimer(m.controls.tmrNeustart);
         m_sequence.SendLogin();
     }
 }

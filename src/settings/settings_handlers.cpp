@@ -1,14 +1,14 @@
 #include "settings/settings_handlers.h"
 
+#include "core/cp1252.h"
 #include "core/text.h"
 #include "settings/settings_file.h"
-#include "ui/cp1252.h"
 
 namespace lw {
 
 namespace {
 
-void loadSwitch(SwitchBox* box, int value, int& flag) {
+void loadSwitch(SwitchControl* box, int value, int& flag) {
     // Only the value 1 switches an option on.
     box->setCheckValue(value == 1 ? 1 : 0);
     if (box->checkValue() == 1) {
@@ -47,32 +47,31 @@ void SettingsHandlers::LoadSettings() {
         return;
     }
     const SettingsFileValues v = parseSettingsFile(bytes);
-    MainWindow::setText(m.window.edIP, v.ip);
-    MainWindow::setText(m.window.edPort, v.port);
-    MainWindow::setText(m.window.edUser, v.user);
-    MainWindow::setText(m.window.edPasswort,
-                        v.passwordInFile.empty() ? storedPassword() : v.passwordInFile);
+    m.controls.edIP->setText(v.ip);
+    m.controls.edPort->setText(v.port);
+    m.controls.edUser->setText(v.user);
+    m.controls.edPasswort->setText(v.passwordInFile.empty() ? storedPassword() : v.passwordInFile);
     if (v.autostart) {
-        m.window.chkStart->setCheckValue(1);
-        m.window.chkStart->setHighlighted(true);
+        m.controls.chkStart->setCheckValue(1);
+        m.controls.chkStart->setHighlighted(true);
         m_sequence.connectUnattended();
     }
     m.state.MinimizedFlag = v.minimized;
     m.state.SaveFlag = v.save;
-    loadSwitch(m.window.chkZVEI, v.zvei, m.state.ZveiFilter);
-    loadSwitch(m.window.chkFMS, v.fms, m.state.FmsFilter);
-    loadSwitch(m.window.chkPocsag, v.pocsag, m.state.PocsagFilter);
+    loadSwitch(m.controls.chkZVEI, v.zvei, m.state.ZveiFilter);
+    loadSwitch(m.controls.chkFMS, v.fms, m.state.FmsFilter);
+    loadSwitch(m.controls.chkPocsag, v.pocsag, m.state.PocsagFilter);
     m.state.RemoteControlId = v.remoteControlId;
     if (m.state.MinimizedFlag == 1) {
-        m.window.chkMinimiert->setHighlighted(true);
-        m.window.chkMinimiert->setCheckValue(1);
+        m.controls.chkMinimiert->setHighlighted(true);
+        m.controls.chkMinimiert->setCheckValue(1);
     }
     if (m.state.SaveFlag == 1) {
-        m.window.chkSave->setHighlighted(true);
-        m.window.chkSave->setCheckValue(0);
+        m.controls.chkSave->setHighlighted(true);
+        m.controls.chkSave->setCheckValue(0);
     }
-    m.window.showNormal();
-    enableTimer(m.window.tmrOK);
+    m.controls.showNormal();
+    enableTimer(m.controls.tmrOK);
 }
 
 std::string SettingsHandlers::storedPassword() {
@@ -80,25 +79,25 @@ std::string SettingsHandlers::storedPassword() {
     if (stored.ok) {
         return stored.value;
     }
-    MainWindow::setCaption(m.window.lblInfo, toCp1252("Passwort nicht geladen: " + stored.error));
+    m.controls.lblInfo->setText(toCp1252("Passwort nicht geladen: " + stored.error));
     return {};
 }
 
 void SettingsHandlers::firstRunQuestion() {
-    m.window.setEnabled(false);
-    disableTimer(m.window.tmrOK);
+    m.controls.setWindowEnabled(false);
+    disableTimer(m.controls.tmrOK);
     const bool setUp = m.dialogs.askYesNo(
         "INFO", fromCp1252("Verbindung zu FUNKWART einrichten\r\rJetzt einrichten?"));
     if (!setUp) {
         m.endProgram();
         return;
     }
-    m.window.setEnabled(true);
-    m.window.show();
+    m.controls.setWindowEnabled(true);
+    m.controls.show();
 }
 
 void SettingsHandlers::SaveSettings() {
-    const std::string password = trimBlanks(MainWindow::text(m.window.edPasswort));
+    const std::string password = trimBlanks(m.controls.edPasswort->text());
     // The store first: only once it holds the password may the file go without it.
     const SecretResult stored = m_store.writePassword(password);
 
@@ -106,11 +105,11 @@ void SettingsHandlers::SaveSettings() {
     SettingsToWrite s;
     s.appDir = m.state.AppDir;
     s.stamp = now.date + "/" + now.time;
-    s.ip = trimBlanks(MainWindow::text(m.window.edIP));
-    s.port = trimBlanks(MainWindow::text(m.window.edPort));
-    s.user = trimBlanks(MainWindow::text(m.window.edUser));
-    s.autostartChecked = m.window.chkStart->checkValue() == 1;
-    s.minimizedChecked = m.window.chkMinimiert->checkValue() == 1;
+    s.ip = trimBlanks(m.controls.edIP->text());
+    s.port = trimBlanks(m.controls.edPort->text());
+    s.user = trimBlanks(m.controls.edUser->text());
+    s.autostartChecked = m.controls.chkStart->checkValue() == 1;
+    s.minimizedChecked = m.controls.chkMinimiert->checkValue() == 1;
     s.saveFlag = m.state.SaveFlag;
     s.zveiFilter = m.state.ZveiFilter;
     s.fmsFilter = m.state.FmsFilter;
@@ -127,13 +126,12 @@ void SettingsHandlers::SaveSettings() {
     }
     writeSettingsFileBytes(settingsPath(), formatSettingsFile(s));
 
-    enableTimer(m.window.tmrOK);
+    enableTimer(m.controls.tmrOK);
     LoadSettings();
     if (!stored.ok) {
         // Keep it in the field for this run.
-        MainWindow::setText(m.window.edPasswort, password);
-        MainWindow::setCaption(m.window.lblInfo,
-                               toCp1252("Passwort nicht gespeichert: " + stored.error));
+        m.controls.edPasswort->setText(password);
+        m.controls.lblInfo->setText(toCp1252("Passwort nicht gespeichert: " + stored.error));
         m.dialogs.showError(passwordNotStoredText(stored.error, passwordInFile, password));
     }
 }

@@ -1,19 +1,10 @@
 #pragma once
-// Message boxes, behind an interface so that tests answer them without a user.
-#include <QString>
+// Message boxes on the screen.
+#include "core/dialogs.h"
 
 class QWidget;
 
 namespace lw {
-
-class Dialogs {
-  public:
-    virtual ~Dialogs() = default;
-    // A box with the text and a single OK button; returns when it is dismissed.
-    virtual void showError(const QString& text) = 0;
-    // A box with a title, a text and the buttons Yes and No; true for Yes.
-    virtual bool askYesNo(const QString& title, const QString& text) = 0;
-};
 
 class MessageBoxDialogs final : public Dialogs {
   public:

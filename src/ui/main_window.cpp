@@ -4,7 +4,8 @@
 #include <QIcon>
 #include <QPalette>
 
-#include "ui/cp1252.h"
+#include "core/cp1252.h"
+#include "ui/model_binding.h"
 
 namespace lw {
 
@@ -40,7 +41,8 @@ T* MainWindow::make(const char* name, Args&&... args) {
     return control;
 }
 
-MainWindow::MainWindow(const std::string& titleText, const QString& iconPath) : QWidget(nullptr) {
+MainWindow::MainWindow(ControlModel& model, const std::string& titleText, const QString& iconPath)
+    : QWidget(nullptr), m_model(model) {
     setObjectName("Win_1");
     setWindowTitle("Freeware okapi, " + fromCp1252(titleText));
     setWindowIconText(fromCp1252(titleText));
@@ -77,7 +79,6 @@ MainWindow::MainWindow(const std::string& titleText, const QString& iconPath) : 
     chkStart = makeSwitch("chkStart", "Autostart", 6);
     chkMinimiert = makeSwitch("chkMinimiert", "Minimiert", 66);
     chkSave = makeSwitch("chkSave", "Save", 126);
-    chkSave->setEnabled(false);
     chkZVEI = makeSwitch("chkZVEI", "ZVEI", 186);
     chkFMS = makeSwitch("chkFMS", "FMS", 246);
     chkPocsag = makeSwitch("chkPocsag", "Pocsag", 306);
@@ -128,22 +129,53 @@ MainWindow::MainWindow(const std::string& titleText, const QString& iconPath) : 
     cmdTelnetSpeichern = makeButton("cmdTelnetSpeichern", "Einstellungen speichern", 221, 138, 142);
     lbl1 = makeLabel("lbl1", "Formatierte Ausgabe", 3, 146, 180, 13);
 
-    const auto makeTimer = [this](const char* name, int intervalMs) {
-        QTimer* timer = make<QTimer>(name);
-        timer->setInterval(intervalMs);
-        timer->stop();
-        return timer;
-    };
-    tmrOK = makeTimer("tmrOK", 200);
-    tmrRead = makeTimer("tmrRead", 100);
-    tmrNeustart = makeTimer("tmrNeustart", 1000);
+    // The timers are not widgets: they belong to the model and run without a window too.
+    for (QTimer* timer : {model.tmrOK, model.tmrRead, model.tmrNeustart}) {
+        m_controls.push_back(timer);
+    }
+    tmrOK = model.tmrOK;
+    tmrRead = model.tmrRead;
+    tmrNeustart = model.tmrNeustart;
 
-    lbA1 = make<OutputListView>("lbA1");
+    lbA1 = make<OutputListView>("lbA1", *model.lbA1);
     lbA1->setGeometry(0, 160, 364, 135);
     lbA1->setFont(listFont());
 
     edIP = makeField("edIP", "127.0.0.1", 216, 29, 89);
     edPort = makeField("edPort", "9333", 335, 29, 30);
+
+    for (const auto& [box, control] : {std::pair{chkStart, model.chkStart},
+                                       {chkMinimiert, model.chkMinimiert},
+                                       {chkSave, model.chkSave},
+                                       {chkZVEI, model.chkZVEI},
+                                       {chkFMS, model.chkFMS},
+                                       {chkPocsag, model.chkPocsag}}) {
+        bindSwitch(box, control);
+    }
+    for (const auto& [field, text] : {std::pair{edRX, model.edRX},
+                                      {edUser, model.edUser},
+                                      {edPasswort, model.edPasswort},
+                                      {edEingabe, model.edEingabe},
+                                      {edIP, model.edIP},
+                                      {edPort, model.edPort}}) {
+        bindField(field, text);
+    }
+    bindLabel(lblInfo, model.lblInfo);
+    for (const auto& [button, control] : {std::pair{cmdConnect, model.cmdConnect},
+                                          {cmdDisconnect, model.cmdDisconnect},
+                                          {cmdTelnetSpeichern, model.cmdTelnetSpeichern}}) {
+        bindButton(button, control);
+    }
+    bindWindowActions();
+}
+
+void MainWindow::bindWindowActions() {
+    connect(&m_model, &ControlModel::minimizeRequested, this, &QWidget::showMinimized);
+    connect(&m_model, &ControlModel::showNormalRequested, this, &QWidget::showNormal);
+    connect(&m_model, &ControlModel::showRequested, this, &QWidget::show);
+    connect(&m_model, &ControlModel::closeRequested, this, &QWidget::close);
+    connect(&m_model, &ControlModel::windowEnabledChanged, this, &QWidget::setEnabled);
+    setEnabled(m_model.windowEnabled());
 }
 
 std::string MainWindow::text(const QLineEdit* field) {

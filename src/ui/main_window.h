@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/control_model.h"
 #include "ui/output_list_view.h"
 #include "ui/switch_box.h"
 
@@ -17,8 +18,12 @@ namespace lw {
 class MainWindow final : public QWidget {
     Q_OBJECT
   public:
-    // Builds the window and all controls in creation order; the timers are stopped.
-    explicit MainWindow(const std::string& titleText, const QString& iconPath = "blaulicht.ico");
+    // Builds the window and all controls in creation order, bound to the model; the timers
+    // are the model's.
+    MainWindow(ControlModel& model, const std::string& titleText,
+               const QString& iconPath = "blaulicht.ico");
+
+    ControlModel& model() { return m_model; }
 
     QLabel* LblSchalterplatte;
     SwitchBox* chkStart;
@@ -63,22 +68,10 @@ class MainWindow final : public QWidget {
     template <typename T, typename... Args>
     T* make(const char* name, Args&&... args);
 
+    void bindWindowActions();
+
+    ControlModel& m_model;
     std::vector<QObject*> m_controls;
 };
-
-}  // namespace lw
-
-namespace lw {
-
-// Switching a timer on that already runs leaves its tick where it is.
-inline void enableTimer(QTimer* timer) {
-    if (!timer->isActive()) {
-        timer->start();
-    }
-}
-
-inline void disableTimer(QTimer* timer) {
-    timer->stop();
-}
 
 }  // namespace lw

@@ -14,7 +14,10 @@
 namespace lw {
 namespace {
 
-class ClientAppTest : public test::ClientFixture {};
+class ClientAppTest : public test::ClientFixture {
+  protected:
+    ClientAppTest() { face = Face::Window; }
+};
 
 TEST_F(ClientAppTest, StartUpSetsTheFirstTextsAndLogsNothingWhileSaveIsOff) {
     start();
@@ -22,7 +25,8 @@ TEST_F(ClientAppTest, StartUpSetsTheFirstTextsAndLogsNothingWhileSaveIsOff) {
     EXPECT_EQ(app->state().AppDir, dir.path().string());
     EXPECT_EQ(app->window().edRX->text(), "Empfangsdaten (ungefiltert von FUNKWART)");
     EXPECT_EQ(app->window().lblInfo->text(), "Infozeile");
-    EXPECT_EQ(app->window().lbA1->entryCount(), 0u);
+    EXPECT_EQ(app->controls().edRX->text(), "Empfangsdaten (ungefiltert von FUNKWART)");
+    EXPECT_EQ(app->controls().lbA1->entryCount(), 0u);
     EXPECT_FALSE(std::filesystem::exists(dir.file("AW.dat")));
     for (QTimer* t : {app->window().tmrOK, app->window().tmrRead, app->window().tmrNeustart}) {
         EXPECT_FALSE(t->isActive());
@@ -54,7 +58,7 @@ TEST_F(ClientAppTest, ClosingTheWindowWritesTheClosingLine) {
     app->state().SaveFlag = 1;
     app->window().close();
     const std::string closing = "  Programm manuell beendet.   13.12.2026 08:15:00";
-    EXPECT_EQ(app->window().lbA1->entry(app->window().lbA1->entryCount() - 1), closing);
+    EXPECT_EQ(app->controls().lbA1->entry(app->controls().lbA1->entryCount() - 1), closing);
     EXPECT_EQ(test::readFile(dir.file("AW.dat")), closing + "\r\n");
     EXPECT_FALSE(app->window().isVisible());
 }
@@ -65,7 +69,7 @@ TEST_F(ClientAppTest, CloseGoesAheadWhenTheLogCannotBeWritten) {
     std::filesystem::create_symlink("/dev/full", dir.file("AW.dat"));
     app->window().close();
     EXPECT_FALSE(app->window().isVisible());
-    EXPECT_EQ(app->window().lbA1->entryCount(), 1u);
+    EXPECT_EQ(app->controls().lbA1->entryCount(), 1u);
 }
 
 TEST_F(ClientAppTest, UnwritableLogDoesNotStopTheStart) {
@@ -83,7 +87,7 @@ TEST_F(ClientAppTest, TerminationSignalClosesTheWindowTheNormalWay) {
     closeWindowOnTerminationSignals(&app->window());
     std::raise(SIGTERM);
     QTRY_VERIFY_WITH_TIMEOUT(!app->window().isVisible(), 2000);
-    EXPECT_EQ(app->window().lbA1->entry(0), "  Programm manuell beendet.   13.12.2026 08:15:00");
+    EXPECT_EQ(app->controls().lbA1->entry(0), "  Programm manuell beendet.   13.12.2026 08:15:00");
 }
 
 TEST(GuardedLoop, FailingHandlerShowsFehlerOnceAndTheNextTickStillRuns) {

@@ -103,7 +103,7 @@ TEST_F(ConnectionSequenceTest, YesToTheQuestionEndsTheProgram) {
         tick();
     }
     EXPECT_TRUE(app->ended());
-    EXPECT_FALSE(w().isVisible());
+    EXPECT_TRUE(w().windowClosed());
 }
 
 TEST_F(ConnectionSequenceTest, EarlierConfirmationDoesNotMakeADeadServerASuccess) {
@@ -164,7 +164,7 @@ TEST_F(ConnectionSequenceTest, DisconnectDuringTheSequenceDoesNotStopIt) {
     EXPECT_FALSE(w().tmrRead->isActive());
     EXPECT_FALSE(w().tmrOK->isActive());
     EXPECT_EQ(info(), "  Verbindung manuell beendet. 13.12.2026 08:15:00");
-    EXPECT_EQ(MainWindow::text(w().edEingabe), "");
+    EXPECT_EQ(w().edEingabe->text(), "");
     EXPECT_EQ(state().SendText, "");
     server.send("100\r\n");
     tick();
@@ -208,12 +208,11 @@ TEST_F(ConnectionSequenceTest, BadAddressOrPortIsNotSentToTheNetwork) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ip + std::string(" ") + c.port);
         start();
-        MainWindow::setText(w().edIP, c.ip);
-        MainWindow::setText(w().edPort, c.port);
+        w().edIP->setText(c.ip);
+        w().edPort->setText(c.port);
         app->sequence().cmdConnect_Click();
         tick();
-        EXPECT_EQ(w().lblInfo->text().left(QString::fromUtf8(c.infoStart).size()),
-                  QString::fromUtf8(c.infoStart));
+        EXPECT_TRUE(w().lblInfo->text().starts_with(w1252(c.infoStart))) << info();
         EXPECT_EQ(dialogs.questions.size(), 1u);
         EXPECT_FALSE(w().tmrNeustart->isActive());
         EXPECT_FALSE(app->link().socketOpen() && server.accept(50));

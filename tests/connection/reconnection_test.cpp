@@ -109,7 +109,7 @@ TEST_F(ReconnectionTest, ConnectStillUnderWayAtTheConclusionFailsAndIsClosed) {
     ASSERT_EQ(::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
 
     fillLogin();
-    MainWindow::setText(w().edPort, std::to_string(ntohs(address.sin_port)));
+    w().edPort->setText(std::to_string(ntohs(address.sin_port)));
     app->sequence().connectUnattended();
     steps(3);
     EXPECT_TRUE(app->link().socketOpen());
@@ -176,7 +176,7 @@ TEST_F(ReconnectionTest, UnwritableLogNeverStopsConnectionHandling) {
     EXPECT_FALSE(w().cmdDisconnect->isEnabled());
     EXPECT_FALSE(w().tmrRead->isActive());
     EXPECT_FALSE(w().tmrOK->isActive());
-    EXPECT_EQ(MainWindow::text(w().edEingabe), "");
+    EXPECT_EQ(w().edEingabe->text(), "");
     EXPECT_THROW(app->held().raise(), LogWriteError);
 
     connectAndLogin();

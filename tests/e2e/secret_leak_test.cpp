@@ -165,14 +165,14 @@ TEST_F(SecretLeak, AfterASaveThePasswordStandsOnlyInTheKeyring) {
             iniAfterSave = test::readFile((appDir / "telnet.ini").string());
             // The save loads the settings again, and with autostart that connects anew.
             loginAfterSave = runUntil([&] { return logins() >= 2; }, 10s);
-            app.window().close();
+            app.controls().close();
         }
         {
             ClientApp app(appDir.string(), clock, &dialogs, &store);
             app.setTimerDivisor(kTimerDivisor);
             app.StartUp();
             loginAfterRestart = runUntil([&] { return logins() >= 3; }, 10s);
-            app.window().close();
+            app.controls().close();
         }
     }
 

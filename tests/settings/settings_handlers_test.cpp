@@ -34,10 +34,10 @@ class SettingsTest : public test::ClientFixture {
 
 TEST_F(SettingsTest, SaveWritesTheFileLineByLine) {
     start();
-    MainWindow::setText(w().edIP, " 127.0.0.1 ");
-    MainWindow::setText(w().edPort, "9333");
-    MainWindow::setText(w().edUser, "wache1");
-    MainWindow::setText(w().edPasswort, "geheim");
+    w().edIP->setText(" 127.0.0.1 ");
+    w().edPort->setText("9333");
+    w().edUser->setText("wache1");
+    w().edPasswort->setText("geheim");
     w().chkStart->setChecked(true);
     w().chkZVEI->setChecked(true);
     w().chkFMS->setChecked(true);
@@ -55,10 +55,10 @@ TEST_F(SettingsTest, LoadCarriesTheFileIntoFieldsAndSwitches) {
     writeIni(header() + exampleBody("", "1") + line("62350007", "//Fernsteuerung FMS-Kennung"));
     store.password = "ausdemspeicher";
     start();
-    EXPECT_EQ(MainWindow::text(w().edIP), "127.0.0.1");
-    EXPECT_EQ(MainWindow::text(w().edPort), "9333");
-    EXPECT_EQ(MainWindow::text(w().edUser), "wache1");
-    EXPECT_EQ(MainWindow::text(w().edPasswort), "ausdemspeicher");
+    EXPECT_EQ(w().edIP->text(), "127.0.0.1");
+    EXPECT_EQ(w().edPort->text(), "9333");
+    EXPECT_EQ(w().edUser->text(), "wache1");
+    EXPECT_EQ(w().edPasswort->text(), "ausdemspeicher");
     EXPECT_TRUE(w().chkStart->isChecked());
     EXPECT_TRUE(w().tmrNeustart->isActive());  // autostart armed the connect
     EXPECT_EQ(state().ConnectStep, 0);
@@ -99,7 +99,7 @@ TEST_F(SettingsTest, ShortEmptyAndOddFiles) {
         SCOPED_TRACE(c.name);
         writeIni(c.bytes);
         start();
-        EXPECT_EQ(MainWindow::text(w().edIP), c.ip);
+        EXPECT_EQ(w().edIP->text(), c.ip);
         EXPECT_EQ(state().ZveiFilter, c.zvei);
         EXPECT_EQ(state().FmsFilter, c.fms);
         EXPECT_EQ(state().PocsagFilter, c.pocsag);
@@ -112,11 +112,11 @@ TEST_F(SettingsTest, ShortEmptyAndOddFiles) {
 
 TEST_F(SettingsTest, ValuesOfFifteenCharactersSurviveLongerOnesAreCut) {
     start();
-    MainWindow::setText(w().edUser, "abcdefghijklmno");
-    MainWindow::setText(w().edIP, "abcdefghijklmnop");
+    w().edUser->setText("abcdefghijklmno");
+    w().edIP->setText("abcdefghijklmnop");
     app->settings().SaveSettings();
-    EXPECT_EQ(MainWindow::text(w().edUser), "abcdefghijklmno");
-    EXPECT_EQ(MainWindow::text(w().edIP), "abcdefghijklmno");
+    EXPECT_EQ(w().edUser->text(), "abcdefghijklmno");
+    EXPECT_EQ(w().edIP->text(), "abcdefghijklmno");
 }
 
 TEST_F(SettingsTest, FirstRunQuestion) {
@@ -130,9 +130,9 @@ TEST_F(SettingsTest, FirstRunQuestion) {
 
     start();  // answered Yes
     EXPECT_FALSE(app->ended());
-    EXPECT_TRUE(w().isEnabled());
-    EXPECT_EQ(MainWindow::text(w().edIP), "127.0.0.1");
-    EXPECT_EQ(MainWindow::text(w().edUser), "User");
+    EXPECT_TRUE(w().windowEnabled());
+    EXPECT_EQ(w().edIP->text(), "127.0.0.1");
+    EXPECT_EQ(w().edUser->text(), "User");
     EXPECT_FALSE(w().tmrOK->isActive());
     EXPECT_FALSE(std::filesystem::exists(iniPath()));
 }
@@ -140,7 +140,7 @@ TEST_F(SettingsTest, FirstRunQuestion) {
 TEST_F(SettingsTest, PasswordInTheFileIsUsedAndMovedToTheStore) {
     writeIni(header() + exampleBody("altes-pw"));
     start();
-    EXPECT_EQ(MainWindow::text(w().edPasswort), "altes-pw");
+    EXPECT_EQ(w().edPasswort->text(), "altes-pw");
     state().SaveFlag = 1;
     app->settings().SaveSettings();
     EXPECT_EQ(store.password, "altes-pw");
@@ -150,7 +150,7 @@ TEST_F(SettingsTest, PasswordInTheFileIsUsedAndMovedToTheStore) {
     // Logging survives the save.
     EXPECT_NE(ini.find(line("1", "//speichern (0=nein)")), std::string::npos);
     EXPECT_EQ(state().SaveFlag, 1);
-    EXPECT_EQ(MainWindow::text(w().edPasswort), "altes-pw");
+    EXPECT_EQ(w().edPasswort->text(), "altes-pw");
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
         EXPECT_EQ(test::readFile(entry.path().string()).find("altes-pw"), std::string::npos)
             << entry.path();
@@ -161,12 +161,12 @@ TEST_F(SettingsTest, UnavailableStoreKeepsThePasswordForThisRunAndSaysWhy) {
     writeIni(header() + exampleBody());
     store.available = false;
     start();
-    EXPECT_EQ(MainWindow::text(w().edPasswort), "");
+    EXPECT_EQ(w().edPasswort->text(), "");
     EXPECT_EQ(info(), "Passwort nicht geladen: Passwortspeicher nicht erreichbar");
 
-    MainWindow::setText(w().edPasswort, "geheim");
+    w().edPasswort->setText("geheim");
     app->settings().SaveSettings();
-    EXPECT_EQ(MainWindow::text(w().edPasswort), "geheim");
+    EXPECT_EQ(w().edPasswort->text(), "geheim");
     EXPECT_EQ(info(), "Passwort nicht gespeichert: Passwortspeicher nicht erreichbar");
     EXPECT_EQ(test::readFile(iniPath()).find("geheim"), std::string::npos);
     ASSERT_EQ(dialogs.errors.size(), 1u);
@@ -215,8 +215,8 @@ TEST_F(SettingsTest, UnavailableStoreLeavesLineFiveAsItStood) {
         store.available = false;
         start();
         dialogs.errors.clear();
-        MainWindow::setText(w().edIP, "10.0.0.9");
-        MainWindow::setText(w().edPasswort, c.entered);
+        w().edIP->setText("10.0.0.9");
+        w().edPasswort->setText(c.entered);
         app->settings().cmdTelnetSpeichern_Click();
 
         const std::string ini = test::readFile(iniPath());
@@ -225,13 +225,13 @@ TEST_F(SettingsTest, UnavailableStoreLeavesLineFiveAsItStood) {
         if (c.entered != c.passwordAfterRestart) {
             EXPECT_EQ(ini.find(c.entered), std::string::npos) << "new password in the clear";
         }
-        EXPECT_EQ(MainWindow::text(w().edPasswort), c.entered);
+        EXPECT_EQ(w().edPasswort->text(), c.entered);
         ASSERT_EQ(dialogs.errors.size(), 1u);
         EXPECT_TRUE(dialogs.errors[0].contains(c.said)) << dialogs.errors[0].toStdString();
         EXPECT_TRUE(dialogs.errors[0].contains("Schlüsselbund"));
 
         start();
-        EXPECT_EQ(MainWindow::text(w().edPasswort), c.passwordAfterRestart);
+        EXPECT_EQ(w().edPasswort->text(), c.passwordAfterRestart);
     }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The whole client, wired as the program wires it, in a scratch folder, with a fixed clock,
 // answered dialogs, a secret store in memory and a loopback server to talk to. Tests call the
-// handlers directly; no test waits for a real timer.
+// handlers directly on the model of the controls, without widgets unless they set face to
+// Face::Window; no test waits for a real timer.
 #include <gtest/gtest.h>
 
 #include "client_app.h"
@@ -22,24 +23,27 @@ class ClientFixture : public ::testing::Test {
     FakeSecretStore store;
     LoopbackServer server;
     std::unique_ptr<ClientApp> app;
+    Face face = Face::None;
 
     // Starts the program; without a telnet.ini the first-run question is answered Yes.
     void start() {
         dialogs.answerYes = true;
-        app = std::make_unique<ClientApp>(dir.path().string(), clock, &dialogs, &store);
+        app = std::make_unique<ClientApp>(dir.path().string(), clock, &dialogs, &store, face);
         app->StartUp();
         dialogs.answerYes = false;
         dialogs.questions.clear();
     }
 
-    MainWindow& w() { return app->window(); }
+    ControlModel& w() { return app->controls(); }
+    // Only with Face::Window.
+    MainWindow& win() { return app->window(); }
     ProgramState& state() { return app->state(); }
 
     void fillLogin(const std::string& user = "abc", const std::string& password = "pw") {
-        MainWindow::setText(w().edIP, "127.0.0.1");
-        MainWindow::setText(w().edPort, server.portText());
-        MainWindow::setText(w().edUser, user);
-        MainWindow::setText(w().edPasswort, password);
+        w().edIP->setText("127.0.0.1");
+        w().edPort->setText(server.portText());
+        w().edUser->setText(user);
+        w().edPasswort->setText(password);
     }
 
     // cmdConnect_Click and the first step: connected to the loopback server, "210" sent.
@@ -64,7 +68,7 @@ class ClientFixture : public ::testing::Test {
 
     void tick() { app->sequence().tmrNeustart_Timer(); }
 
-    std::string info() { return MainWindow::caption(w().lblInfo); }
+    std::string info() { return w().lblInfo->text(); }
 
     std::vector<std::string> entries() {
         std::vector<std::string> out;

@@ -1,4 +1,4 @@
-#include "ui/field_switches.h"
+#include "core/field_switches.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,12 @@
 namespace lw {
 namespace {
 
+// Clicks, keys and mouse presses on the real widgets reach the model and its handlers, and
+// what the handlers set shows on the widgets.
 class FieldSwitchesTest : public test::ClientFixture {
-protected:
+  protected:
+    FieldSwitchesTest() { face = Face::Window; }
+
     // A click lands on the indicator: a click elsewhere on a small check box may not toggle.
     static QPoint indicator(QCheckBox* box) {
         QStyleOptionButton option;
@@ -34,63 +38,69 @@ protected:
 TEST_F(FieldSwitchesTest, FilterFollowsTheSwitchByMouseAndKeyboard) {
     start();
     connectAndLogin();
-    w().show();
+    win().show();
     ASSERT_FALSE(zveiShown());
 
-    click(w().chkZVEI);
+    click(win().chkZVEI);
     EXPECT_TRUE(w().chkZVEI->isChecked());
-    EXPECT_TRUE(w().chkZVEI->Highlighted());
+    EXPECT_TRUE(win().chkZVEI->isChecked());
+    EXPECT_TRUE(win().chkZVEI->Highlighted());
     EXPECT_EQ(state().ZveiFilter, 1);
     EXPECT_TRUE(zveiShown());
 
-    click(w().chkZVEI, Qt::RightButton);  // no click for the box: nothing changes
-    EXPECT_TRUE(w().chkZVEI->isChecked());
+    click(win().chkZVEI, Qt::RightButton);  // no click for the box: nothing changes
+    EXPECT_TRUE(win().chkZVEI->isChecked());
     EXPECT_EQ(state().ZveiFilter, 1);
 
-    w().chkZVEI->setFocus();
-    QTest::keyClick(w().chkZVEI, Qt::Key_Space);
-    EXPECT_FALSE(w().chkZVEI->isChecked());
-    EXPECT_FALSE(w().chkZVEI->Highlighted());
+    win().chkZVEI->setFocus();
+    QTest::keyClick(win().chkZVEI, Qt::Key_Space);
+    EXPECT_FALSE(win().chkZVEI->isChecked());
+    EXPECT_FALSE(win().chkZVEI->Highlighted());
     EXPECT_EQ(state().ZveiFilter, 0);
     EXPECT_FALSE(zveiShown());
 
-    click(w().chkFMS);
-    click(w().chkFMS);
-    EXPECT_FALSE(w().chkFMS->isChecked());
+    click(win().chkFMS);
+    click(win().chkFMS);
+    EXPECT_FALSE(win().chkFMS->isChecked());
     EXPECT_EQ(state().FmsFilter, 0);
-    click(w().chkPocsag);
+    click(win().chkPocsag);
     EXPECT_EQ(state().PocsagFilter, 1);
 }
 
 TEST_F(FieldSwitchesTest, OptionSwitchesActOnlyThroughTheFile) {
     start();
-    w().show();
-    click(w().chkMinimiert);
-    click(w().chkStart);
-    EXPECT_TRUE(w().chkMinimiert->Highlighted());
-    EXPECT_TRUE(w().chkStart->Highlighted());
+    win().show();
+    click(win().chkMinimiert);
+    click(win().chkStart);
+    EXPECT_TRUE(win().chkMinimiert->Highlighted());
+    EXPECT_TRUE(win().chkStart->Highlighted());
     EXPECT_EQ(state().MinimizedFlag, 0);
-    EXPECT_FALSE(w().tmrNeustart->isActive());
-    click(w().chkSave);  // disabled
-    EXPECT_FALSE(w().chkSave->isChecked());
-    EXPECT_FALSE(w().chkSave->Highlighted());
+    EXPECT_FALSE(win().tmrNeustart->isActive());
+    click(win().chkSave);  // disabled
+    EXPECT_FALSE(win().chkSave->isChecked());
+    EXPECT_FALSE(win().chkSave->Highlighted());
     EXPECT_EQ(state().SaveFlag, 0);
 }
 
 TEST_F(FieldSwitchesTest, MousePressEmptiesTheField) {
     start();
-    w().show();
-    for (QLineEdit* field : {w().edUser, w().edPasswort, w().edEingabe}) {
+    win().show();
+    for (QLineEdit* field : {win().edUser, win().edPasswort, win().edEingabe}) {
         MainWindow::setText(field, "gespeichert");
         QTest::mousePress(field, Qt::RightButton);
         EXPECT_EQ(field->text(), "") << field->objectName().toStdString();
     }
     state().SendText = "alt";
-    QTest::mousePress(w().edEingabe, Qt::LeftButton);
+    QTest::mousePress(win().edEingabe, Qt::LeftButton);
     EXPECT_EQ(state().SendText, "");
+    // Typing reaches the model; the program's text reaches the field.
+    QTest::keyClicks(win().edUser, "wache");
+    EXPECT_EQ(w().edUser->text(), "wache");
+    w().edUser->setText("neu");
+    EXPECT_EQ(win().edUser->text(), "neu");
     // Clicking a field without a handler changes nothing.
-    QTest::mousePress(w().edIP, Qt::LeftButton);
-    EXPECT_EQ(MainWindow::text(w().edIP), "127.0.0.1");
+    QTest::mousePress(win().edIP, Qt::LeftButton);
+    EXPECT_EQ(MainWindow::text(win().edIP), "127.0.0.1");
 }
 
 }  // namespace

@@ -69,7 +69,8 @@ QString textOf(QObject* control) {
 }
 
 TEST(MainWindow, HasAllControlsInCreationOrderWithTheirSettings) {
-    MainWindow w(kTitleText);
+    ControlModel model;
+    MainWindow w(model, kTitleText);
     ASSERT_EQ(w.controls().size(), std::size(kControls));
     for (std::size_t i = 0; i < std::size(kControls); ++i) {
         const ControlRow& row = kControls[i];
@@ -91,7 +92,8 @@ TEST(MainWindow, HasAllControlsInCreationOrderWithTheirSettings) {
 }
 
 TEST(MainWindow, WindowSettings) {
-    MainWindow w(kTitleText);
+    ControlModel model;
+    MainWindow w(model, kTitleText);
     EXPECT_EQ(w.objectName(), "Win_1");
     EXPECT_EQ(w.windowTitle(), "Freeware okapi, Leitwerk Telnet-Client f. FUNKWART - V:24092010");
     EXPECT_EQ(w.windowIconText(), "Leitwerk Telnet-Client f. FUNKWART - V:24092010");
@@ -112,7 +114,8 @@ TEST(MainWindow, WindowSettings) {
 }
 
 TEST(MainWindow, MissingIconMeansNoIcon) {
-    MainWindow w(kTitleText, "/nonexistent/blaulicht.ico");
+    ControlModel model;
+    MainWindow w(model, kTitleText, "/nonexistent/blaulicht.ico");
     EXPECT_TRUE(w.windowIcon().isNull() || w.windowIcon().availableSizes().isEmpty() ||
                 QApplication::windowIcon().cacheKey() == w.windowIcon().cacheKey());
 }
@@ -122,7 +125,8 @@ TEST(MainWindow, MissingIconMeansNoIcon) {
 TEST(MainWindow, HighlightedShowsOnTheSwitch) {
     const std::string amber = "#ffc400";
     const std::string panel = "#ababab";  // LblSchalterplatte behind the switches
-    MainWindow w(kTitleText);
+    ControlModel model;
+    MainWindow w(model, kTitleText);
     w.show();
     QApplication::processEvents();
     for (SwitchBox* box :
@@ -158,7 +162,8 @@ TEST(MainWindow, HighlightedShowsOnTheSwitch) {
 }
 
 TEST(MainWindow, TextsCrossTheControlsAsWindows1252) {
-    MainWindow w(kTitleText);
+    ControlModel model;
+    MainWindow w(model, kTitleText);
     MainWindow::setText(w.edRX,
                         "Stra\xDF"
                         "e \x80");
@@ -169,24 +174,25 @@ TEST(MainWindow, TextsCrossTheControlsAsWindows1252) {
 }
 
 TEST(OutputList, KeepsTheNewestEntrySelectedAndInView) {
-    MainWindow w(kTitleText);
+    ControlModel model;
+    MainWindow w(model, kTitleText);
     w.show();
     for (int i = 0; i < 500; ++i) {
-        w.lbA1->addEntry("Zeile " + std::to_string(i));
-        w.lbA1->selectEntry(w.lbA1->entryCount() - 1);
+        model.lbA1->addEntry("Zeile " + std::to_string(i));
+        model.lbA1->selectEntry(model.lbA1->entryCount() - 1);
     }
     QApplication::processEvents();
-    EXPECT_EQ(w.lbA1->entryCount(), 500u);
-    EXPECT_EQ(w.lbA1->selectedIndex(), 499);
-    EXPECT_EQ(w.lbA1->entry(499), "Zeile 499");
-    EXPECT_EQ(w.lbA1->entry(0), "Zeile 0");
+    EXPECT_EQ(model.lbA1->entryCount(), 500u);
+    EXPECT_EQ(model.lbA1->selectedIndex(), 499);
+    EXPECT_EQ(model.lbA1->entry(499), "Zeile 499");
+    EXPECT_EQ(model.lbA1->entry(0), "Zeile 0");
     const long first = w.lbA1->firstVisibleRow();
     EXPECT_GT(first, 480);
     EXPECT_LE(first, 499);
-    EXPECT_THROW(w.lbA1->selectEntry(500), std::out_of_range);
+    EXPECT_THROW(model.lbA1->selectEntry(500), std::out_of_range);
     // A click on a row selects it.
     QTest::mouseClick(w.lbA1->viewport(), Qt::LeftButton, {}, QPoint(10, 2));
-    EXPECT_EQ(w.lbA1->selectedIndex(), first);
+    EXPECT_EQ(model.lbA1->selectedIndex(), first);
 }
 
 }  // namespace

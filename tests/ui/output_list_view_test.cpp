@@ -3,6 +3,9 @@
 // growing.
 #include "ui/output_list_view.h"
 
+#include "core/output_lines.h"
+#include "core/packed_lines.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -23,7 +26,7 @@ std::string lineText(std::size_t i) {
 }
 
 // Appends as the program does: each new entry is selected at once.
-void showLine(OutputListView& list, std::size_t i) {
+void showLine(OutputLines& list, std::size_t i) {
     list.addEntry(lineText(i));
     list.selectEntry(list.entryCount() - 1);
 }
@@ -38,7 +41,7 @@ TEST(OutputListCap, KeepsExactlyTheNewestEntriesAfterEveryAppend) {
     for (const CapCase& c : cases) {
         SCOPED_TRACE("capacity " + std::to_string(c.capacity) + ", appended " +
                      std::to_string(c.appended));
-        OutputListView list(nullptr, c.capacity);
+        OutputLines list(nullptr, c.capacity);
         for (std::size_t n = 1; n <= c.appended; ++n) {
             showLine(list, n - 1);
             const std::size_t kept = std::min(n, c.capacity);
@@ -54,12 +57,12 @@ TEST(OutputListCap, KeepsExactlyTheNewestEntriesAfterEveryAppend) {
 }
 
 TEST(OutputListCap, TheWindowsListKeepsAMillion) {
-    OutputListView list(nullptr);
+    OutputLines list(nullptr);
     EXPECT_EQ(list.capacity(), 1'000'000u);
 }
 
 TEST(OutputListCap, SelectionStaysOnItsEntryUntilItLeaves) {
-    OutputListView list(nullptr, 5);
+    OutputLines list(nullptr, 5);
     for (std::size_t i = 0; i < 5; ++i) {
         list.addEntry(lineText(i + 1));
     }
@@ -71,7 +74,8 @@ TEST(OutputListCap, SelectionStaysOnItsEntryUntilItLeaves) {
     list.addEntry("neu 3");
     EXPECT_EQ(list.selectedIndex(), -1);
     // Keys still move from no selection to a valid one.
-    QTest::keyClick(&list, Qt::Key_End);
+    OutputListView view(list, nullptr);
+    QTest::keyClick(&view, Qt::Key_End);
     EXPECT_EQ(list.selectedIndex(), 4);
     EXPECT_EQ(list.entry(4), "neu 3");
 }
@@ -79,7 +83,8 @@ TEST(OutputListCap, SelectionStaysOnItsEntryUntilItLeaves) {
 class ShownList : public ::testing::Test {
   protected:
     static constexpr std::size_t kCapacity = 50;
-    OutputListView list{nullptr, kCapacity};
+    OutputLines lines{nullptr, kCapacity};
+    OutputListView list{lines, nullptr};
 
     void SetUp() override {
         list.resize(220, 100);
@@ -89,19 +94,19 @@ class ShownList : public ::testing::Test {
     // The entry under a click on the top row.
     long clickTopRow() {
         QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, QPoint(10, 2));
-        return list.selectedIndex();
+        return lines.selectedIndex();
     }
 };
 
 TEST_F(ShownList, NewestEntryStaysSelectedAndInViewWhenFull) {
     for (std::size_t i = 0; i < 10 * kCapacity; ++i) {
-        showLine(list, i);
+        showLine(lines, i);
         if (i % 7 == 0) {
             QApplication::processEvents();
         }
     }
     QApplication::processEvents();
-    EXPECT_EQ(list.selectedIndex(), static_cast<long>(kCapacity) - 1);
+    EXPECT_EQ(lines.selectedIndex(), static_cast<long>(kCapacity) - 1);
     EXPECT_EQ(list.verticalScrollBar()->maximum(), list.verticalScrollBar()->value());
     const long first = list.firstVisibleRow();
     EXPECT_GT(first, static_cast<long>(kCapacity) - 10);
@@ -110,38 +115,38 @@ TEST_F(ShownList, NewestEntryStaysSelectedAndInViewWhenFull) {
 
 TEST_F(ShownList, RowsInViewStayOnTheirEntriesWhileOldOnesLeave) {
     for (std::size_t i = 0; i < kCapacity; ++i) {
-        list.addEntry("Zeile " + std::to_string(i));
+        lines.addEntry("Zeile " + std::to_string(i));
     }
-    list.selectEntry(20);
+    lines.selectEntry(20);
     QApplication::processEvents();
     const long first = list.firstVisibleRow();
     ASSERT_GT(first, 5);
-    const std::string topText(list.entry(static_cast<std::size_t>(first)));
+    const std::string topText(lines.entry(static_cast<std::size_t>(first)));
 
     for (int i = 0; i < 3; ++i) {
-        list.addEntry("neu");
+        lines.addEntry("neu");
     }
     // Before the view has caught up with the drop, a click already finds the right entry.
     EXPECT_EQ(list.firstVisibleRow(), first - 3);
-    EXPECT_EQ(list.entry(static_cast<std::size_t>(clickTopRow())), topText);
+    EXPECT_EQ(lines.entry(static_cast<std::size_t>(clickTopRow())), topText);
     QApplication::processEvents();
     EXPECT_EQ(list.firstVisibleRow(), first - 3);
-    EXPECT_EQ(list.entry(static_cast<std::size_t>(clickTopRow())), topText);
+    EXPECT_EQ(lines.entry(static_cast<std::size_t>(clickTopRow())), topText);
 
     // Once the rows in view have left too, the view shows the oldest entries left.
     for (std::size_t i = 0; i < kCapacity; ++i) {
-        list.addEntry("neuer");
+        lines.addEntry("neuer");
     }
     QApplication::processEvents();
     EXPECT_EQ(list.firstVisibleRow(), 0);
 }
 
 TEST_F(ShownList, ScrollWidthFollowsTheLinesKept) {
-    list.addEntry(std::string(400, 'W'));
+    lines.addEntry(std::string(400, 'W'));
     QApplication::processEvents();
     ASSERT_GT(list.horizontalScrollBar()->maximum(), 0);
     for (std::size_t i = 0; i < 2 * kCapacity; ++i) {
-        showLine(list, i);
+        showLine(lines, i);
     }
     QApplication::processEvents();
     EXPECT_EQ(list.horizontalScrollBar()->maximum(), 0);

@@ -1,14 +1,15 @@
 #pragma once
 // The fields that empty themselves on a mouse press, and the switches whose Highlighted
 // attribute (and, for the three alarm kinds, filter flag) follow their check state.
+#include "core/control_model.h"
 #include "core/program_state.h"
-#include "ui/main_window.h"
 
 namespace lw {
 
 class FieldSwitches {
   public:
-    FieldSwitches(ProgramState& state, MainWindow& window) : m_state(state), m_window(window) {}
+    FieldSwitches(ProgramState& state, ControlModel& controls)
+        : m_state(state), m_controls(controls) {}
 
     void edEingabe_MouseDown();
     void edUser_MouseDown();
@@ -23,11 +24,11 @@ class FieldSwitches {
     void chkStart_Click();
 
   private:
-    static void follow(SwitchBox* box) { box->setHighlighted(box->isChecked()); }
-    static void follow(SwitchBox* box, int& filter);
+    static void follow(SwitchControl* box) { box->setHighlighted(box->isChecked()); }
+    static void follow(SwitchControl* box, int& filter);
 
     ProgramState& m_state;
-    MainWindow& m_window;
+    ControlModel& m_controls;
 };
 
 }  // namespace lw

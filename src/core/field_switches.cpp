@@ -1,42 +1,42 @@
-#include "ui/field_switches.h"
+#include "core/field_switches.h"
 
 namespace lw {
 
 void FieldSwitches::edEingabe_MouseDown() {
-    MainWindow::setText(m_window.edEingabe, "");
+    m_controls.edEingabe->setText("");
     m_state.SendText.clear();
 }
 
 void FieldSwitches::edUser_MouseDown() {
-    MainWindow::setText(m_window.edUser, "");
+    m_controls.edUser->setText("");
 }
 
 void FieldSwitches::edPasswort_MouseDown() {
-    MainWindow::setText(m_window.edPasswort, "");
+    m_controls.edPasswort->setText("");
 }
 
-void FieldSwitches::follow(SwitchBox* box, int& filter) {
+void FieldSwitches::follow(SwitchControl* box, int& filter) {
     follow(box);
     filter = box->isChecked() ? 1 : 0;
 }
 
 void FieldSwitches::chkZVEI_Click() {
-    follow(m_window.chkZVEI, m_state.ZveiFilter);
+    follow(m_controls.chkZVEI, m_state.ZveiFilter);
 }
 void FieldSwitches::chkFMS_Click() {
-    follow(m_window.chkFMS, m_state.FmsFilter);
+    follow(m_controls.chkFMS, m_state.FmsFilter);
 }
 void FieldSwitches::chkPocsag_Click() {
-    follow(m_window.chkPocsag, m_state.PocsagFilter);
+    follow(m_controls.chkPocsag, m_state.PocsagFilter);
 }
 void FieldSwitches::chkSave_Click() {
-    follow(m_window.chkSave);
+    follow(m_controls.chkSave);
 }
 void FieldSwitches::chkMinimiert_Click() {
-    follow(m_window.chkMinimiert);
+    follow(m_controls.chkMinimiert);
 }
 void FieldSwitches::chkStart_Click() {
-    follow(m_window.chkStart);
+    follow(m_controls.chkStart);
 }
 
 }  // namespace lw

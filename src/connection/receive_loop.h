@@ -1,5 +1,6 @@
 #pragma once
-// tmrRead: every 100 ms one receive of at most 1024 bytes, then every complete line waiting.
+// tmrRead: every 100 ms (and whenever data arrives) one receive of at most 1024 bytes, then
+// every complete line waiting.
 #include <functional>
 
 #include "alarms/message_dispatcher.h"

@@ -1,4 +1,4 @@
-#include "alarms/receive_loop.h"
+#include "connection/receive_loop.h"
 
 #include <gtest/gtest.h>
 
@@ -76,13 +76,13 @@ TEST_F(ReceiveLoopTest, ReceptionGoesOnWhenTheLogCannotBeWritten) {
 
 TEST_F(ReceiveLoopTest, RawFieldAndNothingWaiting) {
     startConnected();
-    MainWindow::setText(w().edRX, "vorher");
+    w().edRX->setText("vorher");
     app->receiveLoop().tmrRead_Timer();  // nothing waiting: nothing changes
-    EXPECT_EQ(MainWindow::text(w().edRX), "vorher");
+    EXPECT_EQ(w().edRX->text(), "vorher");
     EXPECT_EQ(state().ReceivedCount, 0);
     server.send("irgendwas\r\n");
     app->receiveLoop().tmrRead_Timer();
-    EXPECT_EQ(MainWindow::text(w().edRX), "irgendwas");
+    EXPECT_EQ(w().edRX->text(), "irgendwas");
 }
 
 }  // namespace

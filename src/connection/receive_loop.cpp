@@ -1,9 +1,9 @@
-#include "alarms/receive_loop.h"
+#include "connection/receive_loop.h"
 
 namespace lw {
 
 void ReceiveLoop::tmrRead_Timer() {
-    disableTimer(m.window.tmrRead);
+    disableTimer(m.controls.tmrRead);
     const ReceiveStatus status = m.link.receive();
     // Reception goes on even when a line could not be logged: a stopped loop would hold back
     // every later alarm.
@@ -13,7 +13,7 @@ void ReceiveLoop::tmrRead_Timer() {
         m_connectionLost();
         return;
     }
-    enableTimer(m.window.tmrRead);
+    enableTimer(m.controls.tmrRead);
 }
 
 }  // namespace lw
