@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Holds the layering against the code and the build: only the window face (src/ui) and the
+# executable (app/) may use Qt Widgets, and includes run only from the shell inward.
+# Usage: tools/check-layering.sh LINK_CLOSURE_FILE
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+closure="$1"
+status=0
+fail() {
+    echo "$*"
+    status=1
+}
+
+# Link interface: every library of the engine, with what it links directly or through others.
+while IFS= read -r line; do
+    target="${line%%:*}"
+    case "$target" in lw_ui | lw_app | leitwerk) continue ;; esac
+    if [[ "${line#*:}" == *Qt6::Widgets* ]]; then
+        fail "$target links Qt Widgets: ${line#*:}"
+    fi
+done <"$closure"
+
+cd "$root"
+# Widget headers: only the window face and the executable.
+widgets='#include <(QtWidgets/|QWidget|QApplication|QLabel|QLineEdit|QPushButton|QCheckBox|QMessageBox|QAbstractScrollArea|QAbstractButton|QSystemTrayIcon|QMainWindow|QDialog)'
+hits=$(grep -rnE "$widgets" src --include='*.h' --include='*.cpp' | grep -v '^src/ui/' || true)
+[ -z "$hits" ] || fail "widget headers outside src/ui and app/:"$'\n'"$hits"
+# Inward only: the alarm decoding knows nothing of the connection, nobody but the faces of ui.
+hits=$(grep -rnE '#include "connection/' src/alarms src/core src/settings 2>/dev/null | grep -v '^src/settings/' || true)
+[ -z "$hits" ] || fail "includes of src/connection from an inner folder:"$'\n'"$hits"
+hits=$(grep -rnE '#include "ui/' src --include='*.h' --include='*.cpp' | grep -v '^src/ui/' || true)
+[ -z "$hits" ] || fail "includes of src/ui outside src/ui and app/:"$'\n'"$hits"
+
+if [ "$status" -eq 0 ]; then
+    echo "layering holds: $(wc -l <"$closure") libraries checked"
+fi
+exit "$status"
