@@ -104,6 +104,35 @@ std::uint16_t EndToEndFixture::startSimulator(const std::string& script, std::ui
     return simPort;
 }
 
+std::uint16_t EndToEndFixture::startChaos(const std::string& script, std::uint16_t port,
+                                          bool exitAfterScript) {
+    writeFile(simDir / "script.txt", script);
+    fs::remove(simDir / "record.txt");
+    ChildOptions options;
+    options.argv = {LW_CHAOS_PATH,
+                    "--port",
+                    std::to_string(port),
+                    "--record",
+                    (simDir / "record.txt").string(),
+                    "--events",
+                    chaosEventsPath().string(),
+                    "--script",
+                    (simDir / "script.txt").string()};
+    if (exitAfterScript) {
+        options.argv.push_back("--exit-after-script");
+    }
+    options.workDir = simDir;
+    options.environment = {"PATH=/usr/bin:/bin"};
+    options.stderrPath = (simDir / "stderr.txt").string();
+    sim = std::make_unique<ChildProcess>(options);
+    const auto first = sim->readLine(10s);
+    if (!first || !first->starts_with("PORT ")) {
+        throw std::runtime_error("leitwerk-chaos did not report its port: " + first.value_or(""));
+    }
+    simPort = static_cast<std::uint16_t>(std::stoi(first->substr(5)));
+    return simPort;
+}
+
 void EndToEndFixture::stopSimulator() {
     sim.reset();
 }

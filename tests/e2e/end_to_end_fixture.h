@@ -62,6 +62,11 @@ class EndToEndFixture : public ::testing::Test {
     std::uint16_t startSimulator(const std::string& script, std::uint16_t port = 0);
     // Ends the simulator (SIGTERM, then SIGKILL).
     void stopSimulator();
+    // Starts leitwerk-chaos in the simulator's place (sim, simPort, the record), with its
+    // script and event log in sim/; returns its port.
+    std::uint16_t startChaos(const std::string& script, std::uint16_t port = 0,
+                             bool exitAfterScript = false);
+    fs::path chaosEventsPath() const { return simDir / "events.txt"; }
 
     void writeSettings(const IniValues& values);
     void writeSettingsBytes(const std::string& bytes);
