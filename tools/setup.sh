@@ -7,7 +7,7 @@ packages=(
     cmake g++ make pkg-config
     qt6-base-dev qt6-qpa-plugins qtkeychain-qt6-dev libsecret-1-0 gnome-keyring dbus-daemon dbus-x11
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth x11-utils imagemagick fonts-dejavu-core
+    xvfb xauth x11-utils imagemagick fonts-dejavu-core fonts-liberation fonts-liberation2
     clang libclang-rt-14-dev
 )
 missing=()

@@ -1,11 +1,14 @@
 #include "ui/main_window.h"
 
+#include <QApplication>
 #include <QFontDatabase>
-#include <QIcon>
 #include <QPalette>
+#include <initializer_list>
+#include <optional>
 
 #include "core/cp1252.h"
 #include "ui/model_binding.h"
+#include "ui/window_icon.h"
 
 namespace lw {
 
@@ -20,15 +23,49 @@ void paint(QWidget* w, const QColor& colour) {
     w->setStyleSheet(QString("background-color: %1;").arg(colour.name()));
 }
 
-QFont listFont() {
-    const QString wanted = "Courier New";
-    if (QFontDatabase::families().contains(wanted, Qt::CaseInsensitive)) {
-        return QFont(wanted);
+// The controls were laid out for the Windows dialog font of about 8 pt (11 px). Faces with the
+// widths of Arial, Arial Narrow and Courier New keep every caption and a whole alarm line within
+// those sizes; where none is installed, the toolkit's own font stands in.
+constexpr int kDialogPixels = 11;
+
+// The first of the families that is installed, at the given size.
+std::optional<QFont> installedFont(std::initializer_list<const char*> families, int pixelSize) {
+    const QStringList installed = QFontDatabase::families();
+    for (const char* family : families) {
+        if (installed.contains(QString::fromLatin1(family), Qt::CaseInsensitive)) {
+            QFont font(QString::fromLatin1(family));
+            font.setPixelSize(pixelSize);
+            return font;
+        }
     }
+    return std::nullopt;
+}
+
+QFont withPixelSize(QFont font, int pixelSize) {
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+QFont dialogFont() {
+    return installedFont({"Liberation Sans", "Arial", "Nimbus Sans"}, kDialogPixels)
+        .value_or(withPixelSize(QApplication::font(), kDialogPixels));
+}
+
+// The captions beside the fields and on the switches have only a few pixels more than their
+// text in the dialog face; without a narrow face the dialog face one pixel smaller fits them.
+QFont narrowFont() {
+    return installedFont({"Liberation Sans Narrow", "Arial Narrow", "Nimbus Sans Narrow",
+                          "DejaVu Sans Condensed"},
+                         kDialogPixels)
+        .value_or(withPixelSize(dialogFont(), kDialogPixels - 1));
+}
+
+QFont listFont() {
     QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     fixed.setStyleHint(QFont::TypeWriter);
     fixed.setFixedPitch(true);
-    return fixed;
+    return installedFont({"Liberation Mono", "Courier New", "Nimbus Mono PS"}, kDialogPixels)
+        .value_or(withPixelSize(fixed, kDialogPixels));
 }
 
 }  // namespace
@@ -46,17 +83,16 @@ MainWindow::MainWindow(ControlModel& model, const std::string& titleText, const 
     setObjectName("Win_1");
     setWindowTitle("Freeware okapi, " + fromCp1252(titleText));
     setWindowIconText(fromCp1252(titleText));
-    if (QIcon icon(iconPath); !icon.isNull() && !icon.availableSizes().isEmpty()) {
+    if (const QIcon icon = loadWindowIcon(kWindowIconSet, iconPath); !icon.isNull()) {
         setWindowIcon(icon);
     }
     move(15, 15);
     setFixedSize(kClientWidth, kClientHeight);
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
-    // The controls are sized for a small dialog font; children inherit it.
-    QFont small = font();
-    small.setPixelSize(11);
-    setFont(small);
+    // Children inherit the dialog face; the narrow captions and the list set their own.
+    setFont(dialogFont());
+    const QFont narrow = narrowFont();
 
     const QColor lightGrey(224, 224, 224);
 
@@ -65,15 +101,15 @@ MainWindow::MainWindow(ControlModel& model, const std::string& titleText, const 
     LblSchalterplatte->setGeometry(1, 0, 365, 27);
     paint(LblSchalterplatte, QColor(171, 171, 171));
 
-    const auto makeSwitch = [this](const char* name, const char* text, int x) {
+    const auto makeSwitch = [this, &narrow](const char* name, const char* text, int x) {
         SwitchBox* box = make<SwitchBox>(name, QString(text));
         box->setGeometry(x, 5, 56, 18);
-        // 56 pixels hold the caption only with a narrow indicator and a smaller font.
+        // 56 pixels hold the caption only with a narrow indicator and the narrow face. A
+        // disabled caption is a darker grey than usual: the light one vanishes on the amber.
         box->setStyleSheet(
-            "QCheckBox { spacing: 2px; } QCheckBox::indicator { width: 10px; height: 10px; }");
-        QFont f = box->font();
-        f.setPixelSize(10);
-        box->setFont(f);
+            "QCheckBox { spacing: 2px; } QCheckBox:disabled { color: #505050; } "
+            "QCheckBox::indicator { width: 10px; height: 10px; }");
+        box->setFont(narrow);
         return box;
     };
     chkStart = makeSwitch("chkStart", "Autostart", 6);
@@ -97,8 +133,10 @@ MainWindow::MainWindow(ControlModel& model, const std::string& titleText, const 
     lblEingabe = makeLabel("lblEingabe", "Eingabe", 11, 74, 40, 16);
     lblStatus = makeLabel("lblStatus", "Status", 19, 96, 33, 16);
     lblOrg = makeLabel("lblOrg", "RX-Org.", 12, 118, 43, 16);
+    for (QLabel* caption : {Lblip, lblPort, lbluser, lblPasswort, lblEingabe, lblStatus, lblOrg}) {
+        caption->setFont(narrow);
+    }
     lblInfo = makeLabel("lblInfo", "Infozeile", 53, 92, 311, 18);
-    lblInfo->setToolTip("Infozeile");
     paint(lblInfo, lightGrey);
 
     const auto makeField = [this](const char* name, const QString& text, int x, int y, int w) {
@@ -143,6 +181,8 @@ MainWindow::MainWindow(ControlModel& model, const std::string& titleText, const 
 
     edIP = makeField("edIP", "127.0.0.1", 216, 29, 89);
     edPort = makeField("edPort", "9333", 335, 29, 30);
+    // Four digits fit the narrow field only in the narrow face.
+    edPort->setFont(narrow);
 
     for (const auto& [box, control] : {std::pair{chkStart, model.chkStart},
                                        {chkMinimiert, model.chkMinimiert},
@@ -160,7 +200,7 @@ MainWindow::MainWindow(ControlModel& model, const std::string& titleText, const 
                                       {edPort, model.edPort}}) {
         bindField(field, text);
     }
-    bindLabel(lblInfo, model.lblInfo);
+    bindInfoLine(lblInfo, model.lblInfo);
     for (const auto& [button, control] : {std::pair{cmdConnect, model.cmdConnect},
                                           {cmdDisconnect, model.cmdDisconnect},
                                           {cmdTelnetSpeichern, model.cmdTelnetSpeichern}}) {

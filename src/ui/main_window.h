@@ -19,7 +19,7 @@ class MainWindow final : public QWidget {
     Q_OBJECT
   public:
     // Builds the window and all controls in creation order, bound to the model; the timers
-    // are the model's.
+    // are the model's. iconPath: the icon used when the program carries no icon set.
     MainWindow(ControlModel& model, const std::string& titleText,
                const QString& iconPath = "blaulicht.ico");
 

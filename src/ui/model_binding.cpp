@@ -19,8 +19,16 @@ void bindField(QLineEdit* field, TextControl* text) {
                      [text](const QString& typed) { text->setText(toCp1252(typed)); });
 }
 
-void bindLabel(QLabel* label, TextControl* text) {
-    const auto show = [label, text] { label->setText(fromCp1252(text->text())); };
+void bindInfoLine(QLabel* label, TextControl* text) {
+    const QString caption = QStringLiteral("Infozeile");
+    const auto show = [label, text, caption] {
+        const QString whole = fromCp1252(text->text());
+        label->setText(
+            label->fontMetrics().elidedText(whole, Qt::ElideRight, label->contentsRect().width()));
+        // The caption on a line of its own also keeps the tool tip from reading a message
+        // with "<" as markup.
+        label->setToolTip(whole.isEmpty() || whole == caption ? caption : caption + '\n' + whole);
+    };
     show();
     QObject::connect(text, &TextControl::textChanged, label, show);
 }

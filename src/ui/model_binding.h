@@ -11,7 +11,9 @@
 namespace lw {
 
 void bindField(QLineEdit* field, TextControl* text);
-void bindLabel(QLabel* label, TextControl* text);
+// The info line: a text longer than the line ends in "…" on the screen (the model keeps it
+// whole), and the tool tip reads "Infozeile" and, on the next line, the whole text.
+void bindInfoLine(QLabel* label, TextControl* text);
 void bindSwitch(SwitchBox* box, SwitchControl* control);
 void bindButton(QPushButton* button, ButtonControl* control);
 

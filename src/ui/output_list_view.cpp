@@ -1,10 +1,12 @@
 #include "ui/output_list_view.h"
 
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
+#include <cmath>
 
 #include "core/cp1252.h"
 
@@ -64,7 +66,11 @@ void OutputListView::sync() {
     verticalScrollBar()->setPageStep(rows);
     verticalScrollBar()->setRange(0, std::max(0, count - rows));
     verticalScrollBar()->setValue(kept);
-    const int width = static_cast<int>(m_lines.longest()) * fontMetrics().averageCharWidth() + 4;
+    // The list font has a fixed pitch: the longest line is that many character advances wide,
+    // taken unrounded, so that a line that fits asks for no scroll bar.
+    const double advance = QFontMetricsF(font()).horizontalAdvance(QLatin1Char('0'));
+    const int width =
+        static_cast<int>(std::ceil(static_cast<double>(m_lines.longest()) * advance)) + 4;
     horizontalScrollBar()->setPageStep(viewport()->width());
     horizontalScrollBar()->setRange(0, std::max(0, width - viewport()->width()));
     if (m_bringSelectedIntoView && m_lines.selectedIndex() >= 0) {

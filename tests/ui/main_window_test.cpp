@@ -3,10 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QFontMetrics>
+#include <QImage>
+#include <QPixmap>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 
+#include "../support/cwd_guard.h"
+#include "../support/temp_dir.h"
 #include "core/program_state.h"
+#include "ui/window_icon.h"
 
 namespace lw {
 namespace {
@@ -113,11 +119,49 @@ TEST(MainWindow, WindowSettings) {
     EXPECT_EQ(w.childAt(QPoint(60, 56)), w.edUser);
 }
 
-TEST(MainWindow, MissingIconMeansNoIcon) {
+// The title and task bars take the size they need at any scale, none scaled up from a smaller.
+TEST(WindowIcon, TheWindowCarriesEverySizeOfTheBlueLight) {
     ControlModel model;
     MainWindow w(model, kTitleText, "/nonexistent/blaulicht.ico");
-    EXPECT_TRUE(w.windowIcon().isNull() || w.windowIcon().availableSizes().isEmpty() ||
-                QApplication::windowIcon().cacheKey() == w.windowIcon().cacheKey());
+    const QList<QSize> sizes = w.windowIcon().availableSizes();
+    for (const int n : {16, 32, 48, 64, 128, 256}) {
+        EXPECT_TRUE(sizes.contains(QSize(n, n))) << n;
+    }
+    const QPixmap doubled = w.windowIcon().pixmap(QSize(16, 16), 2.0);
+    EXPECT_EQ(doubled.size(), QSize(32, 32));
+    EXPECT_EQ(doubled.devicePixelRatio(), 2.0);
+}
+
+TEST(WindowIcon, WithoutTheSetTheIconFileInTheWorkingDirectoryStandsIn) {
+    struct Case {
+        const char* name;
+        QString set;
+        bool icoInWorkingDirectory;
+        QList<QSize> sizes;  // empty: no icon at all
+    };
+    const QList<QSize> all = {{16, 16}, {32, 32}, {48, 48}, {64, 64}, {128, 128}, {256, 256}};
+    const Case cases[] = {
+        {"set wins over the file", kWindowIconSet, true, all},
+        {"set alone", kWindowIconSet, false, all},
+        {"file alone", "/nonexistent", true, {{48, 48}}},
+        {"neither", "/nonexistent", false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        test::CwdGuard inDir(dir.path());
+        if (c.icoInWorkingDirectory) {
+            QImage image(48, 48, QImage::Format_ARGB32);
+            image.fill(Qt::blue);
+            ASSERT_TRUE(image.save("blaulicht.ico", "ICO"));
+        }
+        const QIcon icon = loadWindowIcon(c.set, "blaulicht.ico");
+        EXPECT_EQ(icon.isNull(), c.sizes.isEmpty());
+        QList<QSize> sizes = icon.availableSizes();
+        std::sort(sizes.begin(), sizes.end(),
+                  [](QSize a, QSize b) { return a.width() < b.width(); });
+        EXPECT_EQ(sizes, c.sizes);
+    }
 }
 
 // What the window shows, not what a palette holds: the switches' style sheet decides which
