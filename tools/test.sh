@@ -4,12 +4,19 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/tools/setup.sh"
 cd "$root"
-ctest --test-dir build --output-on-failure -j2 --timeout 300
 
-# Fuzzing of the pure libraries (four targets, a minute each) and the unit and component tests
-# under AddressSanitizer and UndefinedBehaviorSanitizer. Both run even when the first fails,
-# so that one run shows every failure.
+# The fast set first (label unit: pure functions, no event loop), then everything else
+# (component, keyring, end-to-end and the soak run), so that a broken function fails in
+# seconds.
+ctest --test-dir build --output-on-failure -j2 --timeout 300 -L '^unit$'
+ctest --test-dir build --output-on-failure -j2 --timeout 300 -LE '^unit$'
+
+# Fuzzing of the pure libraries (four targets, a minute each), the unit and component tests
+# under AddressSanitizer and UndefinedBehaviorSanitizer, and the Windows build checks (every
+# file against the Qt headers with MinGW-w64, the Qt-free libraries' unit tests under wine).
+# All run even when one fails, so that one run shows every failure.
 status=0
 "$root/tools/fuzz.sh" || status=1
 "$root/tools/sanitize.sh" || status=1
+"$root/tools/windows-check.sh" || status=1
 exit "$status"
