@@ -3,22 +3,18 @@
 #include <chrono>
 #include <ctime>
 
+#include "core/local_time_platform.h"
+
 namespace lw {
 
 Stamp SystemClock::now() const {
-    const std::time_t t = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&t, &local);
+    const std::tm local = localCalendarTime(std::time(nullptr));
     char date[16];
     char time[16];
     std::strftime(date, sizeof date, "%d.%m.%Y", &local);
     std::strftime(time, sizeof time, "%H:%M:%S", &local);
     return {date, time};
 }
-
-}  // namespace lw
-
-namespace lw {
 
 std::int64_t SystemClock::steadySeconds() const {
     return std::chrono::duration_cast<std::chrono::seconds>(

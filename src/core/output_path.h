@@ -1,10 +1,10 @@
 #pragma once
 // The one path by which output lines reach the list and the log file AW.dat.
 #include <cstddef>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "core/log_file.h"
 #include "core/program_state.h"
 #include "core/text.h"
 
@@ -19,25 +19,15 @@ class OutputList {
     virtual void selectEntry(std::size_t index) = 0;
 };
 
-class LogWriteError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
-
-// Appends line + CR LF to the file at path in one write, opening and closing it around the
-// write. Throws LogWriteError when it cannot; a line is then either wholly in the file or not
-// at all.
-void appendLineToFile(const std::string& path, std::string_view line);
-
 inline constexpr const char* kLogFileName = "AW.dat";
 
-// How a line reaches the log: appendLineToFile, or nothing where no disk is wanted.
+// How a line reaches the log: appendLineToFile (lw_log_file), or nothing where no disk is
+// wanted. No default: the program's writer needs Qt, and lw_core does without it.
 using LogAppend = void (*)(const std::string& path, std::string_view line);
 
 class OutputPath {
   public:
-    OutputPath(ProgramState& state, OutputList& list, std::string logPath = kLogFileName,
-               LogAppend append = appendLineToFile)
+    OutputPath(ProgramState& state, OutputList& list, std::string logPath, LogAppend append)
         : m_state(state), m_list(list), m_logPath(std::move(logPath)), m_append(append) {}
 
     // Adds OutputLine to the list, selects it and logs it.

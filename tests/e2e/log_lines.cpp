@@ -11,6 +11,7 @@
 #include <regex>
 #include <stdexcept>
 
+#include "../support/stream_log_append.h"
 #include "alarms/line_framer.h"
 #include "alarms/message_dispatcher.h"
 #include "core/clock.h"
@@ -110,7 +111,7 @@ std::vector<std::string> expectedOutput(const std::vector<std::string>& alarms) 
     CountingList list;
     NoDisplay display;
     const FixedClock clock;
-    OutputPath output(state, list, path);
+    OutputPath output(state, list, path, lw::test::appendLineWithStream);
     MessageDispatcher dispatcher(state, output, list, display, clock);
     LineFramer input;
     for (const std::string& alarm : alarms) {

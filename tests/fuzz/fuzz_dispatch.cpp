@@ -59,17 +59,17 @@ class CheckingDisplay final : public lw::ReceiveDisplay {
     void applyWindowAction(lw::WindowAction) override {}
 };
 
-// What reaches AW.dat: checked, then written like any log line (to /dev/null here).
-void checkedAppend(const std::string& path, std::string_view line) {
+// What reaches AW.dat: checked only. The program's log writer needs Qt, which this build does
+// without; it is tested on its own in tests/core.
+void checkedAppend(const std::string&, std::string_view line) {
     LW_FUZZ_CHECK(!holdsControl(line), "control character in a line of AW.dat");
-    lw::appendLineToFile(path, line);
 }
 
 class Run {
   public:
     explicit Run(std::string_view payload)
         : m_payload(payload),
-          m_output(m_state, m_list, "/dev/null", checkedAppend),
+          m_output(m_state, m_list, "AW.dat", checkedAppend),
           m_dispatcher(m_state, m_output, m_list, m_display, m_clock) {
         lw::InitGlobals(m_state, "/nonexistent");
         m_state.SaveFlag = 1;

@@ -1,0 +1,96 @@
+#include "core/log_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "../support/temp_dir.h"
+
+namespace lw {
+namespace {
+
+using namespace std::string_literals;
+
+struct AppendCase {
+    const char* name;
+    std::string before;  // the file's content; "-" for no file
+    std::vector<std::string> lines;
+    std::string after;
+};
+
+void PrintTo(const AppendCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class AppendLineToFileCases : public ::testing::TestWithParam<AppendCase> {};
+
+TEST_P(AppendLineToFileCases, AddsEachLineWholeBehindWhatStands) {
+    const AppendCase& c = GetParam();
+    test::TempDir dir;
+    const std::string path = dir.file("AW.dat");
+    if (c.before != "-") {
+        std::ofstream(path, std::ios::binary) << c.before;
+    }
+    for (const std::string& line : c.lines) {
+        appendLineToFile(path, line);
+    }
+    EXPECT_EQ(test::readFile(path), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AppendLineToFileCases,
+    ::testing::Values(
+        AppendCase{"NoFileYet", "-", {"SK2: 12-345"}, "SK2: 12-345\r\n"},
+        AppendCase{"BehindEarlierLines", "alt\r\n", {"neu"}, "alt\r\nneu\r\n"},
+        // Whatever stands there is never touched, not even a last line without its end.
+        AppendCase{"BehindAnUnendedLine", "alt", {"neu"}, "altneu\r\n"},
+        AppendCase{"EmptyLine", "", {""}, "\r\n"},
+        AppendCase{"SeveralInOrder", "-", {"a", "b", "c"}, "a\r\nb\r\nc\r\n"},
+        AppendCase{"EightBitAndNulBytesKept", "-", {"S\xFC\xDF\0x"s}, "S\xFC\xDF\0x\r\n"s},
+        AppendCase{"LongLine", "-", {std::string(100000, 'x')}, std::string(100000, 'x') + "\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct FailureCase {
+    const char* name;
+    const char* prefix;
+    void (*prepare)(const std::string& path);
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class AppendLineToFileFailure : public ::testing::TestWithParam<FailureCase> {};
+
+// The message names what failed, the path and the system's cause, so that the user can act.
+TEST_P(AppendLineToFileFailure, NamesThePathAndTheCause) {
+    const FailureCase& c = GetParam();
+    test::TempDir dir;
+    const std::string path = dir.file("Ordner/AW.dat");
+    c.prepare(path);
+    std::string message;
+    try {
+        appendLineToFile(path, "SK2: 12-345");
+    } catch (const LogWriteError& e) {
+        message = e.what();
+    }
+    const std::string head = std::string(c.prefix) + " " + path + ": ";
+    ASSERT_EQ(message.substr(0, head.size()), head) << message;
+    EXPECT_GT(message.size(), head.size()) << "no cause given";
+    EXPECT_FALSE(std::filesystem::is_regular_file(path));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AppendLineToFileFailure,
+    ::testing::Values(FailureCase{"MissingFolder", "Kann nicht öffnen:", [](const std::string&) {}},
+                      FailureCase{"FolderInPlaceOfTheFile", "Kann nicht öffnen:",
+                                  [](const std::string& path) {
+                                      std::filesystem::create_directories(path);
+                                  }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace lw
