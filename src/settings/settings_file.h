@@ -1,13 +1,17 @@
 #pragma once
 // The settings file telnet.ini: ten lines of 8-bit text, each a value in the first columns and
 // a comment from column 21 on, so that it can be read and edited by hand. Parsing and
-// formatting are pure; the two file functions read and replace the file safely.
+// formatting are pure (lw_settings_pure, no Qt); the two file functions read and replace the
+// file safely (lw_settings_file, on Qt Core, in settings_file_io.cpp).
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace lw {
+
+// Lines of the file that carry something; whatever follows them is never looked at.
+inline constexpr std::size_t kSettingsLineCount = 10;
 
 // What the file carries, as the settings are loaded from it.
 struct SettingsFileValues {
@@ -62,7 +66,8 @@ std::string readSettingsFileBytes(const std::string& path, bool& exists);
 // Replaces the file at path with bytes, atomically: the bytes go to a temporary file in the
 // same folder, which is synced and then renamed over the old file, so a failure never leaves
 // a half-written file. Temporary files that an earlier, killed write left behind are removed
-// first. Throws std::runtime_error with a German message on failure.
+// first, once they are a minute old (a younger one may be the save of another client running
+// in the same folder). Throws std::runtime_error with a German message on failure.
 void writeSettingsFileBytes(const std::string& path, std::string_view bytes);
 
 }  // namespace lw
