@@ -22,6 +22,7 @@ struct SentAlarm {
 struct Connections {
     std::map<std::uint64_t, std::int64_t> loginAt;  // the first accepted login
     std::map<std::uint64_t, std::int64_t> closedAt;
+    std::map<std::uint64_t, std::string> closedHow;  // fin, rst, peer, error
     std::map<std::uint64_t, std::int64_t> resetAt;
 };
 
@@ -32,6 +33,7 @@ Connections connectionsOf(const std::vector<ChaosEvent>& events) {
             c.loginAt.emplace(e.connection, e.micros);
         } else if (e.kind == "close") {
             c.closedAt.emplace(e.connection, e.micros);
+            c.closedHow.emplace(e.connection, e.text);
             if (e.text == "rst") {
                 c.resetAt.emplace(e.connection, e.micros);
             }
@@ -143,9 +145,14 @@ void checkComebacks(const std::vector<ChaosEvent>& events, const Connections& c,
                 session = l.connection;
             }
         }
+        // Kept: open at the end, and not lost within the bound unless the server ended it.
         const auto closed = c.closedAt.find(session);
-        if (session != 0 &&
-            (closed == c.closedAt.end() || closed->second > e.micros + boundMicros)) {
+        const bool kept = session != 0 &&
+                          (closed == c.closedAt.end() ||
+                           (closed->second > e.micros && (closed->second > e.micros + boundMicros ||
+                                                          c.closedHow.at(session) == "fin" ||
+                                                          c.closedHow.at(session) == "rst")));
+        if (kept) {
             continue;
         }
         ++figures.lostConnection;
