@@ -1,7 +1,7 @@
 #include "connection/address_text.h"
 
-#include <arpa/inet.h>
-
+#include <array>
+#include <cstring>
 #include <string>
 
 #include "core/text.h"
@@ -39,10 +39,11 @@ std::optional<unsigned> parseDecimal(std::string_view digits, std::size_t maxDig
 std::optional<std::uint32_t> parseIpv4Address(std::string_view text) {
     const std::string trimmed = trimBlanks(text);
     std::string_view rest = trimmed;
-    std::uint32_t hostOrder = 0;
-    for (int part = 0; part < 4; ++part) {
+    // Network byte order: the first number in the lowest-addressed byte, on any machine.
+    std::array<unsigned char, 4> bytes{};
+    for (std::size_t part = 0; part < bytes.size(); ++part) {
         const auto dot = rest.find('.');
-        const bool last = part == 3;
+        const bool last = part + 1 == bytes.size();
         if (last != (dot == std::string_view::npos)) {
             return std::nullopt;  // too few or too many dots
         }
@@ -50,10 +51,12 @@ std::optional<std::uint32_t> parseIpv4Address(std::string_view text) {
         if (!value) {
             return std::nullopt;
         }
-        hostOrder = (hostOrder << 8) | *value;
+        bytes[part] = static_cast<unsigned char>(*value);
         rest = last ? std::string_view() : rest.substr(dot + 1);
     }
-    return htonl(hostOrder);
+    std::uint32_t networkOrder = 0;
+    std::memcpy(&networkOrder, bytes.data(), bytes.size());
+    return networkOrder;
 }
 
 std::optional<std::uint16_t> parsePortText(std::string_view text) {

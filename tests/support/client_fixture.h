@@ -25,6 +25,16 @@ class ClientFixture : public ::testing::Test {
     std::unique_ptr<ClientApp> app;
     Face face = Face::None;
 
+    ClientFixture() {
+        // The server's calls return once the client's socket has taken what they did.
+        server.watchClient({[this] { return app ? app->link().bytesArrived() : 0; },
+                            [this] {
+                                return !app || !app->link().socketOpen() ||
+                                       app->link().hasEnded() ||
+                                       app->link().bytesWaiting() >= ServerLink::kReadAheadBytes;
+                            }});
+    }
+
     // Starts the program; without a telnet.ini the first-run question is answered Yes.
     void start() {
         dialogs.answerYes = true;
