@@ -27,9 +27,15 @@ int timerDivisor(const QStringList& args) {
     return divisor;
 }
 
+// On X11 and Wayland systems Qt aborts without a display; the check says in one line what to do
+// instead. Windows and macOS always have their display.
 bool displayAvailable() {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
     return std::getenv("QT_QPA_PLATFORM") != nullptr || std::getenv("DISPLAY") != nullptr ||
            std::getenv("WAYLAND_DISPLAY") != nullptr;
+#else
+    return true;
+#endif
 }
 
 }  // namespace

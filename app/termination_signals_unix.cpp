@@ -1,3 +1,5 @@
+// On Unix the signals reach the event loop through a pipe: a signal handler may do little
+// more than write a byte.
 #include "termination_signals.h"
 
 #include <fcntl.h>

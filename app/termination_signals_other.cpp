@@ -1,0 +1,9 @@
+// Systems without POSIX signals (Windows): the window is closed by its own means, and a
+// console's Ctrl+C ends the process as it always does there.
+#include "termination_signals.h"
+
+namespace lw {
+
+void closeWindowOnTerminationSignals(QWidget*) {}
+
+}  // namespace lw
