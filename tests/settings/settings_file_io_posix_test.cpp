@@ -157,8 +157,7 @@ TEST_F(SettingsFileOnDisk, FailedWriteLeavesTheOldFileIntact) {
         EXPECT_NE(std::string(e.what()).find("kann nicht gespeichert werden"), std::string::npos)
             << e.what();
         // The cause, not a mere "unknown error".
-        EXPECT_NE(std::string(e.what()).find(std::strerror(EFBIG)), std::string::npos)
-            << e.what();
+        EXPECT_NE(std::string(e.what()).find(std::strerror(EFBIG)), std::string::npos) << e.what();
     }
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
