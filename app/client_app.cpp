@@ -61,6 +61,11 @@ void ClientApp::StartUp() {
     m_fieldSwitches = std::make_unique<FieldSwitches>(m_state, *m_controls);
     m_bindings = makeBindings();
     bindEvents(m_bindings);
+    const auto tick = std::find_if(m_bindings.begin(), m_bindings.end(), [](const auto& row) {
+        return std::string_view(row.handler) == "tmrRead_Timer";
+    });
+    m_receiveDrive = std::make_unique<ReceiveDrive>(m_link, m_controls->tmrRead,
+                                                    [run = tick->run] { run(nullptr); });
     if (!m_window) {
         // Without a window, the program's own close is the only one.
         QObject::connect(m_controls.get(), &ControlModel::closeRequested,

@@ -21,6 +21,7 @@
 #include "core/program_state.h"
 #include "event_bindings.h"
 #include "model_receive_display.h"
+#include "receive_drive.h"
 #include "settings/secret_store.h"
 #include "settings/settings_handlers.h"
 #include "ui/main_window.h"
@@ -100,6 +101,7 @@ class ClientApp {
     std::unique_ptr<SettingsHandlers> m_settings;
     std::unique_ptr<FieldSwitches> m_fieldSwitches;
     std::vector<EventBinding> m_bindings;
+    std::unique_ptr<ReceiveDrive> m_receiveDrive;
 };
 
 }  // namespace lw

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../support/client_fixture.h"
-#include "alarm_stream.h"
+#include "../alarms/alarm_stream.h"
 
 namespace lw {
 namespace {

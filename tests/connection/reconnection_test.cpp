@@ -41,18 +41,16 @@ TEST_F(ReconnectionTest, AlarmBeforeTheGreetingIsShownAndTheLoginKeepsItsMessage
     server.send("300:2010-12-13 1 11111 0\r\n" + kGreeting + "300:2010-12-13 2 22222 0\r\n");
     tick();
     EXPECT_EQ(server.received(5 + 22), "210\r\n220:616263:7077:WXYZ\r\n");
-    EXPECT_EQ(entries(),
+    // Step 2 takes only its answer; the alarm behind it is left to the receive loop.
+    app->receiveLoop().tmrRead_Timer();
+    const auto shown = entries();
+    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + 3),
               (std::vector<std::string>{kFirstZvei, "FUNKWART-Test Server1", "111:4:WXYZ"}));
-    // Step 2 takes only its answer; the alarm behind it stays for the receive loop.
-    ASSERT_TRUE(app->link().input().hasLine());
-    EXPECT_EQ(app->link().input().frontLine(), "300:2010-12-13 2 22222 0\r\n");
+    EXPECT_EQ(shown[3].substr(0, 11), "SK2: 22-222");
     server.send("100\r\n");
     tick();
-    // Shown before the login answer, as it arrived.
-    const auto list = entries();
-    ASSERT_EQ(list.size(), 5u);
-    EXPECT_EQ(list[3].substr(0, 11), "SK2: 22-222");
-    EXPECT_EQ(list[4], "100");
+    EXPECT_EQ(entries().back(), "100");
     tick();
     EXPECT_EQ(state().ConnectStep, 0);
 }
