@@ -52,10 +52,10 @@ syntax_check() {
     # QtKeychain are system headers there too. No file-specific definitions: the Secret
     # Service lock check (LW_SECRET_SERVICE_LOCK_CHECK) is Linux-only.
     local flags=(-std=c++20 -fsyntax-only -Wall -Wextra -Wpedantic -Werror -Wold-style-cast
-        -D_GLIBCXX_ASSERTIONS -DUNICODE -D_UNICODE
-        -isystem "$qt" -isystem "$qt/QtCore" -isystem "$qt/QtGui" -isystem "$qt/QtWidgets"
-        -isystem "$qt/QtNetwork" -isystem "$work/include"
-        -I "$root/src" -I "$root/app")
+        -D_GLIBCXX_ASSERTIONS -DUNICODE -D_UNICODE -isystem "$qt")
+    local module
+    for module in "$qt"/Qt*/; do flags+=(-isystem "${module%/}"); done
+    flags+=(-isystem "$work/include" -I "$root/src" -I "$root/app")
 
     local files=() skipped=()
     local file name base w candidate counterpart
