@@ -582,6 +582,10 @@ int run(const Options& o) {
                           std::chrono::milliseconds(static_cast<long>(expectedSeconds * 1000)) +
                           std::chrono::seconds(60);
     std::optional<std::chrono::steady_clock::time_point> simEnded;
+    // The client may still be working through what the simulator sent when it ended: wait
+    // until the log has stopped growing for two seconds.
+    std::size_t lastCount = 0;
+    auto lastGrowth = std::chrono::steady_clock::now();
     const auto done = [&] {
         return o.flood ? watcher.keys().size() >= alarms.size()
                        : static_cast<int>(watcher.seen().size()) >= o.count;
@@ -596,7 +600,14 @@ int run(const Options& o) {
             std::printf("the client ended early; see %s\n", (dir / "leitwerk.log").c_str());
             break;
         }
-        if ((simEnded && now - *simEnded > std::chrono::seconds(2)) || now > deadline) {
+        const std::size_t count = watcher.keys().size() + watcher.seen().size();
+        if (count != lastCount) {
+            lastCount = count;
+            lastGrowth = now;
+        }
+        if ((simEnded && now - *simEnded > std::chrono::seconds(2) &&
+             now - lastGrowth > std::chrono::seconds(2)) ||
+            now > deadline) {
             break;
         }
     }

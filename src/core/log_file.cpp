@@ -26,7 +26,8 @@ void appendLineToFile(const std::string& path, std::string_view line) {
                              QFileDevice::ReadOther)) {
         throw LogWriteError(failure("Kann nicht öffnen:", path, file));
     }
-    const qint64 before = file.size();
+    // Opened for appending, the file stands at its end: its old size, without asking for it.
+    const qint64 before = file.pos();
     const auto total = static_cast<qint64>(record.size());
     // A short write does not say why; writing on shows the cause (a full disk, say).
     qint64 written = 0;
