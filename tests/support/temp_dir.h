@@ -3,15 +3,29 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
+#include <stdexcept>
 #include <string>
 
 namespace lw::test {
 
 class TempDir {
   public:
+    // A name nobody else has taken: create_directory says whether it already existed.
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "lw-test-XXXXXX").string();
-        m_path = mkdtemp(pattern.data());
+        std::random_device seed;
+        std::mt19937_64 random(seed());
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const auto candidate = std::filesystem::temp_directory_path() /
+                                   ("lw-test-" + std::to_string(random() % 1'000'000'000'000));
+            if (std::filesystem::create_directory(candidate)) {
+                // Private to its owner, as a folder of mkdtemp would be.
+                std::filesystem::permissions(candidate, std::filesystem::perms::owner_all);
+                m_path = candidate;
+                return;
+            }
+        }
+        throw std::runtime_error("no temporary folder could be made");
     }
     ~TempDir() {
         std::error_code ignored;
