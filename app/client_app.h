@@ -39,6 +39,8 @@ class ClientApp {
 
     // Divides the intervals of all three timers, for tests and diagnosis; call before StartUp.
     void setTimerDivisor(int divisor) { m_timerDivisor = divisor; }
+    // Where AW.dat is appended; call before StartUp. Default: AW.dat in the working folder.
+    void setLogPath(std::string path) { m_logPath = std::move(path); }
 
     // Start-up after TitleText: globals, model, window, first texts, settings, start line.
     void StartUp();
@@ -83,6 +85,7 @@ class ClientApp {
     bool m_ended = false;
     bool m_closed = false;
     int m_timerDivisor = 1;
+    std::string m_logPath = kLogFileName;
     ServerLink m_link{m_state};
     std::unique_ptr<ControlModel> m_controls;
     std::unique_ptr<MainWindow> m_window;

@@ -1,6 +1,8 @@
 // Leitwerk Telnet-Client: start-up, the guarded event loop, the end.
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QMessageBox>
 #include <cstdio>
 #include <cstdlib>
@@ -8,24 +10,12 @@
 #include <stdexcept>
 
 #include "client_app.h"
+#include "command_options.h"
+#include "location_facts.h"
 #include "termination_signals.h"
 #include "ui/guarded_application.h"
 
 namespace {
-
-// "--timer-divisor N" shortens the three timer intervals by the factor N (tests, diagnosis).
-int timerDivisor(const QStringList& args) {
-    const qsizetype at = args.indexOf("--timer-divisor");
-    if (at < 0) {
-        return 1;
-    }
-    bool ok = false;
-    const int divisor = at + 1 < args.size() ? args[at + 1].toInt(&ok) : 0;
-    if (!ok || divisor < 1 || divisor > 1000) {
-        throw std::invalid_argument("--timer-divisor erwartet eine Zahl von 1 bis 1000");
-    }
-    return divisor;
-}
 
 // On X11 and Wayland systems Qt aborts without a display; the check says in one line what to do
 // instead. Windows and macOS always have their display.
@@ -38,9 +28,33 @@ bool displayAvailable() {
 #endif
 }
 
+void reportStartFailure(const char* what) {
+    std::fprintf(stderr, "leitwerk: Fehler beim Start: %s\n", what);
+    // Offscreen nobody could dismiss a box; standard error says it there.
+    if (QGuiApplication::platformName() != "offscreen") {
+        QMessageBox::critical(nullptr, "Leitwerk Telnet-Client",
+                              QString("Fehler beim Start: %1").arg(what));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    lw::CommandOptions options;
+    try {
+        options = lw::parseCommandOptions(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const std::invalid_argument& e) {
+        std::fprintf(stderr, "leitwerk: %s\n", e.what());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(lw::usageText(argv[0]).c_str(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::puts(lw::versionText().c_str());
+        return 0;
+    }
     if (!displayAvailable()) {
         std::fprintf(stderr,
                      "leitwerk: keine Anzeige gefunden - starten Sie unter X11/Wayland, mit "
@@ -48,23 +62,37 @@ int main(int argc, char** argv) {
                      argv[0]);
         return 2;
     }
+    // The name of the user's folders (~/.config/leitwerk, ~/.local/share/leitwerk) and of the
+    // desktop entry the window belongs to.
+    QCoreApplication::setApplicationName("leitwerk");
     lw::GuardedApplication app(argc, argv);
+    QGuiApplication::setDesktopFileName("leitwerk");
     const lw::SystemClock clock;
-    lw::ClientApp client(
-        QFileInfo(QCoreApplication::applicationFilePath()).absolutePath().toStdString(), clock);
+    lw::FileLocations locations;
+    try {
+        locations = lw::chooseLocations(lw::gatherLocationFacts(
+            QFileInfo(QCoreApplication::applicationFilePath()).absolutePath().toStdString(),
+            options.configDir));
+        lw::makeLocationFolders(locations);
+    } catch (const std::exception& e) {
+        reportStartFailure(e.what());
+        return 1;
+    }
+    lw::ClientApp client(locations.settingsDir, clock);
+    client.setLogPath(locations.logPath);
     // Set before the start, so that a start line that cannot be logged shows its box too.
     app.setErrorReporter([&client] { client.dialogs().showError("Fehler"); });
     try {
-        client.setTimerDivisor(timerDivisor(QCoreApplication::arguments()));
+        client.setTimerDivisor(options.timerDivisor);
         client.StartUp();
+        if (locations.mode == lw::LocationMode::UserFolders && QIcon::hasThemeIcon("leitwerk") &&
+            !client.ended()) {
+            // Installed: the icon the desktop shows for the program, from its theme.
+            client.window().setWindowIcon(QIcon::fromTheme("leitwerk"));
+        }
         lw::closeWindowOnTerminationSignals(&client.window());
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "leitwerk: Fehler beim Start: %s\n", e.what());
-        // Offscreen nobody could dismiss a box; standard error says it there.
-        if (QGuiApplication::platformName() != "offscreen") {
-            QMessageBox::critical(nullptr, "Leitwerk Telnet-Client",
-                                  QString("Fehler beim Start: %1").arg(e.what()));
-        }
+        reportStartFailure(e.what());
         return 1;
     }
     if (client.ended()) {

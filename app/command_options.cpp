@@ -1,0 +1,68 @@
+#include "command_options.h"
+
+#include <charconv>
+#include <stdexcept>
+
+namespace lw {
+
+namespace {
+
+const std::string& valueAfter(const std::vector<std::string>& args, std::size_t& at) {
+    if (at + 1 >= args.size() || args[at + 1].empty()) {
+        throw std::invalid_argument(args[at] + " erwartet einen Wert");
+    }
+    return args[++at];
+}
+
+int divisorFrom(const std::string& text) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < 1 || value > 1000) {
+        throw std::invalid_argument("--timer-divisor erwartet eine Zahl von 1 bis 1000");
+    }
+    return value;
+}
+
+}  // namespace
+
+CommandOptions parseCommandOptions(const std::vector<std::string>& args) {
+    CommandOptions options;
+    for (std::size_t at = 0; at < args.size(); ++at) {
+        const std::string& arg = args[at];
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+        } else if (arg == "--version" || arg == "-v") {
+            options.version = true;
+        } else if (arg == "--config") {
+            options.configDir = valueAfter(args, at);
+        } else if (arg == "--timer-divisor") {
+            options.timerDivisor = divisorFrom(valueAfter(args, at));
+        } else {
+            throw std::invalid_argument("unbekannte Angabe \"" + arg +
+                                        "\" (--help zeigt, was möglich ist)");
+        }
+    }
+    return options;
+}
+
+std::string usageText(const std::string& programName) {
+    return "Aufruf: " + programName +
+           " [Optionen]\n"
+           "Empfängt Alarme vom Alarmserver FUNKWART und zeigt sie an.\n"
+           "\n"
+           "Optionen:\n"
+           "  --config ORDNER       telnet.ini und AW.dat in diesem Ordner\n"
+           "  --timer-divisor N     Zeitgeber N-mal schneller (Tests, Diagnose)\n"
+           "  -h, --help            diese Hilfe zeigen und beenden\n"
+           "  -v, --version         die Version zeigen und beenden\n"
+           "\n"
+           "Ohne --config: telnet.ini neben dem Programm, wenn sie dort liegt oder der Ordner\n"
+           "beschreibbar ist (AW.dat dann im Arbeitsordner); sonst telnet.ini im\n"
+           "Konfigurationsordner und AW.dat im Datenordner des Benutzers.\n";
+}
+
+std::string versionText() {
+    return std::string("Leitwerk Telnet-Client ") + LW_VERSION;
+}
+
+}  // namespace lw

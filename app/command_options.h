@@ -1,0 +1,28 @@
+#pragma once
+// The command line: read before anything else starts, so that --help and --version work
+// without a display and a wrong option ends the program before it touches any file.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lw {
+
+struct CommandOptions {
+    bool help = false;
+    bool version = false;
+    // Divides the intervals of the three timers (tests, diagnosis).
+    int timerDivisor = 1;
+    // The folder of telnet.ini and AW.dat, when given.
+    std::optional<std::string> configDir;
+};
+
+// Reads the arguments after the program name. Throws std::invalid_argument with a German
+// message for an unknown option or a bad value.
+CommandOptions parseCommandOptions(const std::vector<std::string>& args);
+
+// The short German usage printed by --help.
+std::string usageText(const std::string& programName);
+// "Leitwerk Telnet-Client <version>".
+std::string versionText();
+
+}  // namespace lw

@@ -1,0 +1,56 @@
+#include "location_facts.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+#include <stdexcept>
+
+namespace lw {
+
+namespace {
+
+// Permission bits do not tell (ACLs on Windows, read-only mounts): only a real file does.
+bool folderWritable(const QString& dir) {
+    QTemporaryFile probe(dir + "/.leitwerk-probe-XXXXXX");
+    return probe.open();
+}
+
+void makeFolder(const std::string& dir) {
+    if (!QDir().mkpath(QString::fromStdString(dir))) {
+        throw std::runtime_error("Ordner " + dir + " kann nicht angelegt werden");
+    }
+}
+
+std::string folderOf(const std::string& path) {
+    return QFileInfo(QString::fromStdString(path)).absolutePath().toStdString();
+}
+
+}  // namespace
+
+LocationFacts gatherLocationFacts(const std::string& programDir,
+                                  const std::optional<std::string>& configDir) {
+    const QString dir = QString::fromStdString(programDir);
+    LocationFacts facts;
+    facts.programDir = programDir;
+    facts.settingsBesideProgram = QFileInfo::exists(dir + "/telnet.ini");
+    facts.programDirWritable = !facts.settingsBesideProgram && folderWritable(dir);
+    if (configDir) {
+        facts.configDir = QDir(QString::fromStdString(*configDir)).absolutePath().toStdString();
+    }
+    facts.userConfigDir =
+        QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation).toStdString();
+    facts.userDataDir =
+        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString();
+    return facts;
+}
+
+void makeLocationFolders(const FileLocations& locations) {
+    if (locations.mode == LocationMode::Portable) {
+        return;
+    }
+    makeFolder(locations.settingsDir);
+    makeFolder(folderOf(locations.logPath));
+}
+
+}  // namespace lw

@@ -1,0 +1,17 @@
+#pragma once
+// Reads what decides where telnet.ini and AW.dat live, and makes the chosen folders.
+#include <optional>
+#include <string>
+
+#include "file_locations.h"
+
+namespace lw {
+
+LocationFacts gatherLocationFacts(const std::string& programDir,
+                                  const std::optional<std::string>& configDir);
+
+// Creates the folders of the chosen locations that do not exist yet. Throws
+// std::runtime_error with a German message when one cannot be made.
+void makeLocationFolders(const FileLocations& locations);
+
+}  // namespace lw
