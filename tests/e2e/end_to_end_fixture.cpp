@@ -67,6 +67,7 @@ void EndToEndFixture::SetUp() {
                                         fs::perms::others_exec);
     fs::permissions(xdgDir, fs::perms::owner_all);
     fs::copy_file(LW_LEITWERK_PATH, binDir / "leitwerk");
+    logPath = runDir / "AW.dat";
 }
 
 void EndToEndFixture::TearDown() {
@@ -176,6 +177,7 @@ void EndToEndFixture::startClient(RunAs runAs) {
         options.argv = {program};
     }
     options.argv.insert(options.argv.end(), {"--timer-divisor", std::to_string(kTimerDivisor)});
+    options.argv.insert(options.argv.end(), clientArgs.begin(), clientArgs.end());
     options.workDir = runDir;
     options.environment = environmentFor(homeDir, xdgDir);
     options.stdoutPath = (scratch.path() / "client-stdout.txt").string();
@@ -189,9 +191,8 @@ int EndToEndFixture::endClient(std::chrono::milliseconds grace) {
 
 std::string EndToEndFixture::logBytes() const {
     // AW.dat may be made a device by a test (/dev/full reads without end).
-    const fs::path path = runDir / "AW.dat";
     std::error_code ignored;
-    return fs::is_regular_file(path, ignored) ? test::readFile(path.string()) : std::string();
+    return fs::is_regular_file(logPath, ignored) ? test::readFile(logPath.string()) : std::string();
 }
 
 LogFile EndToEndFixture::log() const {

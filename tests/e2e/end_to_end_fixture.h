@@ -77,7 +77,7 @@ class EndToEndFixture : public ::testing::Test {
     // or "" when it can.
     static std::string nobodyUnavailable();
 
-    // Starts the copy of leitwerk in run/, offscreen, with the timer divisor.
+    // Starts the copy of leitwerk in run/, offscreen, with the timer divisor and clientArgs.
     void startClient(RunAs runAs = RunAs::Me);
     // SIGTERM, as at a shutdown; the wait status. SIGKILL when it does not end within grace.
     int endClient(std::chrono::milliseconds grace = 5s);
@@ -104,6 +104,9 @@ class EndToEndFixture : public ::testing::Test {
 
     test::TempDir scratch;
     fs::path binDir, runDir, homeDir, xdgDir, simDir;
+    // AW.dat as the client is expected to write it: in run/ unless a test moves it.
+    fs::path logPath;
+    std::vector<std::string> clientArgs;
     std::unique_ptr<ChildProcess> sim;
     std::unique_ptr<ChildProcess> client;
     std::uint16_t simPort = 0;
