@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
     // desktop entry the window belongs to.
     QCoreApplication::setApplicationName("leitwerk");
     lw::GuardedApplication app(argc, argv);
-    QGuiApplication::setDesktopFileName("leitwerk");
+    QGuiApplication::setDesktopFileName("de.leitwerk.telnetclient");
     const lw::SystemClock clock;
     lw::FileLocations locations;
     try {
