@@ -33,7 +33,7 @@ void ClientApp::buildEngine() {
         m_store = m_ownStore.get();
     }
     m_output =
-        std::make_unique<OutputPath>(m_state, *m_controls->lbA1, m_logPath, appendLineToFile);
+        std::make_unique<OutputPath>(m_state, *m_controls->lbA1, m_logPath, appendLinesToFile);
     m_display = std::make_unique<ModelReceiveDisplay>(*m_controls);
     m_dispatcher = std::make_unique<MessageDispatcher>(m_state, *m_output, *m_controls->lbA1,
                                                        *m_display, m_clock);

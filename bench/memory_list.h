@@ -55,7 +55,8 @@ struct DispatchRig {
     }
     ProgramState program;
     MemoryList list;
-    OutputPath output{program, list, "", [](const std::string&, std::string_view) {}};
+    OutputPath output{program, list, "",
+                      [](const std::string&, const std::vector<std::string>&) {}};
     NullDisplay display;
     const FixedClock clock;
     MessageDispatcher dispatcher{program, output, list, display, clock};

@@ -49,12 +49,23 @@ void MessageDispatcher::dispatchUntil(LineFramer& input,
     }
     // All lines of one receive carry the same time of reception.
     m_stamp = m_clock.now();
-    while (input.hasLine() && !awaited(input.frontLine())) {
-        const std::string line = input.takeLine();
-        if (!isKeepAlive(line)) {
-            dispatchLine(line, input);
+    // The lines of one receive go to the log together.
+    m_output.beginBatch();
+    try {
+        while (input.hasLine() && !awaited(input.frontLine())) {
+            const std::string line = input.takeLine();
+            if (!isKeepAlive(line)) {
+                dispatchLine(line, input);
+            }
         }
+    } catch (...) {
+        // What was shown is still logged; the failure that cut the batch short is the one
+        // to report.
+        m_failure.run([this] { m_output.endBatch(); });
+        m_failure.take();
+        throw;
     }
+    m_failure.run([this] { m_output.endBatch(); });
     m_failure.raise();
 }
 

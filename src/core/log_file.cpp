@@ -2,6 +2,8 @@
 
 #include <QFile>
 #include <QString>
+#include <algorithm>
+#include <iterator>
 
 #include "core/text.h"
 
@@ -15,11 +17,18 @@ std::string failure(const char* what, const std::string& path, const QFile& file
 
 }  // namespace
 
-void appendLineToFile(const std::string& path, std::string_view line) {
-    std::string record(line);
-    record += kCrLf;
+void appendLinesToFile(const std::string& path, const std::vector<std::string>& lines) {
+    // Where each line ends in the records, to go back to the last whole line.
+    std::vector<qint64> ends;
+    ends.reserve(lines.size());
+    std::string records;
+    for (const std::string& line : lines) {
+        records += line;
+        records += kCrLf;
+        ends.push_back(static_cast<qint64>(records.size()));
+    }
     QFile file(QString::fromStdString(path));
-    // Unbuffered: the record goes to the system in one write, not in pieces of a buffer.
+    // Unbuffered: the records go to the system in one write, not in pieces of a buffer.
     constexpr QIODevice::OpenMode mode =
         QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered;
     if (!file.open(mode, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
@@ -28,11 +37,11 @@ void appendLineToFile(const std::string& path, std::string_view line) {
     }
     // Opened for appending, the file stands at its end: its old size, without asking for it.
     const qint64 before = file.pos();
-    const auto total = static_cast<qint64>(record.size());
+    const auto total = static_cast<qint64>(records.size());
     // A short write does not say why; writing on shows the cause (a full disk, say).
     qint64 written = 0;
     while (written < total) {
-        const qint64 n = file.write(record.data() + written, total - written);
+        const qint64 n = file.write(records.data() + written, total - written);
         if (n <= 0) {
             break;
         }
@@ -40,10 +49,12 @@ void appendLineToFile(const std::string& path, std::string_view line) {
     }
     if (written != total) {
         const std::string message = failure("Kann nicht schreiben:", path, file);
-        // A torn line would read as a garbled alarm: take back what part of it got in. A
+        // A torn line would read as a garbled alarm: take back what part of one got in. A
         // device or pipe has no size to go back to.
-        if (written > 0 && !file.isSequential()) {
-            file.resize(before);
+        const auto whole = std::upper_bound(ends.begin(), ends.end(), written);
+        const qint64 keep = whole == ends.begin() ? 0 : *std::prev(whole);
+        if (written > keep && !file.isSequential()) {
+            file.resize(before + keep);
         }
         throw LogWriteError(message);
     }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/log_file.h"
 #include "core/program_state.h"
@@ -21,9 +22,11 @@ class OutputList {
 
 inline constexpr const char* kLogFileName = "AW.dat";
 
-// How a line reaches the log: appendLineToFile (lw_log_file), or nothing where no disk is
-// wanted. No default: the program's writer needs Qt, and lw_core does without it.
-using LogAppend = void (*)(const std::string& path, std::string_view line);
+// How lines reach the log: appendLinesToFile (lw_log_file), or nothing where no disk is
+// wanted. Appends the lines in order, each whole or not at all; at the first that fails it
+// throws, and the lines before it stay. No default: the program's writer needs Qt, and
+// lw_core does without it.
+using LogAppend = void (*)(const std::string& path, const std::vector<std::string>& lines);
 
 class OutputPath {
   public:
@@ -38,13 +41,25 @@ class OutputPath {
     // with SaveFlag 1 ShowOutputLine has logged it already. Failures here stay silent.
     void logOnceMore() noexcept;
 
+    // Between beginBatch and endBatch the lines to log are kept and go to the log together at
+    // the end, in their order: one opening of the file for a receive instead of one a line.
+    // The list gets each line at once. endBatch throws when the log fails for a line that
+    // would have reported its failure on its own.
+    void beginBatch() { ++m_batchDepth; }
+    void endBatch();
+
     const std::string& logPath() const { return m_logPath; }
 
   private:
+    void log(bool reportFailure);
+
     ProgramState& m_state;
     OutputList& m_list;
     std::string m_logPath;
     LogAppend m_append;
+    int m_batchDepth = 0;
+    std::vector<std::string> m_kept;
+    bool m_keptReports = false;
 };
 
 }  // namespace lw

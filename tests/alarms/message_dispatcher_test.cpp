@@ -33,7 +33,7 @@ class DispatcherTest : public ::testing::Test {
     test::MemoryList list;
     RecordingDisplay display;
     FixedClock clock{{"13.12.2026", "08:15:00"}};
-    OutputPath output{state, list, dir.file("AW.dat"), test::appendLineWithStream};
+    OutputPath output{state, list, dir.file("AW.dat"), test::appendLinesWithStream};
     MessageDispatcher dispatcher{state, output, list, display, clock};
     LineFramer input;
 
@@ -68,7 +68,7 @@ Outcome deliver(const std::vector<std::string>& pieces) {
     test::MemoryList list;
     RecordingDisplay display;
     FixedClock clock;
-    OutputPath output(state, list, dir.file("AW.dat"), test::appendLineWithStream);
+    OutputPath output(state, list, dir.file("AW.dat"), test::appendLinesWithStream);
     MessageDispatcher dispatcher(state, output, list, display, clock);
     LineFramer input;
     for (const std::string& piece : pieces) {
@@ -392,7 +392,7 @@ TEST_F(DispatcherTest, DispatchUntilStopsBeforeTheAnswerWithLfEndings) {
 }
 
 TEST_F(DispatcherTest, LogFailureStillShowsEveryLineAndIsReportedOnce) {
-    OutputPath unwritable(state, list, dir.file("missing/AW.dat"), test::appendLineWithStream);
+    OutputPath unwritable(state, list, dir.file("missing/AW.dat"), test::appendLinesWithStream);
     MessageDispatcher failing(state, unwritable, list, display, clock);
     input.feed(test::zveiLine(2, 12345, 3) + "\r\n" + test::pocsagLine(1234567, 2, "X") + "\r\n");
     EXPECT_THROW(failing.dispatchPending(input), LogWriteError);

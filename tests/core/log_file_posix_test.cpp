@@ -23,8 +23,9 @@ TEST_F(OutputPathTest, FullDeviceLeavesNoPartialLine) {
 }
 
 // A write cut short (here by the file size limit, as by a disk that fills up mid-line) names
-// its real cause, not whatever an earlier call left in errno, and takes back what got in.
-TEST(AppendLineToFile, ShortWriteNamesItsCauseAndLeavesNoPartOfTheLine) {
+// its real cause, not whatever an earlier call left in errno, and takes back what got in of
+// the line it cut; the lines before it stay.
+TEST(AppendLinesToFile, ShortWriteNamesItsCauseAndLeavesNoPartOfALine) {
     test::TempDir dir;
     const std::string path = dir.file("AW.dat");
     std::ofstream(path, std::ios::binary) << "alt\r\n";
@@ -32,11 +33,11 @@ TEST(AppendLineToFile, ShortWriteNamesItsCauseAndLeavesNoPartOfTheLine) {
     rlimit limit{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
     rlimit small = limit;
-    small.rlim_cur = 5 + 10;
+    small.rlim_cur = 5 + 5 + 10;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     std::string message;
     try {
-        appendLineToFile(path, "SK2: 12-345                 13.12.2026 - 08:15:00");
+        appendLinesToFile(path, {"erst", "SK2: 12-345                 13.12.2026 - 08:15:00"});
     } catch (const LogWriteError& e) {
         message = e.what();
     }
@@ -44,17 +45,17 @@ TEST(AppendLineToFile, ShortWriteNamesItsCauseAndLeavesNoPartOfTheLine) {
     std::signal(SIGXFSZ, previous);
     EXPECT_NE(message.find(std::strerror(EFBIG)), std::string::npos) << message;
     EXPECT_EQ(message.rfind("Kann nicht schreiben: " + path + ": ", 0), 0u) << message;
-    EXPECT_EQ(test::readFile(path), "alt\r\n");
+    EXPECT_EQ(test::readFile(path), "alt\r\nerst\r\n");
 }
 
 // A device that takes nothing has no size to go back to; the cause is still named.
-TEST(AppendLineToFile, FullDeviceNamesTheFullDevice) {
+TEST(AppendLinesToFile, FullDeviceNamesTheFullDevice) {
     test::TempDir dir;
     const std::string link = dir.file("AW.dat");
     std::filesystem::create_symlink("/dev/full", link);
     std::string message;
     try {
-        appendLineToFile(link, "SK2: 12-345");
+        appendLinesToFile(link, {"SK2: 12-345"});
     } catch (const LogWriteError& e) {
         message = e.what();
     }

@@ -25,23 +25,31 @@ void PrintTo(const AppendCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class AppendLineToFileCases : public ::testing::TestWithParam<AppendCase> {};
+class AppendLinesToFileCases : public ::testing::TestWithParam<AppendCase> {};
 
-TEST_P(AppendLineToFileCases, AddsEachLineWholeBehindWhatStands) {
+// Line by line or all in one call, the file ends the same.
+TEST_P(AppendLinesToFileCases, AddsEachLineWholeBehindWhatStands) {
     const AppendCase& c = GetParam();
-    test::TempDir dir;
-    const std::string path = dir.file("AW.dat");
-    if (c.before != "-") {
-        std::ofstream(path, std::ios::binary) << c.before;
+    for (const bool together : {false, true}) {
+        SCOPED_TRACE(together ? "in one call" : "line by line");
+        test::TempDir dir;
+        const std::string path = dir.file("AW.dat");
+        if (c.before != "-") {
+            std::ofstream(path, std::ios::binary) << c.before;
+        }
+        if (together) {
+            appendLinesToFile(path, c.lines);
+        } else {
+            for (const std::string& line : c.lines) {
+                appendLinesToFile(path, {line});
+            }
+        }
+        EXPECT_EQ(test::readFile(path), c.after);
     }
-    for (const std::string& line : c.lines) {
-        appendLineToFile(path, line);
-    }
-    EXPECT_EQ(test::readFile(path), c.after);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, AppendLineToFileCases,
+    Cases, AppendLinesToFileCases,
     ::testing::Values(
         AppendCase{"NoFileYet", "-", {"SK2: 12-345"}, "SK2: 12-345\r\n"},
         AppendCase{"BehindEarlierLines", "alt\r\n", {"neu"}, "alt\r\nneu\r\n"},
@@ -63,17 +71,17 @@ void PrintTo(const FailureCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class AppendLineToFileFailure : public ::testing::TestWithParam<FailureCase> {};
+class AppendLinesToFileFailure : public ::testing::TestWithParam<FailureCase> {};
 
 // The message names what failed, the path and the system's cause, so that the user can act.
-TEST_P(AppendLineToFileFailure, NamesThePathAndTheCause) {
+TEST_P(AppendLinesToFileFailure, NamesThePathAndTheCause) {
     const FailureCase& c = GetParam();
     test::TempDir dir;
     const std::string path = dir.file("Ordner/AW.dat");
     c.prepare(path);
     std::string message;
     try {
-        appendLineToFile(path, "SK2: 12-345");
+        appendLinesToFile(path, {"SK2: 12-345"});
     } catch (const LogWriteError& e) {
         message = e.what();
     }
@@ -84,7 +92,7 @@ TEST_P(AppendLineToFileFailure, NamesThePathAndTheCause) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, AppendLineToFileFailure,
+    Cases, AppendLinesToFileFailure,
     ::testing::Values(FailureCase{"MissingFolder", "Kann nicht öffnen:", [](const std::string&) {}},
                       FailureCase{"FolderInPlaceOfTheFile", "Kann nicht öffnen:",
                                   [](const std::string& path) {

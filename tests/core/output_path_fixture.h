@@ -15,7 +15,7 @@ class OutputPathTest : public ::testing::Test {
     TempDir dir;
     ProgramState state;
     MemoryList list;
-    OutputPath path{state, list, dir.file("AW.dat"), appendLineToFile};
+    OutputPath path{state, list, dir.file("AW.dat"), appendLinesToFile};
 
     void show(const std::string& line) {
         state.OutputLine = line;

@@ -43,12 +43,44 @@ TEST_F(OutputPathTest, RemovedLogIsCreatedAnew) {
 }
 
 TEST_F(OutputPathTest, FailingWriteRaisesAfterTheListEntry) {
-    OutputPath unwritable(state, list, dir.file("missing-folder/AW.dat"), appendLineToFile);
+    OutputPath unwritable(state, list, dir.file("missing-folder/AW.dat"), appendLinesToFile);
     state.SaveFlag = 1;
     state.OutputLine = "SK2: 12-345";
     EXPECT_THROW(unwritable.ShowOutputLine(), LogWriteError);
     EXPECT_EQ(list.entries, std::vector<std::string>{"SK2: 12-345"});
     EXPECT_EQ(list.selected, 0);
+}
+
+// A batch shows each line at once and logs them all, in order, when it ends.
+TEST_F(OutputPathTest, BatchLogsItsLinesTogetherAtTheEnd) {
+    state.SaveFlag = 1;
+    show("davor");
+    path.beginBatch();
+    show("eins");
+    show("zwei");
+    EXPECT_EQ(list.entries.size(), 3u);
+    EXPECT_EQ(test::readFile(dir.file("AW.dat")), "davor\r\n");
+    path.endBatch();
+    show("danach");
+    EXPECT_EQ(test::readFile(dir.file("AW.dat")), "davor\r\neins\r\nzwei\r\ndanach\r\n");
+}
+
+// In a batch as outside: only a line that would report its own failure reports it.
+TEST_F(OutputPathTest, BatchReportsOnlyFailuresOfReportedLines) {
+    OutputPath unwritable(state, list, dir.file("missing-folder/AW.dat"), appendLinesToFile);
+    state.OutputLine = "SK1: 12345";
+    for (const int save : {0, 1}) {
+        SCOPED_TRACE(save);
+        state.SaveFlag = save;
+        unwritable.beginBatch();
+        unwritable.AppendToLog();
+        unwritable.logOnceMore();
+        if (save == 1) {
+            EXPECT_THROW(unwritable.endBatch(), LogWriteError);
+        } else {
+            EXPECT_NO_THROW(unwritable.endBatch());
+        }
+    }
 }
 
 }  // namespace

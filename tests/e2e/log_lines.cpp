@@ -111,7 +111,7 @@ std::vector<std::string> expectedOutput(const std::vector<std::string>& alarms) 
     CountingList list;
     NoDisplay display;
     const FixedClock clock;
-    OutputPath output(state, list, path, lw::test::appendLineWithStream);
+    OutputPath output(state, list, path, lw::test::appendLinesWithStream);
     MessageDispatcher dispatcher(state, output, list, display, clock);
     LineFramer input;
     for (const std::string& alarm : alarms) {

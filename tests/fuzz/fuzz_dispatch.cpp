@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "alarms/line_framer.h"
 #include "alarms/message_dispatcher.h"
@@ -61,8 +62,10 @@ class CheckingDisplay final : public lw::ReceiveDisplay {
 
 // What reaches AW.dat: checked only. The program's log writer needs Qt, which this build does
 // without; it is tested on its own in tests/core.
-void checkedAppend(const std::string&, std::string_view line) {
-    LW_FUZZ_CHECK(!holdsControl(line), "control character in a line of AW.dat");
+void checkedAppend(const std::string&, const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+        LW_FUZZ_CHECK(!holdsControl(line), "control character in a line of AW.dat");
+    }
 }
 
 class Run {

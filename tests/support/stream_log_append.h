@@ -4,15 +4,17 @@
 // fails, with LogWriteError; the program's writer itself is tested in tests/core.
 #include <fstream>
 #include <string>
-#include <string_view>
+#include <vector>
 
 #include "core/log_file.h"
 
 namespace lw::test {
 
-inline void appendLineWithStream(const std::string& path, std::string_view line) {
+inline void appendLinesWithStream(const std::string& path, const std::vector<std::string>& lines) {
     std::ofstream out(path, std::ios::binary | std::ios::app);
-    out << line << "\r\n";
+    for (const std::string& line : lines) {
+        out << line << "\r\n";
+    }
     out.close();
     if (!out) {
         throw LogWriteError("Kann nicht schreiben: " + path);
