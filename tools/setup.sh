@@ -9,6 +9,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth x11-utils imagemagick fonts-dejavu-core fonts-liberation fonts-liberation2
     clang libclang-rt-14-dev
+    dpkg-dev file
 )
 missing=()
 for p in "${packages[@]}"; do
