@@ -18,6 +18,10 @@ while IFS= read -r line; do
     if [[ "${line#*:}" == *Qt6::Widgets* ]]; then
         fail "$target links Qt Widgets: ${line#*:}"
     fi
+    # The name tables stand on the core alone: no Qt, so they build for Windows and the fuzzer.
+    if [ "$target" = lw_names ] && [ "${line#*: }" != lw_core ]; then
+        fail "lw_names links more than lw_core: ${line#*:}"
+    fi
 done <"$closure"
 
 cd "$root"
@@ -30,6 +34,8 @@ hits=$(grep -rnE '#include "connection/' src/alarms src/core src/settings 2>/dev
 [ -z "$hits" ] || fail "includes of src/connection from an inner folder:"$'\n'"$hits"
 hits=$(grep -rnE '#include "ui/' src --include='*.h' --include='*.cpp' | grep -v '^src/ui/' || true)
 [ -z "$hits" ] || fail "includes of src/ui outside src/ui and app/:"$'\n'"$hits"
+hits=$(grep -rnE '#include ["<]' src/names | grep -vE '#include (<[a-z_]+>|"(core|names)/)' || true)
+[ -z "$hits" ] || fail "src/names includes more than the standard library, core/ and names/:"$'\n'"$hits"
 
 if [ "$status" -eq 0 ]; then
     echo "layering holds: $(wc -l <"$closure") libraries checked"

@@ -1,0 +1,74 @@
+#include "names/csv_line.h"
+
+#include <utility>
+
+namespace lw {
+
+namespace {
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::size_t skipBlanks(std::string_view line, std::size_t at) {
+    while (at < line.size() && isBlank(line[at])) {
+        ++at;
+    }
+    return at;
+}
+
+}  // namespace
+
+std::string_view withoutBlanks(std::string_view field) {
+    while (!field.empty() && isBlank(field.front())) {
+        field.remove_prefix(1);
+    }
+    while (!field.empty() && isBlank(field.back())) {
+        field.remove_suffix(1);
+    }
+    return field;
+}
+
+CsvFields splitCsvLine(std::string_view line) {
+    CsvFields out;
+    std::size_t at = 0;
+    for (;;) {
+        const std::size_t start = skipBlanks(line, at);
+        if (start == line.size() || line[start] != '"') {
+            const std::size_t comma = line.find(',', at);
+            out.fields.emplace_back(line.substr(at, comma - at));
+            if (comma == std::string_view::npos) {
+                return out;
+            }
+            at = comma + 1;
+            continue;
+        }
+        std::string field;
+        std::size_t i = start + 1;
+        for (;;) {
+            const std::size_t quote = line.find('"', i);
+            if (quote == std::string_view::npos) {
+                return {{}, "Anführungszeichen nicht geschlossen"};
+            }
+            field.append(line.substr(i, quote - i));
+            if (quote + 1 < line.size() && line[quote + 1] == '"') {
+                field.push_back('"');
+                i = quote + 2;
+                continue;
+            }
+            i = quote + 1;
+            break;
+        }
+        out.fields.push_back(std::move(field));
+        i = skipBlanks(line, i);
+        if (i == line.size()) {
+            return out;
+        }
+        if (line[i] != ',') {
+            return {{}, "Text nach dem schließenden Anführungszeichen"};
+        }
+        at = i + 1;
+    }
+}
+
+}  // namespace lw

@@ -1,0 +1,104 @@
+#include "names/table_file.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "names/cp1252_from_utf8.h"
+#include "names/csv_line.h"
+
+namespace lw {
+
+namespace {
+
+char lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool sameName(std::string_view field, std::string_view name) {
+    field = withoutBlanks(field);
+    return std::equal(field.begin(), field.end(), name.begin(), name.end(),
+                      [](char a, char b) { return lower(a) == b; });
+}
+
+bool isHeader(std::string_view line, std::span<const std::string_view> header) {
+    const CsvFields split = splitCsvLine(line);
+    return split.problem.empty() &&
+           std::equal(
+               split.fields.begin(), split.fields.end(), header.begin(), header.end(),
+               [](const std::string& f, std::string_view name) { return sameName(f, name); });
+}
+
+std::string joined(std::span<const std::string_view> header) {
+    std::string out;
+    for (const std::string_view name : header) {
+        if (!out.empty()) {
+            out += ',';
+        }
+        out += name;
+    }
+    return out;
+}
+
+std::string fieldCountProblem(std::size_t found, std::size_t wanted) {
+    std::string text = std::to_string(found) + (found == 1 ? " Feld statt " : " Felder statt ") +
+                       std::to_string(wanted);
+    if (found > wanted) {
+        text += "; ein Text mit Komma gehört in Anführungszeichen";
+    }
+    return cp1252FromUtf8(text);
+}
+
+}  // namespace
+
+void readTable(std::string_view bytes, std::span<const std::string_view> header,
+               FileProblems& problems, const std::function<void(const TableRow&)>& onRow) {
+    if (bytes.size() > kMaxNameFileBytes) {
+        problems.file(0, cp1252FromUtf8("Datei ist größer als 1 MiB und wird nicht verwendet"));
+        return;
+    }
+    const FileText text = classifyFileText(bytes);
+    TableRow row;
+    row.encoding = text.encoding;
+    std::string_view rest = text.bytes;
+    bool headerSeen = false;
+    std::size_t rowCount = 0;
+    for (std::size_t number = 1; !rest.empty(); ++number) {
+        const std::size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+        if (line.ends_with('\r')) {
+            line.remove_suffix(1);
+        }
+        const std::string_view content = withoutBlanks(line);
+        if (content.empty() || content.front() == '#') {
+            continue;
+        }
+        if (!headerSeen) {
+            if (!isHeader(line, header)) {
+                problems.file(number, cp1252FromUtf8("Kopfzeile muss »" + joined(header) +
+                                                     "« lauten; die Datei wird nicht verwendet"));
+                return;
+            }
+            headerSeen = true;
+            continue;
+        }
+        if (++rowCount > kMaxNameFileRows) {
+            problems.file(number, cp1252FromUtf8("mehr als " + std::to_string(kMaxNameFileRows) +
+                                                 " Einträge; diese und alle weiteren Zeilen "
+                                                 "werden nicht verwendet"));
+            break;
+        }
+        CsvFields split = splitCsvLine(line);
+        if (!split.problem.empty()) {
+            problems.row(number, cp1252FromUtf8(split.problem));
+        } else if (split.fields.size() != header.size()) {
+            problems.row(number, fieldCountProblem(split.fields.size(), header.size()));
+        } else {
+            row.line = number;
+            row.fields = std::move(split.fields);
+            onRow(row);
+        }
+    }
+}
+
+}  // namespace lw

@@ -1,0 +1,35 @@
+#pragma once
+// The common form of the name files: comma-separated rows under a header line, comments
+// beginning with '#', empty lines skipped, LF or CR LF, UTF-8 or Windows-1252.
+#include <cstddef>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "names/file_encoding.h"
+#include "names/file_problems.h"
+
+namespace lw {
+
+// Bounds against a wrong file picked up by mistake (a log, an export of millions of rows):
+// a larger file is not read at all, further rows are left out.
+inline constexpr std::size_t kMaxNameFileBytes = 1024 * 1024;
+inline constexpr std::size_t kMaxNameFileRows = 10'000;
+
+struct TableRow {
+    std::size_t line = 0;             // 1-based, as an editor counts
+    std::vector<std::string> fields;  // as many as the header has; quotes removed, not trimmed
+    FileEncoding encoding = FileEncoding::Utf8;
+};
+
+// Reads a file whose first line that is neither empty nor a comment names the columns of
+// `header` (lower case; the file's may be of any case, with blanks around them), and hands
+// each row to `onRow` in the order of the file, so that all messages about a file come in
+// the order of its lines. A file with another header, or above kMaxNameFileBytes, gives no
+// rows; a row that cannot be cut into as many fields gives a message instead.
+void readTable(std::string_view bytes, std::span<const std::string_view> header,
+               FileProblems& problems, const std::function<void(const TableRow&)>& onRow);
+
+}  // namespace lw
