@@ -3,17 +3,19 @@
 # time from a copy of the committed seed corpus. Fails on any crash, failed check, leak,
 # sanitizer report, timeout or running out of memory; the input that did it is kept in
 # build-fuzz/fuzz-artifacts/.
-# Usage: tools/fuzz.sh [target ...]    (default: all four; LW_FUZZ_SECONDS=60 per target)
+# Usage: tools/fuzz.sh [target ...]    (default: all five; LW_FUZZ_SECONDS=60 per target)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-fuzz"
 seconds="${LW_FUZZ_SECONDS:-60}"
 targets=("$@")
-((${#targets[@]})) || targets=(fuzz_dispatch fuzz_hex fuzz_pocsag_text fuzz_settings)
+((${#targets[@]})) || targets=(fuzz_dispatch fuzz_hex fuzz_pocsag_text fuzz_settings fuzz_alias_file)
 mib=$((1024 * 1024))
 # Longest input a target is fuzzed with. The framer takes any amount of bytes, so its target
 # gets lines of 1 MiB; it hands on at most 64 KiB per line, and the settings file is read up
 # to 64 KiB, so more than that never reaches the others. Their 1 MiB seeds run once, whole.
+# The name files are read up to 1 MiB, but what is checked there (size and row limits) needs
+# no fuzzing: their seeds at and beyond the limit run once, whole, like the others'.
 max_len_of() {
     case "$1" in
     fuzz_dispatch) echo $((mib + 4096)) ;;
@@ -57,6 +59,15 @@ add_large_seeds() {
     fuzz_settings)
         { repeat "$mib" h; printf '\r\n127.0.0.1           //IP-Adr. Server\r\n9333\r\n'; } \
             >"$dir/large_first_line"
+        ;;
+    fuzz_alias_file)
+        # Rows to exactly 1 MiB (read, far beyond the row limit), and one byte more (refused).
+        awk 'BEGIN { for (i = 0; i < 40000; i++) print "12345,\"FF Musterstadt, Zug 1\"" }' \
+            >"$dir/rows"
+        { printf 'zvei,description\n'; head -c $((mib - 17)) "$dir/rows"; } \
+            >"$dir/large_rows_at_limit"
+        { cat "$dir/large_rows_at_limit"; printf '\n'; } >"$dir/large_rows_beyond_limit"
+        rm "$dir/rows"
         ;;
     esac
 }
