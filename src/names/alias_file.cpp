@@ -1,8 +1,8 @@
 #include "names/alias_file.h"
 
 #include <array>
+#include <optional>
 #include <span>
-#include <unordered_map>
 
 #include "names/cp1252_from_utf8.h"
 #include "names/table_file.h"
@@ -74,7 +74,7 @@ std::string_view aliasFileName(AliasKind kind) {
 AliasFile readAliasFile(std::string_view bytes, AliasKind kind, std::string_view fileName) {
     AliasFile out;
     FileProblems problems(fileName);
-    std::unordered_map<std::string, std::size_t> firstLine;
+    std::vector<std::size_t> lineOf;  // of each entry of the table
     readTable(bytes, headerOf(kind), problems, [&](const TableRow& row) {
         const std::string& keyField = row.fields[0];
         const std::optional<AliasKey> key = AliasKey::parse(keyField, kind);
@@ -87,14 +87,14 @@ AliasFile readAliasFile(std::string_view bytes, AliasKind kind, std::string_view
             problems.row(row.line, cp1252FromUtf8("Beschreibung fehlt"));
             return;
         }
-        const auto [first, isNew] = firstLine.emplace(key->text(), row.line);
-        if (!isNew) {
+        if (const std::optional<std::size_t> earlier = out.table.indexOf(*key)) {
             problems.row(row.line, shownKey(keyField, row.encoding) +
                                        cp1252FromUtf8(" steht schon in Zeile ") +
-                                       std::to_string(first->second));
+                                       std::to_string(lineOf[*earlier]));
             return;
         }
         out.table.add(*key, std::move(description));
+        lineOf.push_back(row.line);
     });
     out.problems = problems.take();
     return out;

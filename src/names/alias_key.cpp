@@ -65,7 +65,9 @@ std::optional<AliasKey> AliasKey::parse(std::string_view text, AliasKind kind) {
             wildcardSeen = true;
         } else if (form.fits(c, i)) {
             ++key.m_fixed;
-            key.m_prefix += wildcardSeen ? 0 : 1;
+            if (!wildcardSeen) {
+                ++key.m_prefix;
+            }
         } else {
             return std::nullopt;
         }
@@ -90,14 +92,10 @@ bool AliasKey::matches(std::string_view key) const {
     return true;
 }
 
-bool AliasKey::moreSpecificThan(const AliasKey& other) const {
-    if (m_fixed != other.m_fixed) {
-        return m_fixed > other.m_fixed;
-    }
-    if (m_open != other.m_open) {
-        return !m_open;
-    }
-    return m_prefix > other.m_prefix;
+unsigned AliasKey::specificity() const {
+    // Fixed count first, then no '*', then the fixed start; each fits in four bits, as no
+    // key is longer than eight characters.
+    return (unsigned{m_fixed} << 8) | (m_open ? 0u : 1u << 4) | unsigned{m_prefix};
 }
 
 }  // namespace lw

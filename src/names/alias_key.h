@@ -3,6 +3,7 @@
 // wildcards: '?' stands for exactly one character, a final '*' for the rest of the key (none
 // or more characters).
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,12 +36,17 @@ class AliasKey {
     // "?????"); at equal count the one without '*' ("12?45" beats "1234*", the length being
     // fixed too); then the one with the longer fixed start ("123?5" beats "1?345"). When
     // neither is, the earlier row wins.
-    bool moreSpecificThan(const AliasKey& other) const;
+    bool moreSpecificThan(const AliasKey& other) const {
+        return specificity() > other.specificity();
+    }
+    // The order of moreSpecificThan as a number: the larger, the more specific; equal for
+    // keys neither of which is more specific than the other.
+    unsigned specificity() const;
 
   private:
     std::string m_text;
-    std::size_t m_fixed = 0;   // characters other than '?' and '*'
-    std::size_t m_prefix = 0;  // characters before the first wildcard
+    std::uint8_t m_fixed = 0;   // characters other than '?' and '*'
+    std::uint8_t m_prefix = 0;  // characters before the first wildcard
     bool m_open = false;
 };
 

@@ -1,36 +1,130 @@
 #include "names/alias_table.h"
 
+#include <algorithm>
+#include <array>
 #include <utility>
 
 namespace lw {
 
 namespace {
 
-bool anyKey(const AliasKey&) {
-    return true;
-}
+// Keys are at most eight characters; six bits per character leave room for the shape id
+// above them in a 64-bit code.
+constexpr std::size_t kMaxKeyLength = 8;
+constexpr unsigned kBitsPerCharacter = 6;
+constexpr unsigned kShapeShift = kMaxKeyLength * kBitsPerCharacter;
+constexpr std::uint64_t kCharacterBits = (1u << kBitsPerCharacter) - 1;
+// No code reaches it: shape ids take 13 bits above the 48 of the characters.
+constexpr std::uint64_t kEmptySlot = ~std::uint64_t{0};
+constexpr std::size_t kFirstSlots = 16;
 
-std::string inCapitals(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
+// Digits and letters of either case get a number of their own (a '?' of a key is 0); every
+// other character gets one no key holds, so it matches only a '?'.
+constexpr std::array<std::uint8_t, 256> kCharacterCodes = [] {
+    std::array<std::uint8_t, 256> codes{};
+    codes.fill(static_cast<std::uint8_t>(kCharacterBits));
+    for (int c = '0'; c <= '9'; ++c) {
+        codes[c] = static_cast<std::uint8_t>(1 + c - '0');
+    }
+    for (int c = 'A'; c <= 'Z'; ++c) {
+        codes[c] = static_cast<std::uint8_t>(11 + c - 'A');
+        codes[c - 'A' + 'a'] = codes[c];
+    }
+    return codes;
+}();
+
+// The first eight characters of `key`, six bits each, the first lowest; 0 beyond its end.
+std::uint64_t packed(std::string_view key) {
+    std::uint64_t out = 0;
+    const std::size_t n = std::min(key.size(), kMaxKeyLength);
+    for (std::size_t i = 0; i < n; ++i) {
+        out |= std::uint64_t{kCharacterCodes[static_cast<unsigned char>(key[i])]}
+               << (i * kBitsPerCharacter);
     }
     return out;
+}
+
+std::uint64_t hashOf(std::uint64_t code) {
+    // The finalizer of MurmurHash3: codes differ in few bits, the slots must not cluster.
+    code ^= code >> 33;
+    code *= 0xFF51AFD7ED558CCDull;
+    code ^= code >> 33;
+    code *= 0xC4CEB9FE1A85EC53ull;
+    code ^= code >> 33;
+    return code;
+}
+
+std::size_t bodyLength(const AliasKey& key) {
+    return key.length() - (key.open() ? 1 : 0);
+}
+
+struct KeyCode {
+    std::uint64_t characters = 0;  // '?' as 0
+    std::uint64_t fixedBits = 0;
+    std::uint32_t shapeId = 0;
+    std::size_t length = 0;  // before a '*'
+};
+
+KeyCode codeOf(const AliasKey& key) {
+    const std::string_view body = std::string_view(key.text()).substr(0, bodyLength(key));
+    KeyCode out;
+    out.length = body.size();
+    std::uint32_t wildcards = 0;
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        if (body[i] == '?') {
+            wildcards |= 1u << i;
+        } else {
+            out.fixedBits |= kCharacterBits << (i * kBitsPerCharacter);
+        }
+    }
+    out.characters = packed(body) & out.fixedBits;
+    out.shapeId =
+        (key.open() ? 1u << 12 : 0u) | static_cast<std::uint32_t>(body.size() << 8) | wildcards;
+    return out;
+}
+
+std::uint64_t slotCode(std::uint32_t shapeId, std::uint64_t characters) {
+    return std::uint64_t{shapeId} << kShapeShift | characters;
+}
+
+bool anyKey(const AliasKey&) {
+    return true;
 }
 
 }  // namespace
 
 bool AliasTable::add(const AliasKey& key, std::string description) {
-    if (!m_byText.emplace(key.text(), m_entries.size()).second) {
+    // Longer keys are not of any kind's form.
+    if (bodyLength(key) > kMaxKeyLength || indexOf(key)) {
         return false;
     }
-    if (key.hasWildcards()) {
-        m_withWildcards.push_back(m_entries.size());
+    const KeyCode code = codeOf(key);
+    if (!m_shapeSeen[code.shapeId]) {
+        m_shapeSeen[code.shapeId] = true;
+        const Shape shape{code.fixedBits, code.shapeId, key.specificity(),
+                          static_cast<std::uint8_t>(code.length), key.open()};
+        const auto at = std::upper_bound(
+            m_shapes.begin(), m_shapes.end(), shape,
+            [](const Shape& a, const Shape& b) { return a.specificity > b.specificity; });
+        m_shapes.insert(at, shape);
     }
+    insert(slotCode(code.shapeId, code.characters), static_cast<std::uint32_t>(m_entries.size()));
     m_entries.push_back({key, std::move(description)});
     return true;
+}
+
+std::optional<std::size_t> AliasTable::indexOf(const AliasKey& key) const {
+    if (bodyLength(key) > kMaxKeyLength) {
+        return std::nullopt;
+    }
+    const KeyCode code = codeOf(key);
+    if (!m_shapeSeen[code.shapeId]) {
+        return std::nullopt;
+    }
+    if (const Slot* slot = slotOf(slotCode(code.shapeId, code.characters))) {
+        return slot->entry;
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string> AliasTable::find(std::string_view key) const {
@@ -38,27 +132,76 @@ std::optional<std::string> AliasTable::find(std::string_view key) const {
 }
 
 std::optional<std::string> AliasTable::find(std::string_view key, KeyFilter use) const {
-    const std::string wanted = inCapitals(key);
-    // A key without wildcards that equals the wanted one fixes every character: no other
-    // key can be more specific, so the scan is needed only when there is none.
-    if (const auto exact = m_byText.find(wanted); exact != m_byText.end()) {
-        const Entry& e = m_entries[exact->second];
-        if (!e.key.hasWildcards() && use(e.key)) {
-            return e.description;
+    if (const Entry* e = best(key, use)) {
+        return e->description;
+    }
+    return std::nullopt;
+}
+
+const AliasTable::Entry* AliasTable::best(std::string_view key, KeyFilter use) const {
+    const std::uint64_t characters = packed(key);
+    const Entry* found = nullptr;
+    std::uint32_t foundIndex = 0;
+    unsigned foundSpecificity = 0;
+    for (const Shape& shape : m_shapes) {
+        // The shapes come most specific first: once one has matched, only the shapes as
+        // specific as it can still hold an earlier row that wins the tie.
+        if (found != nullptr && shape.specificity != foundSpecificity) {
+            break;
+        }
+        if (shape.open ? key.size() < shape.length : key.size() != shape.length) {
+            continue;
+        }
+        const Slot* slot = slotOf(slotCode(shape.id, characters & shape.fixedBits));
+        if (slot == nullptr || (found != nullptr && slot->entry > foundIndex)) {
+            continue;
+        }
+        const Entry& e = m_entries[slot->entry];
+        if (use(e.key)) {
+            found = &e;
+            foundIndex = slot->entry;
+            foundSpecificity = shape.specificity;
         }
     }
-    const Entry* best = nullptr;
-    for (const std::size_t index : m_withWildcards) {
-        const Entry& e = m_entries[index];
-        if (e.key.matches(wanted) && use(e.key) &&
-            (best == nullptr || e.key.moreSpecificThan(best->key))) {
-            best = &e;
+    return found;
+}
+
+const AliasTable::Slot* AliasTable::slotOf(std::uint64_t code) const {
+    if (m_slots.empty()) {
+        return nullptr;
+    }
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t i = hashOf(code) & mask;; i = (i + 1) & mask) {
+        const Slot& slot = m_slots[i];
+        if (slot.code == code) {
+            return &slot;
+        }
+        if (slot.code == kEmptySlot) {
+            return nullptr;
         }
     }
-    if (best == nullptr) {
-        return std::nullopt;
+}
+
+void AliasTable::insert(std::uint64_t code, std::uint32_t entry) {
+    if (2 * (m_entries.size() + 1) > m_slots.size()) {
+        std::vector<Slot> old(std::max(kFirstSlots, 2 * m_slots.size()), Slot{kEmptySlot, 0});
+        old.swap(m_slots);
+        for (const Slot& slot : old) {
+            if (slot.code != kEmptySlot) {
+                place(slot);
+            }
+        }
     }
-    return best->description;
+    place({code, entry});
+}
+
+void AliasTable::place(const Slot& slot) {
+    const std::size_t mask = m_slots.size() - 1;
+    std::size_t i = hashOf(slot.code) & mask;
+    while (m_slots[i].code != kEmptySlot) {
+        i = (i + 1) & mask;
+    }
+    m_slots[i] = slot;
 }
 
 }  // namespace lw

@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <optional>
 #include <ostream>
+#include <random>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "name_file_text.h"
 
@@ -81,6 +86,124 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"LessSpecificWhenTheOtherDoesNotMatch", kZvei, "1234*,S\n12?46,Q\n", "12345",
                   "S"},
         MatchCase{"FmsExactOverStar", kFms, "6542*,Wache\n65421234,HLF\n", "65421234", "HLF"}));
+
+// The rule of AliasTable::find taken literally: every key added, in order, against the key.
+class Reference {
+  public:
+    void add(const AliasKey& key, std::string description) {
+        m_rows.push_back({key, std::move(description)});
+    }
+
+    std::optional<std::string> find(std::string_view key, AliasTable::KeyFilter use) const {
+        std::string wanted(key);
+        for (char& c : wanted) {
+            c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        }
+        const Row* best = nullptr;
+        for (const Row& row : m_rows) {
+            if (row.key.matches(wanted) && use(row.key) &&
+                (best == nullptr || row.key.moreSpecificThan(best->key))) {
+                best = &row;
+            }
+        }
+        return best != nullptr ? std::optional(best->description) : std::nullopt;
+    }
+
+  private:
+    struct Row {
+        AliasKey key;
+        std::string description;
+    };
+    std::vector<Row> m_rows;
+};
+
+struct KindForm {
+    AliasKind kind;
+    std::size_t length;  // of a full key
+    // Few, so that many keys meet the same codes.
+    std::string_view characters;
+    std::string_view lastCharacters;
+};
+
+bool anyKey(const AliasKey&) {
+    return true;
+}
+bool openKey(const AliasKey& key) {
+    return key.open();
+}
+bool sevenCharacters(const AliasKey& key) {
+    return !key.open() && key.length() == 7;
+}
+
+// Random tables full of overlapping wildcards, looked up with random keys of every length
+// near the kind's, in either case, with characters no key holds: the index must find what
+// a scan of every row finds, ties included, and tell duplicates and their place alike.
+TEST(AliasTableIndex, FindsWhatAScanOfEveryRowFinds) {
+    const KindForm forms[] = {{AliasKind::Zvei, 5, "129", "129"},
+                              {AliasKind::Fms, 8, "6Ab", "6Ab"},
+                              {AliasKind::Pocsag, 8, "17", "aB"}};
+    std::mt19937 random(20101213);
+    const auto pick = [&random](std::size_t n) {
+        return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+    };
+    for (const KindForm& form : forms) {
+        for (const std::size_t rows : {1, 10, 300, 3000}) {
+            SCOPED_TRACE(std::to_string(rows) + " rows of kind " +
+                         std::to_string(static_cast<int>(form.kind)));
+            AliasTable table;
+            Reference reference;
+            std::vector<std::string> added;
+            for (std::size_t r = 0; r < rows; ++r) {
+                std::string text;
+                const std::size_t length = form.length - pick(2);
+                for (std::size_t i = 0; i < length; ++i) {
+                    const std::string_view from =
+                        i + 1 == form.length ? form.lastCharacters : form.characters;
+                    text += pick(3) == 0 ? '?' : from[pick(from.size())];
+                }
+                if (pick(4) == 0) {
+                    text.resize(pick(length));
+                    text += '*';
+                }
+                const std::optional<AliasKey> key = AliasKey::parse(text, form.kind);
+                if (!key) {
+                    continue;
+                }
+                const std::string description = "Zeile " + std::to_string(r);
+                const std::optional<std::size_t> earlier = table.indexOf(*key);
+                const auto same = std::find(added.begin(), added.end(), key->text());
+                ASSERT_EQ(earlier.has_value(), same != added.end()) << key->text();
+                if (earlier) {
+                    EXPECT_EQ(*earlier, static_cast<std::size_t>(same - added.begin()));
+                }
+                ASSERT_EQ(table.add(*key, description), !earlier) << key->text();
+                if (!earlier) {
+                    reference.add(*key, description);
+                    added.push_back(key->text());
+                }
+            }
+            ASSERT_EQ(table.size(), added.size());
+            const std::string odd = "?*x\xFC";
+            for (int k = 0; k < 500; ++k) {
+                std::string key;
+                const std::size_t length = form.length - 2 + pick(4);
+                for (std::size_t i = 0; i < length; ++i) {
+                    const std::string_view from = pick(20) == 0          ? std::string_view(odd)
+                                                  : i + 1 == form.length ? form.lastCharacters
+                                                                         : form.characters;
+                    char c = from[pick(from.size())];
+                    if (pick(2) == 0 && c >= 'A' && c <= 'Z') {
+                        c = static_cast<char>(c - 'A' + 'a');
+                    }
+                    key += c;
+                }
+                for (const AliasTable::KeyFilter use : {anyKey, openKey, sevenCharacters}) {
+                    ASSERT_EQ(table.find(key, use), reference.find(key, use)) << "key " << key;
+                }
+            }
+        }
+    }
+}
 
 }  // namespace
 }  // namespace lw
