@@ -115,11 +115,18 @@ void MessageDispatcher::show(std::string line) {
     m_failure.run([this] { m_output.ShowOutputLine(); });
 }
 
+void MessageDispatcher::showNameLine(std::optional<std::string> line) {
+    if (line) {
+        show(std::move(*line));
+    }
+}
+
 void MessageDispatcher::ShowZveiAlarm(const std::string& line) {
     ZveiLines lines = zveiAlarmLines(line, m_stamp);
     m_state.ExtraText = std::move(lines.extraText);
     show(std::move(lines.first));
     m_output.logOnceMore();
+    showNameLine(zveiNameLine(m_names, line));
     if (!m_state.ExtraText.empty()) {
         show(kFiveBlanks + m_state.ExtraText);
     }
@@ -128,6 +135,7 @@ void MessageDispatcher::ShowZveiAlarm(const std::string& line) {
 void MessageDispatcher::ShowFmsStatus(const std::string& line) {
     FmsLines lines = fmsStatusLines(line, m_state.RemoteControlId, m_stamp);
     show(std::move(lines.statusLine));
+    showNameLine(fmsNameLine(m_names, line));
     if (lines.action != WindowAction::None) {
         m_display.applyWindowAction(lines.action);
     }
@@ -140,6 +148,7 @@ void MessageDispatcher::showPocsagMessage(const std::string& line) {
     PocsagHeading heading = pocsagHeading(line, m_stamp);
     show(std::move(heading.heading));
     show(std::move(heading.addressLine));
+    showNameLine(pocsagNameLine(m_names, line));
     m_state.ReceivedText = pocsagTextPart(line);
     for (std::string& text : pocsagTextLines(m_state.ReceivedText, m_stamp)) {
         show(std::move(text));

@@ -2,11 +2,14 @@
 // Dispatches the server's lines: answers, information lines and the three alarm kinds, each
 // complete line by its own first characters and in the order it arrived.
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "alarms/fms_lines.h"
 #include "alarms/line_framer.h"
+#include "alarms/name_lines.h"
 #include "core/clock.h"
 #include "core/held_failure.h"
 #include "core/output_path.h"
@@ -29,6 +32,9 @@ class MessageDispatcher {
                       ReceiveDisplay& display, const Clock& clock)
         : m_state(state), m_output(output), m_list(list), m_display(display), m_clock(clock) {}
 
+    // Names and status texts for the lines of the alarms dispatched from now on.
+    void setNameDisplay(NameDisplay display) { m_names = std::move(display); }
+
     // Dispatches every complete line waiting in input; an incomplete tail stays. When an
     // output line cannot be logged, the remaining lines are still shown and the first failure
     // is raised at the end.
@@ -48,6 +54,7 @@ class MessageDispatcher {
     // ShowOutputLine for one line, control characters turned into blanks; a failure is kept
     // for the end of the batch.
     void show(std::string line);
+    void showNameLine(std::optional<std::string> line);
 
     ProgramState& m_state;
     OutputPath& m_output;
@@ -56,6 +63,7 @@ class MessageDispatcher {
     const Clock& m_clock;
     Stamp m_stamp;
     HeldFailure m_failure;
+    NameDisplay m_names;
 };
 
 }  // namespace lw

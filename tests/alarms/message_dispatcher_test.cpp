@@ -12,6 +12,7 @@
 #include "../support/stream_log_append.h"
 #include "../support/temp_dir.h"
 #include "alarm_stream.h"
+#include "names/alias_file.h"
 
 namespace lw {
 namespace {
@@ -61,7 +62,7 @@ struct Outcome {
     std::string log;
 };
 
-Outcome deliver(const std::vector<std::string>& pieces) {
+Outcome deliver(const std::vector<std::string>& pieces, const NameDisplay& names = {}) {
     test::TempDir dir;
     ProgramState state;
     state.ZveiFilter = state.FmsFilter = state.PocsagFilter = state.SaveFlag = 1;
@@ -70,6 +71,7 @@ Outcome deliver(const std::vector<std::string>& pieces) {
     FixedClock clock;
     OutputPath output(state, list, dir.file("AW.dat"), test::appendLinesWithStream);
     MessageDispatcher dispatcher(state, output, list, display, clock);
+    dispatcher.setNameDisplay(names);
     LineFramer input;
     for (const std::string& piece : pieces) {
         input.feed(piece);
@@ -245,6 +247,56 @@ TEST_F(DispatcherTest, BatchOfSeveralKindsShowsEveryAlarm) {
                   }
                   return withCrLf;
               }()));
+}
+
+std::shared_ptr<const NameTables> namesFor(const std::string& zvei, const std::string& fms,
+                                           const std::string& pocsag) {
+    auto tables = std::make_shared<NameTables>();
+    tables->zvei = readAliasFile("zvei,description\n" + zvei, AliasKind::Zvei, "zvei.csv").table;
+    tables->fms = readAliasFile("fms,description\n" + fms, AliasKind::Fms, "fms.csv").table;
+    tables->pocsag =
+        readAliasFile("ric,description\n" + pocsag, AliasKind::Pocsag, "poc.csv").table;
+    return tables;
+}
+
+// Each name stands right behind the line that carries its code, identifier or address.
+TEST_F(DispatcherTest, NameLinesFollowTheLineWithTheCode) {
+    dispatcher.setNameDisplay(
+        {namesFor("12345,FF Musterstadt\n", "62350001,HLF 20\n", "1234567D,Vollalarm\n"), true,
+         true});
+    receive(test::zveiLine(2, 12345, 2) + "\r\n" + test::fmsLine(1, 3, "ABC#DE") + "\r\n" +
+            test::pocsagLine(1234567, 3, "Hallo Welt") + "\r\n");
+    const std::string stamp = "13.12.2026 - 08:15:00";
+    const std::vector<std::string> expected = {
+        "SK2: 12-345" + std::string(17, ' ') + stamp,
+        "     FF Musterstadt",
+        "     Sirenenalarm Feuer",
+        "SK1: 6 2 35 0001 3 L III    " + stamp,
+        "     HLF 20: Einsatz \xFC"
+        "bernommen",
+        "     ABC",
+        "     DE",
+        "     Pocsag (Alpha)",
+        "SK1: Adr. 1234567/D         " + stamp,
+        "     Vollalarm",
+        "     Hallo Welt",
+        "     ---------------------------------",
+    };
+    EXPECT_EQ(list.entries, expected);
+    std::string expectedLog;
+    for (const std::string& entry : expected) {
+        expectedLog += entry + "\r\n";
+    }
+    EXPECT_EQ(log(), expectedLog);
+}
+
+// Names and status texts switched off give the log of a client without them, byte for byte.
+TEST(DispatchNames, SwitchedOffTheLogIsAsBefore) {
+    const std::vector<std::string> pieces = test::mixedAlarms(600);
+    const auto tables = namesFor("*,Jede Schleife\n", "*,Jedes Fahrzeug\n", "*,Jeder Melder\n");
+    const Outcome without = deliver(pieces);
+    EXPECT_EQ(deliver(pieces, {tables, false, false}).log, without.log);
+    EXPECT_GT(deliver(pieces, {tables, true, false}).log.size(), without.log.size());
 }
 
 TEST_F(DispatcherTest, ZveiFirstLineIsLoggedOnceWhateverSaveFlagHolds) {
