@@ -79,6 +79,9 @@ void ClientApp::StartUp() {
     if (m_ended) {
         return;
     }
+    // Beside telnet.ini, once it is known to be there; before anything is received.
+    m_names = std::make_unique<AlarmNames>(m_state.AppDir, *m_dispatcher, *m_controls->lblInfo);
+    m_names->start();
     const Stamp now = m_clock.now();
     m_state.OutputLine = "\r\n  Start " + m_state.TitleText + " " + now.date + " " + now.time;
     // An unwritable AW.dat must not keep an unattended client from receiving alarms: the

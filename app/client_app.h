@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "alarm_names.h"
 #include "connection/command_line.h"
 #include "connection/connection_sequence.h"
 #include "connection/receive_loop.h"
@@ -105,6 +106,7 @@ class ClientApp {
     std::unique_ptr<FieldSwitches> m_fieldSwitches;
     std::vector<EventBinding> m_bindings;
     std::unique_ptr<ReceiveDrive> m_receiveDrive;
+    std::unique_ptr<AlarmNames> m_names;
 };
 
 }  // namespace lw

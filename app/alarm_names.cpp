@@ -1,0 +1,44 @@
+#include "alarm_names.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "core/cp1252.h"
+
+namespace lw {
+
+AlarmNames::AlarmNames(std::string folder, MessageDispatcher& dispatcher, TextControl& infoLine)
+    : m_folder(std::move(folder)), m_dispatcher(dispatcher), m_infoLine(infoLine) {}
+
+void AlarmNames::start() {
+    if (const std::string problem = loadDisplayOptions(m_folder, m_options); !problem.empty()) {
+        std::fprintf(stderr, "leitwerk: %s\n", problem.c_str());
+    }
+    if (!m_options.names && !m_options.statusTexts) {
+        return;
+    }
+    m_watch = std::make_unique<NameFilesWatch>(
+        m_folder, [this](std::shared_ptr<const NameTables> tables) { use(std::move(tables)); });
+    use(m_watch->loadNow());
+}
+
+void AlarmNames::use(std::shared_ptr<const NameTables> tables) {
+    report(tables->problems);
+    m_dispatcher.setNameDisplay({std::move(tables), m_options.names, m_options.statusTexts});
+}
+
+void AlarmNames::report(const std::vector<std::string>& problems) {
+    if (problems.empty()) {
+        return;
+    }
+    for (const std::string& problem : problems) {
+        std::fprintf(stderr, "leitwerk: %s\n", fromCp1252(problem).toUtf8().constData());
+    }
+    std::string info = problems.front();
+    if (problems.size() > 1) {
+        info += " (und " + std::to_string(problems.size() - 1) + " weitere)";
+    }
+    m_infoLine.setText(info);
+}
+
+}  // namespace lw

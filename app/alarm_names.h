@@ -1,0 +1,35 @@
+#pragma once
+// Names and FMS status texts for the alarm lines: leitwerk.ini says what is shown, the name
+// files beside telnet.ini say the names, and every change to those files reaches the
+// dispatcher for the next alarm.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "alarms/message_dispatcher.h"
+#include "core/control_kinds.h"
+#include "settings/leitwerk_ini.h"
+#include "settings/name_files_watch.h"
+
+namespace lw {
+
+class AlarmNames {
+  public:
+    // infoLine shows the first problem with the files; standard error gets every one.
+    AlarmNames(std::string folder, MessageDispatcher& dispatcher, TextControl& infoLine);
+
+    // Reads leitwerk.ini and the name files and, unless both are switched off, watches them.
+    void start();
+
+  private:
+    void use(std::shared_ptr<const NameTables> tables);
+    void report(const std::vector<std::string>& problems);
+
+    std::string m_folder;
+    MessageDispatcher& m_dispatcher;
+    TextControl& m_infoLine;
+    DisplayOptions m_options;
+    std::unique_ptr<NameFilesWatch> m_watch;
+};
+
+}  // namespace lw

@@ -1,0 +1,21 @@
+#pragma once
+// leitwerk.ini beside telnet.ini: the settings that telnet.ini, whose ten lines older
+// installations rely on, has no room for. Qt's INI format with German keys; what is missing
+// is written with its default, so that the user finds every setting to change.
+#include <string>
+
+namespace lw {
+
+inline constexpr const char* kLeitwerkIniName = "leitwerk.ini";
+
+struct DisplayOptions {
+    bool names = true;        // [Anzeige] Namen
+    bool statusTexts = true;  // [Anzeige] Statustext
+};
+
+// Reads [Anzeige] from leitwerk.ini in `folder` and writes the missing keys with their
+// defaults. Returns the message for standard error when the defaults could not be written
+// (the values are used all the same), or "" when all is well.
+std::string loadDisplayOptions(const std::string& folder, DisplayOptions& options);
+
+}  // namespace lw

@@ -1,0 +1,63 @@
+// leitwerk.ini: defaults written where missing, the user's 0 and 1 read, nothing else lost.
+#include "settings/leitwerk_ini.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "../support/temp_dir.h"
+
+namespace lw {
+namespace {
+
+struct IniCase {
+    const char* name;
+    const char* before;  // nullptr: no file
+    bool names;
+    bool statusTexts;
+};
+
+TEST(LeitwerkIni, ReadsTheSwitchesAndWritesWhatIsMissing) {
+    const IniCase cases[] = {
+        {"no file", nullptr, true, true},
+        {"both off", "[Anzeige]\nNamen=0\nStatustext=0\n", false, false},
+        {"one missing", "[Anzeige]\nNamen=0\n", false, true},
+        {"not 0 or 1 keeps the default", "[Anzeige]\nNamen=ja\nStatustext= 0 \n", true, false},
+        {"other sections stay", "[Alarmierung]\nDoppelSek=10\n", true, true},
+    };
+    for (const IniCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const std::string path = dir.file(kLeitwerkIniName);
+        if (c.before != nullptr) {
+            std::ofstream(path, std::ios::binary) << c.before;
+        }
+        DisplayOptions options;
+        EXPECT_EQ(loadDisplayOptions(dir.path().string(), options), "");
+        EXPECT_EQ(options.names, c.names);
+        EXPECT_EQ(options.statusTexts, c.statusTexts);
+        const std::string after = test::readFile(path);
+        EXPECT_NE(after.find("[Anzeige]"), std::string::npos) << after;
+        EXPECT_NE(after.find("Namen="), std::string::npos) << after;
+        EXPECT_NE(after.find("Statustext="), std::string::npos) << after;
+        if (std::string(c.name) == "other sections stay") {
+            EXPECT_NE(after.find("DoppelSek=10"), std::string::npos) << after;
+        }
+    }
+}
+
+TEST(LeitwerkIni, UnwritableFolderKeepsTheDefaultsAndSaysSo) {
+    test::TempDir dir;
+    DisplayOptions options;
+    // A file where the folder should be: nothing can be written there, not even as root.
+    std::ofstream(dir.file("kein-ordner")) << "x";
+    const std::string message = loadDisplayOptions(dir.file("kein-ordner"), options);
+    EXPECT_NE(message.find("leitwerk.ini kann nicht geschrieben werden"), std::string::npos)
+        << message;
+    EXPECT_TRUE(options.names);
+    EXPECT_TRUE(options.statusTexts);
+}
+
+}  // namespace
+}  // namespace lw
