@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Demo without a radio receiver: builds, starts the simulator with tools/scripts/demo.txt on
 # 127.0.0.1:9333 and the client connected to it, in its own folder build/demo (telnet.ini,
-# AW.dat). The demo's telnet.ini carries the simulator's test login (wache1/geheim) in
+# AW.dat, the example name files). The demo's telnet.ini carries the simulator's test login (wache1/geheim) in
 # line 5, which only the demo does. Ends both when the window is closed.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -9,6 +9,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 demo="$root/build/demo"
 mkdir -p "$demo"
 cp "$root/build/leitwerk" "$root/build/blaulicht.ico" "$demo/"
+# The made-up names of examples/, so that the alarms show them.
+cp "$root"/examples/*.csv "$demo/"
 line() { printf '%-20s%s\r\n' "$1" "$2"; }
 {
     printf 'DEMO\\TELNET.INI\r\n'

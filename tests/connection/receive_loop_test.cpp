@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "../support/client_fixture.h"
 #include "../alarms/alarm_stream.h"
+#include "../support/client_fixture.h"
 
 namespace lw {
 namespace {
@@ -51,7 +51,8 @@ TEST_F(ReceiveLoopTest, SameListAndLogWhetherWholeLineByLineOrChunked) {
         if (firstEntries.empty()) {
             firstEntries = list;
             firstLog = log();
-            EXPECT_EQ(list.size(), 17u + 13u + 17u * 3 + 16u * 4);
+            // FMS: the status line, its status text and two text lines.
+            EXPECT_EQ(list.size(), 17u + 13u + 17u * 4 + 16u * 4);
         } else {
             EXPECT_EQ(list, firstEntries);
             EXPECT_EQ(log(), firstLog);

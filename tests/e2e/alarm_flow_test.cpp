@@ -54,9 +54,13 @@ TEST_F(AlarmFlow, NormalRunLogsEveryAlarmOnceAndRepeatsTheLoginAfterTheTest) {
         "     Sirenenalarm Probe",
         "SK3: 11-111                 TT.MM.JJJJ - hh:mm:ss",
         "SK1: 6 5 42 1234 3 L   I    TT.MM.JJJJ - hh:mm:ss",
+        "     Einsatz \xFC"
+        "bernommen",
         "     Einsatz",
         "     4711 beendet",
         "SK1: 6 5 42 1234 2 F  II    TT.MM.JJJJ - hh:mm:ss",
+        "     Einr\xFC"
+        "cken/Abbruch",
         "     Pocsag (Beep)",
         "SK1: Adr. 1234567/A         TT.MM.JJJJ - hh:mm:ss",
         "     ---------------------------------",
@@ -76,6 +80,8 @@ TEST_F(AlarmFlow, NormalRunLogsEveryAlarmOnceAndRepeatsTheLoginAfterTheTest) {
         "SK4: 67-890                 TT.MM.JJJJ - hh:mm:ss",
         "     Sirenenalarm Feuer",
         "SK1: 6 5 42 1234 1 L III    TT.MM.JJJJ - hh:mm:ss",
+        "     Einsatzbereit \xFC"
+        "ber Funk",
     };
     startSimulator(pacedScript(alarms) + "send " + scriptEscape(together) + "\n");
     writeSettings(settingsFor(simPort));

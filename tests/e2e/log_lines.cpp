@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <regex>
 #include <stdexcept>
@@ -113,6 +114,8 @@ std::vector<std::string> expectedOutput(const std::vector<std::string>& alarms) 
     const FixedClock clock;
     OutputPath output(state, list, path, lw::test::appendLinesWithStream);
     MessageDispatcher dispatcher(state, output, list, display, clock);
+    // As the client runs by default: FMS status texts on, no name files.
+    dispatcher.setNameDisplay({std::make_shared<const NameTables>(), true, true});
     LineFramer input;
     for (const std::string& alarm : alarms) {
         input.feed(alarm + "\r\n");
