@@ -1,5 +1,6 @@
 #include "alarm_names.h"
 
+#include <QThreadPool>
 #include <cstdio>
 #include <utility>
 
@@ -24,7 +25,13 @@ void AlarmNames::start() {
 
 void AlarmNames::use(std::shared_ptr<const NameTables> tables) {
     report(tables->problems);
-    m_dispatcher.setNameDisplay({std::move(tables), m_options.names, m_options.statusTexts});
+    NameDisplay old =
+        m_dispatcher.setNameDisplay({std::move(tables), m_options.names, m_options.statusTexts});
+    // Large tables take milliseconds to free: not on the thread that receives.
+    if (old.tables) {
+        QThreadPool::globalInstance()->start(
+            [tables = std::move(old.tables)]() mutable { tables.reset(); });
+    }
 }
 
 void AlarmNames::report(const std::vector<std::string>& problems) {

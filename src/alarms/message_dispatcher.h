@@ -32,8 +32,11 @@ class MessageDispatcher {
                       ReceiveDisplay& display, const Clock& clock)
         : m_state(state), m_output(output), m_list(list), m_display(display), m_clock(clock) {}
 
-    // Names and status texts for the lines of the alarms dispatched from now on.
-    void setNameDisplay(NameDisplay display) { m_names = std::move(display); }
+    // Names and status texts for the lines of the alarms dispatched from now on; returns
+    // the ones used so far.
+    NameDisplay setNameDisplay(NameDisplay display) {
+        return std::exchange(m_names, std::move(display));
+    }
 
     // Dispatches every complete line waiting in input; an incomplete tail stays. When an
     // output line cannot be logged, the remaining lines are still shown and the first failure

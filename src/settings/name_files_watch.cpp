@@ -35,7 +35,8 @@ NameFilesWatch::NameFilesWatch(std::string folder, Reloaded reloaded)
     connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { folderChanged(); });
     connect(&m_settle, &QTimer::timeout, this, [this] { startReading(); });
     connect(&m_poll, &QTimer::timeout, this, [this] { readSoon(false); });
-    connect(&m_reading, &QFutureWatcher<NameTables>::finished, this, [this] { readingDone(); });
+    connect(&m_reading, &QFutureWatcher<std::shared_ptr<const NameTables>>::finished, this,
+            [this] { readingDone(); });
 }
 
 NameFilesWatch::~NameFilesWatch() {
@@ -74,8 +75,9 @@ void NameFilesWatch::startReading() {
     }
     m_force = false;
     m_seen = fingerprint();
-    m_reading.setFuture(
-        QtConcurrent::run([folder = m_folder.toStdString()] { return loadNameTables(folder); }));
+    m_reading.setFuture(QtConcurrent::run([folder = m_folder.toStdString()] {
+        return std::make_shared<const NameTables>(loadNameTables(folder));
+    }));
 }
 
 void NameFilesWatch::readingDone() {
@@ -85,7 +87,7 @@ void NameFilesWatch::readingDone() {
         startReading();
         return;
     }
-    m_reloaded(std::make_shared<const NameTables>(m_reading.result()));
+    m_reloaded(m_reading.result());
 }
 
 void NameFilesWatch::watchFiles() {

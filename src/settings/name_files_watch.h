@@ -41,7 +41,8 @@ class NameFilesWatch : public QObject {
     QFileSystemWatcher m_watcher;
     QTimer m_settle;  // editors write in several steps: read once they are done
     QTimer m_poll;    // where change notices do not arrive (network folders)
-    QFutureWatcher<NameTables> m_reading;
+    // The tables come back ready to share: copying them here would hold up reception.
+    QFutureWatcher<std::shared_ptr<const NameTables>> m_reading;
     QString m_seen;
     bool m_force = false;
     bool m_again = false;
