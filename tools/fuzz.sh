@@ -14,12 +14,19 @@ mib=$((1024 * 1024))
 # Longest input a target is fuzzed with. The framer takes any amount of bytes, so its target
 # gets lines of 1 MiB; it hands on at most 64 KiB per line, and the settings file is read up
 # to 64 KiB, so more than that never reaches the others. Their 1 MiB seeds run once, whole.
-# The name files are read up to 1 MiB, but what is checked there (size and row limits) needs
-# no fuzzing: their seeds at and beyond the limit run once, whole, like the others'.
+# The name files are read up to 10 MiB, with lines of up to 1000 characters; what is checked
+# at the size limit needs no fuzzing: their seeds at and beyond it run once, whole.
 max_len_of() {
     case "$1" in
     fuzz_dispatch) echo $((mib + 4096)) ;;
     *) echo $((64 * 1024 + 4096)) ;;
+    esac
+}
+# Longest of the large seeds, which are run once.
+large_len_of() {
+    case "$1" in
+    fuzz_alias_file) echo $((10 * mib + 4096)) ;;
+    *) echo $((mib + 4096)) ;;
     esac
 }
 
@@ -38,7 +45,7 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN
 # n bytes of character c.
 repeat() { head -c "$1" /dev/zero | tr '\0' "$2"; }
 
-# The 1 MiB seeds are made here rather than committed.
+# The large seeds are made here rather than committed.
 add_large_seeds() {
     local target=$1 dir=$2
     case "$target" in
@@ -61,13 +68,15 @@ add_large_seeds() {
             >"$dir/large_first_line"
         ;;
     fuzz_alias_file)
-        # Rows to exactly 1 MiB (read, far beyond the row limit), and one byte more (refused).
-        awk 'BEGIN { for (i = 0; i < 40000; i++) print "12345,\"FF Musterstadt, Zug 1\"" }' \
-            >"$dir/rows"
-        { printf 'zvei,description\n'; head -c $((mib - 17)) "$dir/rows"; } \
+        # Rows of distinct keys to exactly 10 MiB (all read), and one byte more (refused).
+        awk 'BEGIN { for (i = 0; i < 400000; i++)
+            printf "%08X,\"FF Musterstadt, Fahrzeug %d\"\n", i, i }' >"$dir/rows"
+        { printf 'fms,description\n'; head -c $((10 * mib - 16)) "$dir/rows"; } \
             >"$dir/large_rows_at_limit"
         { cat "$dir/large_rows_at_limit"; printf '\n'; } >"$dir/large_rows_beyond_limit"
         rm "$dir/rows"
+        # One row filling the file: refused as too long, quickly.
+        { printf 'zvei,description\n12345,'; repeat $((10 * mib - 23)) x; } >"$dir/large_long_row"
         ;;
     esac
 }
@@ -82,6 +91,7 @@ for target in "${targets[@]}"; do
     add_large_seeds "$target" "$large"
     binary="$build/tests/fuzz/$target"
     max_len="$(max_len_of "$target")"
+    large_len="$(large_len_of "$target")"
     limits=(-rss_limit_mb=2048 -timeout=10 -artifact_prefix="$artifacts/$target-")
     options=("${limits[@]}" -max_total_time="$seconds" -max_len="$max_len" -print_final_stats=1)
     dict="$root/tests/fuzz/$target.dict"
@@ -89,9 +99,11 @@ for target in "${targets[@]}"; do
     log="$work/$target.log"
     rm -f "$artifacts/$target-"*
 
-    echo "== $target: 1 MiB seeds, then ${seconds} s of fuzzing (inputs up to $max_len bytes)"
+    echo "== $target: large seeds, then ${seconds} s of fuzzing (inputs up to $max_len bytes)"
     status=0
-    "$binary" "${limits[@]}" -max_len=$((mib + 4096)) "$large"/* >"$log" 2>&1 || status=$?
+    # A name file of 10 MiB takes some seconds under the sanitizers; each large seed runs once.
+    "$binary" "${limits[@]}" -timeout=60 -max_len="$large_len" "$large"/* >"$log" 2>&1 ||
+        status=$?
     if [ "$status" -ne 0 ]; then
         for seed in "$large"/*; do cp "$seed" "$artifacts/$target-$(basename "$seed")"; done
     else

@@ -39,6 +39,22 @@ std::string joined(std::span<const std::string_view> header) {
     return out;
 }
 
+// Characters, not bytes: a line of umlauts in UTF-8 has more bytes than characters.
+std::size_t characterCount(std::string_view line, FileEncoding encoding) {
+    if (encoding == FileEncoding::Cp1252) {
+        return line.size();
+    }
+    return static_cast<std::size_t>(std::count_if(line.begin(), line.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0u) != 0x80u;
+    }));
+}
+
+// A line of at most as many bytes is short enough whatever its encoding.
+bool tooLong(std::string_view line, FileEncoding encoding) {
+    return line.size() > kMaxNameLineCharacters &&
+           characterCount(line, encoding) > kMaxNameLineCharacters;
+}
+
 std::string fieldCountProblem(std::size_t found, std::size_t wanted) {
     std::string text = std::to_string(found) + (found == 1 ? " Feld statt " : " Felder statt ") +
                        std::to_string(wanted);
@@ -53,7 +69,7 @@ std::string fieldCountProblem(std::size_t found, std::size_t wanted) {
 void readTable(std::string_view bytes, std::span<const std::string_view> header,
                FileProblems& problems, const std::function<void(const TableRow&)>& onRow) {
     if (bytes.size() > kMaxNameFileBytes) {
-        problems.file(0, cp1252FromUtf8("Datei ist größer als 1 MiB und wird nicht verwendet"));
+        problems.file(0, cp1252FromUtf8("Datei ist größer als 10 MB und wird nicht verwendet"));
         return;
     }
     const FileText text = classifyFileText(bytes);
@@ -61,7 +77,6 @@ void readTable(std::string_view bytes, std::span<const std::string_view> header,
     row.encoding = text.encoding;
     std::string_view rest = text.bytes;
     bool headerSeen = false;
-    std::size_t rowCount = 0;
     for (std::size_t number = 1; !rest.empty(); ++number) {
         const std::size_t end = rest.find('\n');
         std::string_view line = rest.substr(0, end);
@@ -73,8 +88,9 @@ void readTable(std::string_view bytes, std::span<const std::string_view> header,
         if (content.empty() || content.front() == '#') {
             continue;
         }
+        const bool overLong = tooLong(line, text.encoding);
         if (!headerSeen) {
-            if (!isHeader(line, header)) {
+            if (overLong || !isHeader(line, header)) {
                 problems.file(number, cp1252FromUtf8("Kopfzeile muss »" + joined(header) +
                                                      "« lauten; die Datei wird nicht verwendet"));
                 return;
@@ -82,11 +98,11 @@ void readTable(std::string_view bytes, std::span<const std::string_view> header,
             headerSeen = true;
             continue;
         }
-        if (++rowCount > kMaxNameFileRows) {
-            problems.file(number, cp1252FromUtf8("mehr als " + std::to_string(kMaxNameFileRows) +
-                                                 " Einträge; diese und alle weiteren Zeilen "
-                                                 "werden nicht verwendet"));
-            break;
+        if (overLong) {
+            problems.row(number, cp1252FromUtf8("Zeile länger als " +
+                                                std::to_string(kMaxNameLineCharacters) +
+                                                " Zeichen, übergangen"));
+            continue;
         }
         CsvFields split = splitCsvLine(line);
         if (!split.problem.empty()) {

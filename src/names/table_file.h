@@ -13,10 +13,13 @@
 
 namespace lw {
 
-// Bounds against a wrong file picked up by mistake (a log, an export of millions of rows):
-// a larger file is not read at all, further rows are left out.
-inline constexpr std::size_t kMaxNameFileBytes = 1024 * 1024;
-inline constexpr std::size_t kMaxNameFileRows = 10'000;
+// Bounds against a wrong file picked up by mistake (a log, a database export). A larger file
+// is not read at all; it also bounds the number of rows, which users keep by the hundred
+// thousand. 10 MB as Windows counts them, which is what the users see in the Explorer.
+inline constexpr std::size_t kMaxNameFileBytes = 10 * 1024 * 1024;
+// A longer row is left out with a message: no row needs that much (a description is cut to
+// 80 characters), so it is a broken or a wrong file, and the rest of the file is still used.
+inline constexpr std::size_t kMaxNameLineCharacters = 1000;
 
 struct TableRow {
     std::size_t line = 0;             // 1-based, as an editor counts
@@ -28,7 +31,8 @@ struct TableRow {
 // `header` (lower case; the file's may be of any case, with blanks around them), and hands
 // each row to `onRow` in the order of the file, so that all messages about a file come in
 // the order of its lines. A file with another header, or above kMaxNameFileBytes, gives no
-// rows; a row that cannot be cut into as many fields gives a message instead.
+// rows; a row longer than kMaxNameLineCharacters or that cannot be cut into as many fields
+// gives a message instead. Comment lines may be of any length.
 void readTable(std::string_view bytes, std::span<const std::string_view> header,
                FileProblems& problems, const std::function<void(const TableRow&)>& onRow);
 

@@ -1,5 +1,7 @@
 // The name files: any bytes read as each alias file and as fms_status.csv, and looked up with
-// keys taken from the input.
+// keys taken from the input; the lines of the input as alias keys, looked up through the
+// table's index and by a scan of every key, which must agree.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -7,18 +9,21 @@
 #include <string_view>
 #include <vector>
 
+#include "../names/alias_scan.h"
 #include "fuzz_check.h"
 #include "names/alias_file.h"
 #include "names/cp1252_from_utf8.h"
+#include "names/file_problems.h"
 #include "names/fms_status_file.h"
 #include "names/pocsag_name.h"
-#include "names/table_file.h"
 
 namespace {
 
 constexpr std::string_view kFileName = "f.csv";
-// Row messages up to the cap, the header or size message, the row limit and the count.
-constexpr std::size_t kMaxMessages = lw::FileProblems::kMaxRowMessages + 3;
+// Row messages up to the cap and the count of the rest; a header or size message comes alone.
+constexpr std::size_t kMaxMessages = lw::FileProblems::kMaxRowMessages + 1;
+// As many lines as keysOf takes keys from: the keys meet themselves, and the scan stays quick.
+constexpr std::size_t kMaxIndexKeys = 64;
 
 bool isUndefinedInCp1252(unsigned char c) {
     return c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D;
@@ -65,6 +70,42 @@ std::vector<std::string> keysOf(std::string_view input) {
     return keys;
 }
 
+std::size_t lineCount(std::string_view input) {
+    return static_cast<std::size_t>(std::count(input.begin(), input.end(), '\n')) + 1;
+}
+
+void checkIndex(std::string_view input, lw::AliasKind kind, const std::vector<std::string>& keys) {
+    lw::AliasTable table;
+    lw::test::AliasScan scan;
+    std::vector<std::string> added;
+    for (std::size_t n = 0; !input.empty() && n < kMaxIndexKeys; ++n) {
+        const std::size_t end = input.find('\n');
+        const std::optional<lw::AliasKey> key = lw::AliasKey::parse(input.substr(0, end), kind);
+        input.remove_prefix(end == std::string_view::npos ? input.size() : end + 1);
+        if (!key) {
+            continue;
+        }
+        const std::optional<std::size_t> earlier = table.indexOf(*key);
+        const auto same = std::find(added.begin(), added.end(), key->text());
+        LW_FUZZ_CHECK(earlier.has_value() == (same != added.end()), "duplicate not told");
+        LW_FUZZ_CHECK(!earlier || *earlier == static_cast<std::size_t>(same - added.begin()),
+                      "duplicate at the wrong place");
+        const std::string description = std::to_string(n);
+        LW_FUZZ_CHECK(table.add(*key, description) == !earlier, "add disagrees with indexOf");
+        if (!earlier) {
+            scan.add(*key, description);
+            added.push_back(key->text());
+        }
+    }
+    for (const std::string& key : keys) {
+        for (const lw::AliasTable::KeyFilter use :
+             {lw::test::anyKey, lw::test::openKey, lw::test::sevenCharacters}) {
+            LW_FUZZ_CHECK(table.find(key, use) == scan.find(key, use),
+                          "index finds another row than a scan");
+        }
+    }
+}
+
 void checkConverter(std::string_view input) {
     const std::string converted = lw::cp1252FromUtf8(input);
     LW_FUZZ_CHECK(converted.size() <= input.size(), "conversion made the text longer");
@@ -87,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
          {lw::AliasKind::Zvei, lw::AliasKind::Fms, lw::AliasKind::Pocsag}) {
         const lw::AliasFile file = lw::readAliasFile(input, kind, kFileName);
         checkProblems(file.problems, kFileName);
-        LW_FUZZ_CHECK(file.table.size() <= lw::kMaxNameFileRows, "more rows than the limit");
+        LW_FUZZ_CHECK(file.table.size() < lineCount(input), "more rows than lines");
         for (const std::string& key : keys) {
             checkFound(file.table.find(key), lw::kMaxDescriptionLength);
         }
@@ -100,6 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                            2 * lw::kMaxDescriptionLength + 1);
             }
         }
+        checkIndex(input, kind, keys);
     }
 
     const lw::FmsStatusFile status = lw::readFmsStatusFile(input, kFileName);

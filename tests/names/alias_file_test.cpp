@@ -4,9 +4,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -17,7 +19,6 @@ namespace lw {
 namespace {
 
 using test::w;
-using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 struct Lookup {
@@ -284,58 +285,112 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"12345", kNone}},
                  {"zvei.csv Zeile 2: Schlüssel »12?45« ist kein fünfstelliger ZVEI-Code"}}));
 
-std::string zveiRows(std::size_t count) {
-    std::string out = "zvei,description\n";
+// A zvei.csv of exactly `size` bytes whose first and last rows name 12345 and 54321.
+std::string zveiFileOfSize(std::size_t size) {
+    return test::paddedToSize("zvei,description\n12345,Anfang\n", "54321,Ende", size);
+}
+
+// A row of `characters` characters: the key, a comma and `filler` repeated.
+std::string rowOfLength(std::string_view key, std::size_t characters, std::string_view filler) {
+    std::string row = std::string(key) + ",";
+    for (std::size_t i = row.size(); i < characters; ++i) {
+        row += filler;
+    }
+    return row;
+}
+
+std::string repeated(std::string_view text, std::size_t count) {
+    std::string out;
     for (std::size_t i = 0; i < count; ++i) {
-        const std::string code = std::to_string(10000 + i % 90000);
-        out += code + ",Schleife " + std::to_string(i) + "\n";
+        out += text;
     }
     return out;
 }
 
-TEST(ReadAliasFileLimits, FileOfExactly1MiBIsRead) {
-    std::string bytes = "zvei,description\n12345,A\n#";
-    bytes.resize(kMaxNameFileBytes, 'x');
-    const AliasFile file = readAliasFile(bytes, AliasKind::Zvei, "zvei.csv");
+const std::string kLongLine = "Zeile länger als 1000 Zeichen, übergangen";
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, ReadAliasFile,
+    ::testing::Values(
+        FileCase{"FileOfExactly10MBIsRead",
+                 kZvei,
+                 zveiFileOfSize(kMaxNameFileBytes),
+                 {{"12345", "Anfang"}, {"54321", "Ende"}},
+                 {}},
+        FileCase{"LargerFileIsRefusedWhole",
+                 kZvei,
+                 zveiFileOfSize(kMaxNameFileBytes + 1),
+                 {{"12345", kNone}, {"54321", kNone}},
+                 {"zvei.csv: Datei ist größer als 10 MB und wird nicht verwendet"}},
+        FileCase{"LineOf1000CharactersIsRead",
+                 kZvei,
+                 "zvei,description\n" + rowOfLength("12345", 1000, "x") + "\n",
+                 {{"12345", std::string(kMaxDescriptionLength, 'x')}},
+                 {}},
+        FileCase{"LineOf1001CharactersIsRefusedTheOthersRead",
+                 kZvei,
+                 "zvei,description\n11111,A\n" + rowOfLength("12345", 1001, "x") + "\n22222,B\n",
+                 {{"11111", "A"}, {"12345", kNone}, {"22222", "B"}},
+                 {"zvei.csv Zeile 3: " + kLongLine}},
+        FileCase{"LineEndIsNoCharacter",
+                 kZvei,
+                 "zvei,description\r\n" + rowOfLength("12345", 1000, "x") + "\r\n",
+                 {{"12345", std::string(kMaxDescriptionLength, 'x')}},
+                 {}},
+        // 1000 characters in 1994 bytes.
+        FileCase{"Utf8CountsCharactersNotBytes",
+                 kZvei,
+                 "zvei,description\n" + rowOfLength("12345", 1000, "ü") + "\n" +
+                     rowOfLength("22222", 1001, "ü") + "\n",
+                 {{"12345", repeated("\xFC", kMaxDescriptionLength)}, {"22222", kNone}},
+                 {"zvei.csv Zeile 3: " + kLongLine}},
+        FileCase{"Windows1252CountsBytes",
+                 kZvei,
+                 "zvei,description\n" + rowOfLength("12345", 1000, "\xFC") + "\n" +
+                     rowOfLength("22222", 1001, "\xFC") + "\n",
+                 {{"12345", repeated("\xFC", kMaxDescriptionLength)}, {"22222", kNone}},
+                 {"zvei.csv Zeile 3: " + kLongLine}},
+        FileCase{"OneRowFillingTheFile",
+                 kZvei,
+                 rowOfLength("zvei,description\n12345", kMaxNameFileBytes - 8, "x") + "\n22222,B",
+                 {{"12345", kNone}, {"22222", "B"}},
+                 {"zvei.csv Zeile 2: " + kLongLine}},
+        FileCase{"LongCommentIsNoRow",
+                 kZvei,
+                 "zvei,description\n#" + std::string(5000, '-') + "\n12345,A\n",
+                 {{"12345", "A"}},
+                 {}},
+        FileCase{"LongLineInPlaceOfTheHeader",
+                 kZvei,
+                 "zvei,description" + std::string(1000, ' ') + "\n12345,A\n",
+                 {{"12345", kNone}},
+                 {"zvei.csv Zeile 1: Kopfzeile muss »zvei,description« lauten; die Datei wird "
+                  "nicht verwendet"}}));
+
+// Users keep lists of a hundred thousand rows: every one of them counts.
+TEST(ReadAliasFileLimits, EveryRowIsUsedHoweverMany) {
+    constexpr std::size_t kRows = 100'000;
+    std::string bytes = "ric,description\n";
+    for (std::size_t i = 0; i < kRows; ++i) {
+        bytes += std::to_string(1'000'000 + i) + ",Melder " + std::to_string(i) + "\n";
+    }
+    const AliasFile file = readAliasFile(bytes, AliasKind::Pocsag, "poc.csv");
     EXPECT_THAT(file.problems, IsEmpty());
-    EXPECT_EQ(file.table.find("12345"), "A");
+    EXPECT_EQ(file.table.size(), kRows);
+    EXPECT_EQ(file.table.find("1000000"), "Melder 0");
+    EXPECT_EQ(file.table.find("1099999"), "Melder 99999");
 }
 
-TEST(ReadAliasFileLimits, LargerFileIsRejectedWhole) {
-    std::string bytes = "zvei,description\n12345,A\n#";
-    bytes.resize(kMaxNameFileBytes + 1, 'x');
-    const AliasFile file = readAliasFile(bytes, AliasKind::Zvei, "zvei.csv");
-    EXPECT_THAT(file.problems,
-                ElementsAre(w("zvei.csv: Datei ist größer als 1 MiB und wird nicht verwendet")));
-    EXPECT_TRUE(file.table.empty());
-}
-
-TEST(ReadAliasFileLimits, RowsBeyondTheLimitAreLeftOutWithOneMessage) {
-    const AliasFile atLimit = readAliasFile(zveiRows(kMaxNameFileRows), AliasKind::Zvei, "z");
-    EXPECT_THAT(atLimit.problems, IsEmpty());
-    EXPECT_EQ(atLimit.table.size(), kMaxNameFileRows);
-
-    const AliasFile over = readAliasFile(zveiRows(kMaxNameFileRows + 5), AliasKind::Zvei, "z");
-    EXPECT_THAT(over.problems,
-                ElementsAre(w("z Zeile 10002: mehr als 10000 Einträge; diese und alle weiteren "
-                              "Zeilen werden nicht verwendet")));
-    EXPECT_EQ(over.table.size(), kMaxNameFileRows);
-    EXPECT_EQ(over.table.find("19999"), "Schleife 9999");
-}
-
-TEST(ReadAliasFileLimits, BadRowsCountTowardsTheRowLimit) {
+TEST(ReadAliasFileLimits, ManyBadRowsLeaveTheGoodOnesAndOneCount) {
     std::string bytes = "zvei,description\n";
-    for (std::size_t i = 0; i < kMaxNameFileRows; ++i) {
+    for (int i = 0; i < 20'000; ++i) {
         bytes += "x,y\n";
     }
     bytes += "12345,A\n";
     const AliasFile file = readAliasFile(bytes, AliasKind::Zvei, "z");
-    EXPECT_EQ(file.table.find("12345"), std::nullopt);
-    // The limit is always told, however many row messages were left out before it.
-    EXPECT_THAT(file.problems,
-                ::testing::Contains(w("z Zeile 10002: mehr als 10000 Einträge; diese und alle "
-                                      "weiteren Zeilen werden nicht verwendet")));
-    EXPECT_EQ(file.problems.back(), w("z: 9900 weitere fehlerhafte Zeilen übergangen"));
+    EXPECT_EQ(file.table.find("12345"), "A");
+    ASSERT_EQ(file.problems.size(), FileProblems::kMaxRowMessages + 1);
+    EXPECT_EQ(file.problems.back(), w("z: 19900 weitere fehlerhafte Zeilen übergangen"));
 }
 
 TEST(ReadAliasFileLimits, RowMessagesBeyondAHundredAreCounted) {

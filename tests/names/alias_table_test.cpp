@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "alias_scan.h"
 #include "name_file_text.h"
 
 namespace lw {
@@ -87,36 +88,6 @@ INSTANTIATE_TEST_SUITE_P(
                   "S"},
         MatchCase{"FmsExactOverStar", kFms, "6542*,Wache\n65421234,HLF\n", "65421234", "HLF"}));
 
-// The rule of AliasTable::find taken literally: every key added, in order, against the key.
-class Reference {
-  public:
-    void add(const AliasKey& key, std::string description) {
-        m_rows.push_back({key, std::move(description)});
-    }
-
-    std::optional<std::string> find(std::string_view key, AliasTable::KeyFilter use) const {
-        std::string wanted(key);
-        for (char& c : wanted) {
-            c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-        }
-        const Row* best = nullptr;
-        for (const Row& row : m_rows) {
-            if (row.key.matches(wanted) && use(row.key) &&
-                (best == nullptr || row.key.moreSpecificThan(best->key))) {
-                best = &row;
-            }
-        }
-        return best != nullptr ? std::optional(best->description) : std::nullopt;
-    }
-
-  private:
-    struct Row {
-        AliasKey key;
-        std::string description;
-    };
-    std::vector<Row> m_rows;
-};
-
 struct KindForm {
     AliasKind kind;
     std::size_t length;  // of a full key
@@ -124,16 +95,6 @@ struct KindForm {
     std::string_view characters;
     std::string_view lastCharacters;
 };
-
-bool anyKey(const AliasKey&) {
-    return true;
-}
-bool openKey(const AliasKey& key) {
-    return key.open();
-}
-bool sevenCharacters(const AliasKey& key) {
-    return !key.open() && key.length() == 7;
-}
 
 // Random tables full of overlapping wildcards, looked up with random keys of every length
 // near the kind's, in either case, with characters no key holds: the index must find what
@@ -151,7 +112,7 @@ TEST(AliasTableIndex, FindsWhatAScanOfEveryRowFinds) {
             SCOPED_TRACE(std::to_string(rows) + " rows of kind " +
                          std::to_string(static_cast<int>(form.kind)));
             AliasTable table;
-            Reference reference;
+            test::AliasScan scan;
             std::vector<std::string> added;
             for (std::size_t r = 0; r < rows; ++r) {
                 std::string text;
@@ -178,7 +139,7 @@ TEST(AliasTableIndex, FindsWhatAScanOfEveryRowFinds) {
                 }
                 ASSERT_EQ(table.add(*key, description), !earlier) << key->text();
                 if (!earlier) {
-                    reference.add(*key, description);
+                    scan.add(*key, description);
                     added.push_back(key->text());
                 }
             }
@@ -197,8 +158,9 @@ TEST(AliasTableIndex, FindsWhatAScanOfEveryRowFinds) {
                     }
                     key += c;
                 }
-                for (const AliasTable::KeyFilter use : {anyKey, openKey, sevenCharacters}) {
-                    ASSERT_EQ(table.find(key, use), reference.find(key, use)) << "key " << key;
+                for (const AliasTable::KeyFilter use :
+                     {test::anyKey, test::openKey, test::sevenCharacters}) {
+                    ASSERT_EQ(table.find(key, use), scan.find(key, use)) << "key " << key;
                 }
             }
         }

@@ -116,7 +116,9 @@ TEST(FmsStatusFile, BadRowsAreReportedAndLeftOut) {
         "l,3,Zweit\n"
         "L,4\n"
         "L,5,a,b\n"
-        "F,6,\"offen\n",
+        "F,6,\"offen\n"
+        "L,6," +
+            std::string(997, 'x') + "\n",
         "fms_status.csv");
     EXPECT_THAT(file.problems,
                 ElementsAre(w("fms_status.csv Zeile 2: Richtung »X« ist weder L noch F"),
@@ -132,12 +134,15 @@ TEST(FmsStatusFile, BadRowsAreReportedAndLeftOut) {
                             w("fms_status.csv Zeile 10: 2 Felder statt 3"),
                             w("fms_status.csv Zeile 11: 4 Felder statt 3; ein Text mit Komma "
                               "gehört in Anführungszeichen"),
-                            w("fms_status.csv Zeile 12: Anführungszeichen nicht geschlossen")));
+                            w("fms_status.csv Zeile 12: Anführungszeichen nicht geschlossen"),
+                            w("fms_status.csv Zeile 13: Zeile länger als 1000 Zeichen, "
+                              "übergangen")));
     expectTexts(file.texts, {
                                 {'L', '3', "Erst"},
                                 {'L', '4', "Am Einsatzort"},
                                 {'L', '5', "Sprechwunsch"},
                                 {'F', '6', "Sprechaufforderung"},
+                                {'L', '6', "Nicht einsatzbereit"},
                             });
 }
 

@@ -64,15 +64,21 @@ TEST(NameFiles, FolderInPlaceOfAFileIsReported) {
     EXPECT_EQ(status.texts.text('F', '0'), "Statusabfrage");
 }
 
-TEST(NameFiles, OversizeFileOnDiskIsRejected) {
+// The loader reads one byte beyond the limit to tell the two apart.
+TEST(NameFiles, FileOnDiskAtTheLimitIsReadOneByteMoreRejected) {
     const test::TempDir dir;
-    std::string bytes = "fms,description\n65421234,HLF\n#";
-    bytes.resize(kMaxNameFileBytes + 100, 'x');
-    put(dir.path() / "fms.csv", bytes);
-    const AliasFile file = loadAliasFile(dir.path(), AliasKind::Fms);
-    EXPECT_THAT(file.problems,
-                ElementsAre(w("fms.csv: Datei ist größer als 1 MiB und wird nicht verwendet")));
-    EXPECT_TRUE(file.table.empty());
+    const std::string atLimit =
+        test::paddedToSize("fms,description\n65421234,HLF\n", "65420000,Ende", kMaxNameFileBytes);
+    put(dir.path() / "fms.csv", atLimit);
+    const AliasFile read = loadAliasFile(dir.path(), AliasKind::Fms);
+    EXPECT_THAT(read.problems, IsEmpty());
+    EXPECT_EQ(read.table.find("65420000"), "Ende");
+
+    put(dir.path() / "fms.csv", atLimit + "\n");
+    const AliasFile rejected = loadAliasFile(dir.path(), AliasKind::Fms);
+    EXPECT_THAT(rejected.problems,
+                ElementsAre(w("fms.csv: Datei ist größer als 10 MB und wird nicht verwendet")));
+    EXPECT_TRUE(rejected.table.empty());
 }
 
 // The files in examples/ read without a message and name what tools/scripts/demo.txt sends.
