@@ -1,5 +1,6 @@
 #include "names/alias_file.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <span>
@@ -10,6 +11,10 @@
 namespace lw {
 
 namespace {
+
+// Room made before reading: enough for the lists users keep, little to waste on a file of
+// nothing but comments.
+constexpr std::size_t kRowsReservedAtMost = 200'000;
 
 // Long enough to recognize a key, short enough to keep a message on one line.
 constexpr std::size_t kShownKeyLength = 20;
@@ -75,6 +80,11 @@ AliasFile readAliasFile(std::string_view bytes, AliasKind kind, std::string_view
     AliasFile out;
     FileProblems problems(fileName);
     std::vector<std::size_t> lineOf;  // of each entry of the table
+    const std::size_t rows = std::min<std::size_t>(
+        static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1,
+        kRowsReservedAtMost);
+    out.table.reserve(rows);
+    lineOf.reserve(rows);
     readTable(bytes, headerOf(kind), problems, [&](const TableRow& row) {
         const std::string& keyField = row.fields[0];
         const std::optional<AliasKey> key = AliasKey::parse(keyField, kind);
@@ -87,14 +97,17 @@ AliasFile readAliasFile(std::string_view bytes, AliasKind kind, std::string_view
             problems.row(row.line, cp1252FromUtf8("Beschreibung fehlt"));
             return;
         }
+        if (out.table.add(*key, std::move(description))) {
+            lineOf.push_back(row.line);
+            return;
+        }
         if (const std::optional<std::size_t> earlier = out.table.indexOf(*key)) {
             problems.row(row.line, shownKey(keyField, row.encoding) +
                                        cp1252FromUtf8(" steht schon in Zeile ") +
                                        std::to_string(lineOf[*earlier]));
-            return;
+        } else {
+            problems.row(row.line, keyProblem(keyField, kind, row.encoding));
         }
-        out.table.add(*key, std::move(description));
-        lineOf.push_back(row.line);
     });
     out.problems = problems.take();
     return out;

@@ -95,10 +95,18 @@ bool anyKey(const AliasKey&) {
 
 bool AliasTable::add(const AliasKey& key, std::string description) {
     // Longer keys are not of any kind's form.
-    if (bodyLength(key) > kMaxKeyLength || indexOf(key)) {
+    if (bodyLength(key) > kMaxKeyLength) {
         return false;
     }
     const KeyCode code = codeOf(key);
+    const std::uint64_t wanted = slotCode(code.shapeId, code.characters);
+    if (2 * (m_entries.size() + 1) > m_slots.size()) {
+        rehash(std::max(kFirstSlots, 2 * m_slots.size()));
+    }
+    Slot& slot = m_slots[probe(wanted)];
+    if (slot.code == wanted) {
+        return false;
+    }
     if (!m_shapeSeen[code.shapeId]) {
         m_shapeSeen[code.shapeId] = true;
         const Shape shape{code.fixedBits, code.shapeId, key.specificity(),
@@ -108,7 +116,7 @@ bool AliasTable::add(const AliasKey& key, std::string description) {
             [](const Shape& a, const Shape& b) { return a.specificity > b.specificity; });
         m_shapes.insert(at, shape);
     }
-    insert(slotCode(code.shapeId, code.characters), static_cast<std::uint32_t>(m_entries.size()));
+    slot = {wanted, static_cast<std::uint32_t>(m_entries.size())};
     m_entries.push_back({key, std::move(description)});
     return true;
 }
@@ -170,38 +178,38 @@ const AliasTable::Slot* AliasTable::slotOf(std::uint64_t code) const {
     if (m_slots.empty()) {
         return nullptr;
     }
-    const std::size_t mask = m_slots.size() - 1;
-    for (std::size_t i = hashOf(code) & mask;; i = (i + 1) & mask) {
-        const Slot& slot = m_slots[i];
-        if (slot.code == code) {
-            return &slot;
-        }
-        if (slot.code == kEmptySlot) {
-            return nullptr;
-        }
-    }
+    const Slot& slot = m_slots[probe(code)];
+    return slot.code == code ? &slot : nullptr;
 }
 
-void AliasTable::insert(std::uint64_t code, std::uint32_t entry) {
-    if (2 * (m_entries.size() + 1) > m_slots.size()) {
-        std::vector<Slot> old(std::max(kFirstSlots, 2 * m_slots.size()), Slot{kEmptySlot, 0});
-        old.swap(m_slots);
-        for (const Slot& slot : old) {
-            if (slot.code != kEmptySlot) {
-                place(slot);
-            }
-        }
-    }
-    place({code, entry});
-}
-
-void AliasTable::place(const Slot& slot) {
+std::size_t AliasTable::probe(std::uint64_t code) const {
     const std::size_t mask = m_slots.size() - 1;
-    std::size_t i = hashOf(slot.code) & mask;
-    while (m_slots[i].code != kEmptySlot) {
+    std::size_t i = hashOf(code) & mask;
+    while (m_slots[i].code != code && m_slots[i].code != kEmptySlot) {
         i = (i + 1) & mask;
     }
-    m_slots[i] = slot;
+    return i;
+}
+
+void AliasTable::reserve(std::size_t rows) {
+    m_entries.reserve(rows);
+    std::size_t slots = kFirstSlots;
+    while (slots < 2 * rows) {
+        slots *= 2;
+    }
+    if (slots > m_slots.size()) {
+        rehash(slots);
+    }
+}
+
+void AliasTable::rehash(std::size_t slots) {
+    std::vector<Slot> old(slots, Slot{kEmptySlot, 0});
+    old.swap(m_slots);
+    for (const Slot& slot : old) {
+        if (slot.code != kEmptySlot) {
+            m_slots[probe(slot.code)] = slot;
+        }
+    }
 }
 
 }  // namespace lw

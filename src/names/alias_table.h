@@ -18,8 +18,12 @@ class AliasTable {
     using KeyFilter = bool (*)(const AliasKey&);
 
     // False when the same key is in the table already: the earlier row stays, since it would
-    // win every tie anyway.
+    // win every tie anyway. False too for a key longer than any kind's, which parse never
+    // gives.
     bool add(const AliasKey& key, std::string description);
+
+    // Room for `rows` keys, so that adding them allocates nothing but their descriptions.
+    void reserve(std::size_t rows);
 
     // Where the key equal to `key` stands in the order added (0 for the first), if it is in
     // the table.
@@ -60,8 +64,9 @@ class AliasTable {
 
     const Entry* best(std::string_view key, KeyFilter use) const;
     const Slot* slotOf(std::uint64_t code) const;
-    void insert(std::uint64_t code, std::uint32_t entry);
-    void place(const Slot& slot);
+    // The slot holding `code`, or the free one where it belongs.
+    std::size_t probe(std::uint64_t code) const;
+    void rehash(std::size_t slots);
 
     std::vector<Entry> m_entries;
     std::vector<Shape> m_shapes;  // the most specific first
