@@ -49,10 +49,11 @@ syntax_check() {
     mkdir -p "$work/include"
     ln -s /usr/include/qt6keychain "$work/include/qt6keychain"
     # The flags of the top-level CMakeLists.txt; Qt's CMake adds UNICODE on Windows. Qt and
-    # QtKeychain are system headers there too. No file-specific definitions: the Secret
-    # Service lock check (LW_SECRET_SERVICE_LOCK_CHECK) is Linux-only.
+    # QtKeychain are system headers there too. File-specific definitions: the version number
+    # of command_options.cpp, any; not the Secret Service lock check
+    # (LW_SECRET_SERVICE_LOCK_CHECK), which is Linux-only.
     local flags=(-std=c++20 -fsyntax-only -Wall -Wextra -Wpedantic -Werror -Wold-style-cast
-        -D_GLIBCXX_ASSERTIONS -DUNICODE -D_UNICODE -isystem "$qt")
+        -D_GLIBCXX_ASSERTIONS -DUNICODE -D_UNICODE -DLW_VERSION='"0"' -isystem "$qt")
     local module
     for module in "$qt"/Qt*/; do flags+=(-isystem "${module%/}"); done
     flags+=(-isystem "$work/include" -I "$root/src" -I "$root/app")
