@@ -14,7 +14,7 @@ constexpr std::size_t kMaxKeyLength = 8;
 constexpr unsigned kBitsPerCharacter = 6;
 constexpr unsigned kShapeShift = kMaxKeyLength * kBitsPerCharacter;
 constexpr std::uint64_t kCharacterBits = (1u << kBitsPerCharacter) - 1;
-// No code reaches it: shape ids take 13 bits above the 48 of the characters.
+// No code reaches it: shape ids (see codeOf) take 13 bits above the 48 of the characters.
 constexpr std::uint64_t kEmptySlot = ~std::uint64_t{0};
 constexpr std::size_t kFirstSlots = 16;
 
@@ -107,14 +107,13 @@ bool AliasTable::add(const AliasKey& key, std::string description) {
     if (slot.code == wanted) {
         return false;
     }
-    if (!m_shapeSeen[code.shapeId]) {
-        m_shapeSeen[code.shapeId] = true;
-        const Shape shape{code.fixedBits, code.shapeId, key.specificity(),
-                          static_cast<std::uint8_t>(code.length), key.open()};
-        const auto at = std::upper_bound(
-            m_shapes.begin(), m_shapes.end(), shape,
-            [](const Shape& a, const Shape& b) { return a.specificity > b.specificity; });
-        m_shapes.insert(at, shape);
+    const Shape shape{code.fixedBits, code.shapeId, key.specificity(),
+                      static_cast<std::uint8_t>(code.length), key.open()};
+    const auto [first, last] = std::equal_range(
+        m_shapes.begin(), m_shapes.end(), shape,
+        [](const Shape& a, const Shape& b) { return a.specificity > b.specificity; });
+    if (std::none_of(first, last, [&shape](const Shape& s) { return s.id == shape.id; })) {
+        m_shapes.insert(last, shape);
     }
     slot = {wanted, static_cast<std::uint32_t>(m_entries.size())};
     m_entries.push_back({key, std::move(description)});
@@ -126,9 +125,6 @@ std::optional<std::size_t> AliasTable::indexOf(const AliasKey& key) const {
         return std::nullopt;
     }
     const KeyCode code = codeOf(key);
-    if (!m_shapeSeen[code.shapeId]) {
-        return std::nullopt;
-    }
     if (const Slot* slot = slotOf(slotCode(code.shapeId, code.characters))) {
         return slot->entry;
     }

@@ -1,7 +1,6 @@
 #pragma once
 // Names for the codes of one kind (ZVEI codes, FMS identifiers or POCSAG addresses), as the
 // user keeps them in an alias file.
-#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -60,7 +59,6 @@ class AliasTable {
         std::uint64_t code;
         std::uint32_t entry;
     };
-    static constexpr std::size_t kShapeIds = 1u << 13;
 
     const Entry* best(std::string_view key, KeyFilter use) const;
     const Slot* slotOf(std::uint64_t code) const;
@@ -70,8 +68,7 @@ class AliasTable {
 
     std::vector<Entry> m_entries;
     std::vector<Shape> m_shapes;  // the most specific first
-    std::bitset<kShapeIds> m_shapeSeen;
-    std::vector<Slot> m_slots;  // a power of two, at most half used
+    std::vector<Slot> m_slots;    // a power of two, at most half used
 };
 
 }  // namespace lw
