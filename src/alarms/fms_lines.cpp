@@ -68,6 +68,17 @@ void splitIntoPieces(std::string_view text, std::vector<std::string>& lines) {
 
 }  // namespace
 
+std::string fmsText(std::string_view message) {
+    message = withoutLineEnd(message);
+    if (message.size() <= kTextStart) {
+        return {};
+    }
+    std::string digits = trimBlanks(mid(message, kTextStart));
+    // The text decodes to any byte: a CR LF in it would end the line in AW.dat and make the
+    // rest of the text read as a line of its own. A control character counts as a blank.
+    return blankControls(DecodeHexText(digits));
+}
+
 FmsLines fmsStatusLines(std::string_view message, std::string_view remoteControlId,
                         const Stamp& stamp) {
     // Decoding the line end would append a character of code 0 to the last text line, and a
@@ -111,10 +122,7 @@ FmsLines fmsStatusLines(std::string_view message, std::string_view remoteControl
     if (message.size() <= kTextStart) {
         return lines;
     }
-    std::string digits = trimBlanks(mid(message, kTextStart));
-    // The text decodes to any byte: a CR LF in it would end the line in AW.dat and make the
-    // rest of the text read as a line of its own. A control character counts as a blank.
-    const std::string text = blankControls(DecodeHexText(digits));
+    const std::string text = fmsText(message);
     if (text.find('#') != std::string::npos) {
         splitAtHashes(text, lines.textLines);
     } else {

@@ -21,6 +21,9 @@ struct FmsLines {
 // characters in the fields and in the decoded text count as blanks.
 // `remoteControlId` is the eight-character identifier (BOS, country, place, vehicle) whose
 // status 0 minimizes and status 1 shows the window; an empty id matches no telegram.
+// The telegram's text, decoded, control characters as blanks; empty when it has none.
+std::string fmsText(std::string_view message);
+
 FmsLines fmsStatusLines(std::string_view message, std::string_view remoteControlId,
                         const Stamp& stamp);
 

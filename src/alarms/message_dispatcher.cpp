@@ -121,19 +121,27 @@ void MessageDispatcher::showNameLine(std::optional<std::string> line) {
     }
 }
 
+void MessageDispatcher::announce(const AlarmEvent& event) {
+    m_sink->alarm(event);
+}
+
 void MessageDispatcher::ShowZveiAlarm(const std::string& line) {
     ZveiLines lines = zveiAlarmLines(line, m_stamp);
     m_state.ExtraText = std::move(lines.extraText);
-    show(std::move(lines.first));
+    show(lines.first);
     m_output.logOnceMore();
     showNameLine(zveiNameLine(m_names, line));
     if (!m_state.ExtraText.empty()) {
         show(kFiveBlanks + m_state.ExtraText);
     }
+    if (m_sink != nullptr) {
+        announce(zveiEvent(line, m_stamp, std::move(lines.first), m_names));
+    }
 }
 
 void MessageDispatcher::ShowFmsStatus(const std::string& line) {
     FmsLines lines = fmsStatusLines(line, m_state.RemoteControlId, m_stamp);
+    const std::string statusLine = blankControls(lines.statusLine);
     show(std::move(lines.statusLine));
     showNameLine(fmsNameLine(m_names, line));
     if (lines.action != WindowAction::None) {
@@ -142,10 +150,14 @@ void MessageDispatcher::ShowFmsStatus(const std::string& line) {
     for (std::string& text : lines.textLines) {
         show(std::move(text));
     }
+    if (m_sink != nullptr) {
+        announce(fmsEvent(line, m_stamp, statusLine, m_names));
+    }
 }
 
 void MessageDispatcher::showPocsagMessage(const std::string& line) {
     PocsagHeading heading = pocsagHeading(line, m_stamp);
+    const std::string addressLine = blankControls(heading.addressLine);
     show(std::move(heading.heading));
     show(std::move(heading.addressLine));
     showNameLine(pocsagNameLine(m_names, line));
@@ -154,6 +166,9 @@ void MessageDispatcher::showPocsagMessage(const std::string& line) {
         show(std::move(text));
     }
     show("     ---------------------------------");
+    if (m_sink != nullptr) {
+        announce(pocsagEvent(line, m_stamp, addressLine, m_names));
+    }
 }
 
 }  // namespace lw

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "alarms/alarm_event.h"
 #include "alarms/fms_lines.h"
 #include "alarms/line_framer.h"
 #include "alarms/name_lines.h"
@@ -38,6 +39,9 @@ class MessageDispatcher {
         return std::exchange(m_names, std::move(display));
     }
 
+    // Gets every alarm shown from now on, right after its lines; nullptr for none.
+    void setAlarmSink(AlarmSink* sink) { m_sink = sink; }
+
     // Dispatches every complete line waiting in input; an incomplete tail stays. When an
     // output line cannot be logged, the remaining lines are still shown and the first failure
     // is raised at the end.
@@ -58,6 +62,7 @@ class MessageDispatcher {
     // for the end of the batch.
     void show(std::string line);
     void showNameLine(std::optional<std::string> line);
+    void announce(const AlarmEvent& event);
 
     ProgramState& m_state;
     OutputPath& m_output;
@@ -67,6 +72,7 @@ class MessageDispatcher {
     Stamp m_stamp;
     HeldFailure m_failure;
     NameDisplay m_names;
+    AlarmSink* m_sink = nullptr;
 };
 
 }  // namespace lw

@@ -26,30 +26,41 @@ std::string cutAtEndTag(std::string text) {
     return text;
 }
 
-}  // namespace
-
-std::vector<std::string> pocsagTextLines(std::string_view text, const Stamp& stamp) {
-    std::vector<std::string> lines;
-    // Without its line end an odd-length text keeps its last digit from pairing with the CR
-    // into a printable character that was never sent.
-    text = withoutLineEnd(text);
-    if (text.empty()) {
-        return lines;
-    }
-
+// The decoded text before cutting; `deletes` counts the characters of code 127 left out.
+std::string decodePocsag(std::string_view text, std::size_t& deletes) {
     std::string decoded;
     decoded.reserve(text.size() / 2 + 1);
     for (std::size_t i = 0; i < text.size(); i += 2) {
         // Pager texts come in capitals only: unlike DecodeHexText no case folding here.
         const unsigned value = hexPairValue(text, i);
         if (value == kDelete) {
-            lines.push_back(stamp.date + " " + stamp.time + " -  127 ist aufgetreten");
+            ++deletes;
         } else if (value > 31) {
             decoded.push_back(static_cast<char>(static_cast<unsigned char>(value)));
         }
     }
+    return decoded;
+}
 
-    const std::string cut = cutAtEndTag(std::move(decoded));
+}  // namespace
+
+std::string pocsagMessageText(std::string_view text) {
+    std::size_t deletes = 0;
+    // Without its line end an odd-length text keeps its last digit from pairing with the CR
+    // into a printable character that was never sent.
+    return cutAtEndTag(decodePocsag(withoutLineEnd(text), deletes));
+}
+
+std::vector<std::string> pocsagTextLines(std::string_view text, const Stamp& stamp) {
+    std::vector<std::string> lines;
+    text = withoutLineEnd(text);
+    if (text.empty()) {
+        return lines;
+    }
+    std::size_t deletes = 0;
+    const std::string cut = cutAtEndTag(decodePocsag(text, deletes));
+    // Each character of code 127 is reported before the text.
+    lines.assign(deletes, stamp.date + " " + stamp.time + " -  127 ist aufgetreten");
     for (std::size_t p = 0; p < cut.size(); p += kPieceLength) {
         lines.push_back(std::string(5, ' ') + cut.substr(p, kPieceLength));
     }

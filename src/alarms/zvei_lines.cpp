@@ -6,6 +6,19 @@
 
 namespace lw {
 
+std::string zveiTypeText(char alarmType) {
+    switch (alarmType) {
+        case '1':
+            return "mit Weckton";
+        case '2':
+            return "Sirenenalarm Feuer";
+        case '3':
+            return "Sirenenalarm Probe";
+        default:
+            return {};
+    }
+}
+
 ZveiLines zveiAlarmLines(std::string_view message, const Stamp& stamp) {
     // A short line would otherwise carry its line end into the fields.
     message = withoutLineEnd(message);
@@ -27,13 +40,7 @@ ZveiLines zveiAlarmLines(std::string_view message, const Stamp& stamp) {
     first = blankControls(std::move(first));
 
     const std::string_view type = midView(message, 24, 1);
-    if (type == "1") {
-        lines.extraText = "mit Weckton";
-    } else if (type == "2") {
-        lines.extraText = "Sirenenalarm Feuer";
-    } else if (type == "3") {
-        lines.extraText = "Sirenenalarm Probe";
-    }
+    lines.extraText = zveiTypeText(type.empty() ? ' ' : type.front());
     return lines;
 }
 

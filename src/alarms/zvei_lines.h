@@ -15,6 +15,9 @@ struct ZveiLines {
 // `message` is the received alarm beginning with "300", with or without its line end. The
 // second output line, when extraText is not empty, is five blanks followed by extraText.
 // Control characters in the fields show as blanks.
+// "mit Weckton" and the other names of the alarm types; empty for any other character.
+std::string zveiTypeText(char alarmType);
+
 ZveiLines zveiAlarmLines(std::string_view message, const Stamp& stamp);
 
 }  // namespace lw

@@ -454,3 +454,33 @@ TEST_F(DispatcherTest, LogFailureStillShowsEveryLineAndIsReportedOnce) {
 
 }  // namespace
 }  // namespace lw
+
+namespace lw {
+namespace {
+
+class RecordingSink final : public AlarmSink {
+  public:
+    void alarm(const AlarmEvent& event) override { events.push_back(event); }
+    std::vector<AlarmEvent> events;
+};
+
+// Every alarm shown reaches the sink once, in order, with the line that carries its code;
+// a kind switched off reaches neither the list nor the sink.
+TEST_F(DispatcherTest, EveryShownAlarmReachesTheSinkOnce) {
+    RecordingSink sink;
+    dispatcher.setAlarmSink(&sink);
+    state.FmsFilter = 0;
+    receive(test::zveiLine(2, 12345, 2) + "\r\n" + test::fmsLine(1, 3, "X") + "\r\n" +
+            test::pocsagLine(1234567, 3, "Hallo Welt") + "\r\n" + test::zveiLine(1, 11111, 0) +
+            "\r\n");
+    ASSERT_EQ(sink.events.size(), 3U);
+    EXPECT_EQ(sink.events[0].code, "12345");
+    EXPECT_EQ(sink.events[0].line, list.entries[0]);
+    EXPECT_EQ(sink.events[1].kind, AlarmKind::Pocsag);
+    EXPECT_EQ(sink.events[1].text, "Hallo Welt");
+    EXPECT_EQ(sink.events[1].line, "SK1: Adr. 1234567/D         13.12.2026 - 08:15:00");
+    EXPECT_EQ(sink.events[2].code, "11111");
+}
+
+}  // namespace
+}  // namespace lw

@@ -1,0 +1,52 @@
+#pragma once
+// One alarm as data, for everything that acts on alarms besides the lines: alerting rules,
+// forwarding. Built from the server's message by the same field positions the lines use.
+#include <string>
+#include <string_view>
+
+#include "alarms/name_lines.h"
+#include "core/clock.h"
+
+namespace lw {
+
+enum class AlarmKind { Zvei, Fms, Pocsag };
+
+// Texts are Windows-1252 as everywhere inside; control characters are blanks.
+struct AlarmEvent {
+    AlarmKind kind = AlarmKind::Zvei;
+    std::string raw;  // the server's message without its line end
+    Stamp stamp;      // time of reception, as the lines show it
+    int channel = 0;  // the channel digit's value; 0 for anything else
+    // ZVEI: the five-digit code; FMS: the eight-character identifier; POCSAG: the seven-digit
+    // address.
+    std::string code;
+    char alarmType = ' ';    // ZVEI: '1' to '3' name a type, anything else none
+    char status = ' ';       // FMS status character
+    char direction = ' ';    // FMS: '0' from the vehicle, anything else to it
+    char tki = ' ';          // FMS tactical short information
+    int function = -1;       // POCSAG function digit, -1 when not a digit
+    char subAddress = ' ';   // POCSAG: 'A' to 'D' for function 0 to 3, else a blank
+    std::string text;        // FMS or POCSAG text, decoded; empty when none
+    std::string name;        // from the alias files; empty when none
+    std::string statusText;  // FMS: the meaning of the status; empty when none
+    std::string line;        // the output line that carries the code
+    bool duplicate = false;  // seen within the repeat window: shown, but no actions
+};
+
+// `message` as the formatters get it, with or without its line end; `names` gives name and
+// status text whether or not the lines show them.
+AlarmEvent zveiEvent(std::string_view message, const Stamp& stamp, std::string line,
+                     const NameDisplay& names);
+AlarmEvent fmsEvent(std::string_view message, const Stamp& stamp, std::string line,
+                    const NameDisplay& names);
+AlarmEvent pocsagEvent(std::string_view message, const Stamp& stamp, std::string line,
+                       const NameDisplay& names);
+
+// Receives every alarm the dispatcher shows, right after its lines. Must not throw.
+class AlarmSink {
+  public:
+    virtual ~AlarmSink() = default;
+    virtual void alarm(const AlarmEvent& event) = 0;
+};
+
+}  // namespace lw
