@@ -1,0 +1,46 @@
+#include "alarms/repeat_filter.h"
+
+namespace lw {
+
+std::string repeatKey(const AlarmEvent& event) {
+    std::string key;
+    switch (event.kind) {
+        case AlarmKind::Zvei:
+            key = "z:" + event.code + ':' + event.alarmType;
+            break;
+        case AlarmKind::Fms:
+            key = "f:" + event.code + ':' + event.status + ':' + event.direction;
+            break;
+        case AlarmKind::Pocsag:
+            key = "p:" + event.code + ':' + event.subAddress + ':' + event.text;
+            break;
+    }
+    return key;
+}
+
+bool RepeatFilter::isRepeat(const AlarmEvent& event, std::int64_t nowSeconds) {
+    if (m_window <= 0) {
+        return false;
+    }
+    forgetBefore(nowSeconds - m_window);
+    std::string key = repeatKey(event);
+    const auto [at, fresh] = m_lastSeen.try_emplace(key, nowSeconds);
+    const bool repeat = !fresh && nowSeconds - at->second < m_window;
+    at->second = nowSeconds;
+    m_order.emplace_back(nowSeconds, std::move(key));
+    return repeat;
+}
+
+// Keeps the table as small as the alarms of one window, however long the program runs.
+void RepeatFilter::forgetBefore(std::int64_t seconds) {
+    while (!m_order.empty() && m_order.front().first <= seconds) {
+        const auto& [time, key] = m_order.front();
+        const auto at = m_lastSeen.find(key);
+        if (at != m_lastSeen.end() && at->second == time) {
+            m_lastSeen.erase(at);
+        }
+        m_order.pop_front();
+    }
+}
+
+}  // namespace lw
