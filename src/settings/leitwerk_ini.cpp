@@ -2,6 +2,8 @@
 
 #include <QSettings>
 #include <QString>
+#include <initializer_list>
+#include <utility>
 
 namespace lw {
 
@@ -19,31 +21,64 @@ bool flag(const QSettings& ini, const QString& key, bool fallback) {
     return fallback;
 }
 
-}  // namespace
+constexpr int kLargestNumber = 10000;
 
-std::string loadDisplayOptions(const std::string& folder, DisplayOptions& options) {
-    const QString path = QString::fromStdString(folder) + "/" + kLeitwerkIniName;
-    QSettings ini(path, QSettings::IniFormat);
-    const DisplayOptions defaults;
+int number(const QSettings& ini, const QString& key, int fallback) {
+    bool ok = false;
+    const int value = ini.value(key).toString().trimmed().toInt(&ok);
+    return ok && value >= 0 && value <= kLargestNumber ? value : fallback;
+}
+
+QString iniPath(const std::string& folder) {
+    return QString::fromStdString(folder) + "/" + kLeitwerkIniName;
+}
+
+// Writes each missing key with its default; the message for standard error when that fails.
+std::string writeMissing(QSettings& ini, std::initializer_list<std::pair<const char*, int>> keys) {
     bool missing = false;
-    for (const auto& [key, fallback] : {std::pair{"Anzeige/Namen", defaults.names},
-                                        std::pair{"Anzeige/Statustext", defaults.statusTexts}}) {
+    for (const auto& [key, fallback] : keys) {
         if (!ini.contains(key)) {
-            ini.setValue(key, fallback ? 1 : 0);
+            ini.setValue(key, fallback);
             missing = true;
         }
     }
-    options.names = flag(ini, "Anzeige/Namen", defaults.names);
-    options.statusTexts = flag(ini, "Anzeige/Statustext", defaults.statusTexts);
     if (!missing) {
         return {};
     }
     ini.sync();
     if (ini.status() != QSettings::NoError) {
-        return path.toStdString() +
+        return ini.fileName().toStdString() +
                " kann nicht geschrieben werden; fehlende Einstellungen gelten mit ihren Vorgaben";
     }
     return {};
+}
+
+}  // namespace
+
+std::string loadDisplayOptions(const std::string& folder, DisplayOptions& options) {
+    QSettings ini(iniPath(folder), QSettings::IniFormat);
+    const DisplayOptions defaults;
+    std::string problem = writeMissing(ini, {{"Anzeige/Namen", defaults.names ? 1 : 0},
+                                             {"Anzeige/Statustext", defaults.statusTexts ? 1 : 0}});
+    options.names = flag(ini, "Anzeige/Namen", defaults.names);
+    options.statusTexts = flag(ini, "Anzeige/Statustext", defaults.statusTexts);
+    return problem;
+}
+
+std::string loadAlertOptions(const std::string& folder, AlertOptions& options) {
+    QSettings ini(iniPath(folder), QSettings::IniFormat);
+    const AlertOptions d;
+    std::string problem =
+        writeMissing(ini, {{"Alarmierung/DoppelSek", d.repeatSeconds},
+                           {"Alarmierung/StilleVerbindungMin", d.connectionSilenceMinutes},
+                           {"Alarmierung/StilleFunkMin", d.radioSilenceMinutes},
+                           {"Alarmierung/Ton", d.sound ? 1 : 0}});
+    options.repeatSeconds = number(ini, "Alarmierung/DoppelSek", d.repeatSeconds);
+    options.connectionSilenceMinutes =
+        number(ini, "Alarmierung/StilleVerbindungMin", d.connectionSilenceMinutes);
+    options.radioSilenceMinutes = number(ini, "Alarmierung/StilleFunkMin", d.radioSilenceMinutes);
+    options.sound = flag(ini, "Alarmierung/Ton", d.sound);
+    return problem;
 }
 
 }  // namespace lw

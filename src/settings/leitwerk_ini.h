@@ -13,9 +13,20 @@ struct DisplayOptions {
     bool statusTexts = true;  // [Anzeige] Statustext
 };
 
+struct AlertOptions {
+    int repeatSeconds = 10;            // [Alarmierung] DoppelSek: a repeat runs no actions
+    int connectionSilenceMinutes = 5;  // StilleVerbindungMin: no byte that long, rebuild
+    int radioSilenceMinutes = 0;       // StilleFunkMin: no alarm that long, warn; 0 = off
+    bool sound = true;                 // Ton: the sound of the alarm rules
+};
+
 // Reads [Anzeige] from leitwerk.ini in `folder` and writes the missing keys with their
 // defaults. Returns the message for standard error when the defaults could not be written
 // (the values are used all the same), or "" when all is well.
 std::string loadDisplayOptions(const std::string& folder, DisplayOptions& options);
+
+// The same for [Alarmierung]. A number that is not a whole number from 0 to 10000 keeps its
+// default.
+std::string loadAlertOptions(const std::string& folder, AlertOptions& options);
 
 }  // namespace lw

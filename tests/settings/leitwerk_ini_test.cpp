@@ -47,6 +47,45 @@ TEST(LeitwerkIni, ReadsTheSwitchesAndWritesWhatIsMissing) {
     }
 }
 
+TEST(LeitwerkIni, AlertingNumbersAndDefaults) {
+    struct Case {
+        const char* name;
+        const char* before;
+        AlertOptions expected;
+    };
+    const Case cases[] = {
+        {"no file", nullptr, {10, 5, 0, true}},
+        {"all set",
+         "[Alarmierung]\nDoppelSek=30\nStilleVerbindungMin=0\nStilleFunkMin=60\nTon=0\n",
+         {30, 0, 60, false}},
+        {"not a whole number keeps the default",
+         "[Alarmierung]\nDoppelSek=-1\nStilleVerbindungMin=zehn\nStilleFunkMin=2.5\n",
+         {10, 5, 0, true}},
+        {"display section stays", "[Anzeige]\nNamen=0\n", {10, 5, 0, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const std::string path = dir.file(kLeitwerkIniName);
+        if (c.before != nullptr) {
+            std::ofstream(path, std::ios::binary) << c.before;
+        }
+        AlertOptions options;
+        EXPECT_EQ(loadAlertOptions(dir.path().string(), options), "");
+        EXPECT_EQ(options.repeatSeconds, c.expected.repeatSeconds);
+        EXPECT_EQ(options.connectionSilenceMinutes, c.expected.connectionSilenceMinutes);
+        EXPECT_EQ(options.radioSilenceMinutes, c.expected.radioSilenceMinutes);
+        EXPECT_EQ(options.sound, c.expected.sound);
+        const std::string after = test::readFile(path);
+        for (const char* key : {"DoppelSek=", "StilleVerbindungMin=", "StilleFunkMin=", "Ton="}) {
+            EXPECT_NE(after.find(key), std::string::npos) << after;
+        }
+        if (std::string(c.name) == "display section stays") {
+            EXPECT_NE(after.find("Namen=0"), std::string::npos) << after;
+        }
+    }
+}
+
 TEST(LeitwerkIni, UnwritableFolderKeepsTheDefaultsAndSaysSo) {
     test::TempDir dir;
     DisplayOptions options;
