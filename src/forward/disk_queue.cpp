@@ -1,0 +1,398 @@
+#include "forward/disk_queue.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QRandomGenerator>
+#include <QSaveFile>
+#include <array>
+#include <utility>
+
+namespace lw {
+
+namespace {
+
+constexpr char kDataMagic[4] = {'L', 'W', 'M', 'Q'};
+constexpr char kPositionMagic[4] = {'L', 'W', 'M', 'P'};
+constexpr std::uint32_t kVersion = 1;
+constexpr qint64 kHeaderSize = 16;
+constexpr qint64 kRecordHead = 8;
+// An alarm's message is a few kilobytes at most; a larger length is a damaged record.
+constexpr std::uint32_t kMaxBody = 1 << 20;
+// Rewriting pays off once this much of the file is acknowledged or dropped.
+constexpr qint64 kRewriteAt = 1 << 20;
+
+std::uint32_t crc32(const char* data, std::size_t size) {
+    static const std::array<std::uint32_t, 256> table = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            std::uint32_t c = i;
+            for (int k = 0; k < 8; ++k) {
+                c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            }
+            t[i] = c;
+        }
+        return t;
+    }();
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < size; ++i) {
+        c = table[(c ^ static_cast<unsigned char>(data[i])) & 0xFF] ^ (c >> 8);
+    }
+    return c ^ 0xFFFFFFFFu;
+}
+
+void put(std::string& out, std::uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) {
+        out += static_cast<char>((value >> (8 * i)) & 0xFF);
+    }
+}
+
+std::uint64_t get(const char* in, int bytes) {
+    std::uint64_t value = 0;
+    for (int i = 0; i < bytes; ++i) {
+        value |= static_cast<std::uint64_t>(static_cast<unsigned char>(in[i])) << (8 * i);
+    }
+    return value;
+}
+
+std::string record(const std::string& topic, const std::string& payload) {
+    std::string body;
+    body.reserve(2 + topic.size() + payload.size());
+    put(body, topic.size(), 2);
+    body += topic;
+    body += payload;
+    std::string out;
+    out.reserve(kRecordHead + body.size());
+    put(out, body.size(), 4);
+    put(out, crc32(body.data(), body.size()), 4);
+    out += body;
+    return out;
+}
+
+std::string header(std::uint64_t generation) {
+    std::string out(kDataMagic, 4);
+    put(out, kVersion, 4);
+    put(out, generation, 8);
+    return out;
+}
+
+std::uint64_t newGeneration(std::uint64_t old) {
+    std::uint64_t g = QRandomGenerator::system()->generate64();
+    return g == old ? g + 1 : g;
+}
+
+}  // namespace
+
+DiskQueue::DiskQueue(std::string folder, std::size_t limit, Report report)
+    : m_folder(std::move(folder)), m_limit(limit == 0 ? 1 : limit), m_report(std::move(report)) {}
+
+DiskQueue::~DiskQueue() {
+    sync();
+}
+
+void DiskQueue::say(const std::string& line) {
+    if (m_report) {
+        m_report(line);
+    }
+}
+
+void DiskQueue::startNewFile() {
+    m_generation = newGeneration(m_generation);
+    QSaveFile file(QDir(QString::fromStdString(m_folder)).filePath(kDataName));
+    const std::string head = header(m_generation);
+    if (!file.open(QIODevice::WriteOnly) || file.write(head.data(), kHeaderSize) != kHeaderSize ||
+        !file.commit()) {
+        m_writeFailed = true;
+    }
+    m_end = kHeaderSize;
+}
+
+void DiskQueue::open() {
+    const QDir dir(QString::fromStdString(m_folder));
+    dir.mkpath(".");
+    const QString dataPath = dir.filePath(kDataName);
+
+    // Where the last run had got to.
+    std::optional<std::pair<std::uint64_t, qint64>> position;
+    {
+        QFile pos(dir.filePath(kPositionName));
+        if (pos.open(QIODevice::ReadOnly)) {
+            const QByteArray b = pos.read(24);
+            if (b.size() == 24 && b.startsWith(QByteArray(kPositionMagic, 4)) &&
+                get(b.constData() + 20, 4) == crc32(b.constData(), 20)) {
+                position = {get(b.constData() + 4, 8),
+                            static_cast<qint64>(get(b.constData() + 12, 8))};
+            }
+        }
+    }
+
+    std::vector<std::pair<qint64, qint64>> records;  // offset, size
+    QFile data(dataPath);
+    if (data.open(QIODevice::ReadWrite)) {
+        const QByteArray head = data.read(kHeaderSize);
+        if (head.size() == kHeaderSize && head.startsWith(QByteArray(kDataMagic, 4)) &&
+            get(head.constData() + 4, 4) == kVersion) {
+            m_generation = get(head.constData() + 8, 8);
+            qint64 at = kHeaderSize;
+            const qint64 size = data.size();
+            while (at < size) {
+                const QByteArray h = data.read(kRecordHead);
+                const std::uint32_t length =
+                    h.size() == kRecordHead ? static_cast<std::uint32_t>(get(h.constData(), 4)) : 0;
+                QByteArray body;
+                if (length >= 2 && length <= kMaxBody) {
+                    body = data.read(length);
+                }
+                if (body.size() < 2 || static_cast<std::uint32_t>(body.size()) != length ||
+                    get(h.constData() + 4, 4) !=
+                        crc32(body.constData(), static_cast<std::size_t>(body.size())) ||
+                    get(body.constData(), 2) + 2 > length) {
+                    // Cut off by a crash: new records go where it began.
+                    say("MQTT-Warteschlange: unvollständigen Eintrag am Ende von " +
+                        dataPath.toStdString() + " verworfen");
+                    data.resize(at);
+                    break;
+                }
+                records.emplace_back(at, kRecordHead + length);
+                at += kRecordHead + length;
+            }
+            m_end = at;
+        } else if (data.size() > 0) {
+            // Not ours, or damaged at the start: kept aside for a look, never sent.
+            data.close();
+            const QString aside =
+                dataPath + ".defekt-" + QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss");
+            QFile::rename(dataPath, aside);
+            say("MQTT-Warteschlange " + dataPath.toStdString() + " unlesbar, beiseitegelegt als " +
+                aside.toStdString());
+        }
+    }
+    if (data.isOpen()) {
+        data.close();
+    }
+    if (m_end < kHeaderSize) {
+        startNewFile();
+        records.clear();
+    }
+
+    std::size_t first = 0;
+    if (position && position->first == m_generation) {
+        // An offset that is no record boundary says nothing reliable: everything is resent.
+        if (position->second == m_end) {
+            first = records.size();
+        }
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            if (records[i].first == position->second) {
+                first = i;
+            }
+        }
+    }
+    for (std::size_t i = first; i < records.size(); ++i) {
+        Entry e;
+        e.seq = m_nextSeq++;
+        e.offset = records[i].first;
+        e.size = records[i].second;
+        m_liveBytes += e.size;
+        m_entries.push_back(std::move(e));
+    }
+    m_dirty = first > 0;
+    while (m_entries.size() > m_limit) {
+        m_liveBytes -= m_entries.front().size;
+        m_entries.pop_front();
+        if (m_dropped++ == 0) {
+            say("MQTT-Warteschlange voll (" + std::to_string(m_limit) +
+                " Alarme): die ältesten werden verworfen");
+        }
+        m_dirty = true;
+    }
+
+    m_file.setFileName(dataPath);
+    m_reader.setFileName(dataPath);
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered) ||
+        !m_reader.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        m_writeFailed = true;
+    }
+    if (m_writeFailed) {
+        say("MQTT-Warteschlange " + dataPath.toStdString() +
+            " kann nicht geschrieben werden; Alarme bleiben nur im Speicher, bis der Ordner "
+            "beschreibbar ist");
+    }
+}
+
+void DiskQueue::push(const std::string& topic, const std::string& payload) {
+    if (m_entries.size() >= m_limit) {
+        dropOldestWaiting();
+    }
+    Entry e;
+    e.seq = m_nextSeq++;
+    std::string bytes = record(topic, payload);
+    e.size = static_cast<qint64>(bytes.size());
+    if (!m_writeFailed) {
+        const qint64 written = m_file.write(bytes.data(), e.size);
+        if (written == e.size) {
+            e.offset = m_end;
+            m_end += e.size;
+            m_liveBytes += e.size;
+        } else {
+            // What was written of it must not stand before the next record.
+            m_file.resize(m_end);
+            m_writeFailed = true;
+            say("MQTT-Warteschlange " + m_file.fileName().toStdString() +
+                " kann nicht geschrieben werden; Alarme bleiben nur im Speicher, bis der Ordner "
+                "beschreibbar ist");
+        }
+    }
+    if (e.offset < 0) {
+        e.memory = std::move(bytes);
+    }
+    m_entries.push_back(std::move(e));
+}
+
+void DiskQueue::dropOldestWaiting() {
+    if (m_handedOut >= m_entries.size()) {
+        return;
+    }
+    const auto it = m_entries.begin() + static_cast<std::ptrdiff_t>(m_handedOut);
+    if (it->offset >= 0) {
+        m_liveBytes -= it->size;
+    }
+    m_entries.erase(it);
+    if (m_dropped++ == 0) {
+        say("MQTT-Warteschlange voll (" + std::to_string(m_limit) +
+            " Alarme): die ältesten werden verworfen, bis der Broker wieder erreichbar ist");
+    }
+    m_dirty = true;
+}
+
+bool DiskQueue::readRecord(const Entry& entry, std::string& bytes) {
+    if (entry.offset < 0) {
+        bytes = entry.memory;
+        return true;
+    }
+    bytes.resize(static_cast<std::size_t>(entry.size));
+    return m_reader.seek(entry.offset) && m_reader.read(bytes.data(), entry.size) == entry.size;
+}
+
+std::optional<DiskQueue::Message> DiskQueue::takeNext() {
+    while (m_handedOut < m_entries.size()) {
+        Entry& e = m_entries[m_handedOut];
+        std::string bytes;
+        if (readRecord(e, bytes) && bytes.size() >= kRecordHead + 2) {
+            const std::size_t topicLength = get(bytes.data() + kRecordHead, 2);
+            if (kRecordHead + 2 + topicLength <= bytes.size()) {
+                ++m_handedOut;
+                return Message{e.seq, bytes.substr(kRecordHead + 2, topicLength),
+                               bytes.substr(kRecordHead + 2 + topicLength)};
+            }
+        }
+        // Changed under us on disk: skipped rather than blocking every later alarm.
+        say("MQTT-Warteschlange: Eintrag nicht lesbar, übersprungen");
+        if (e.offset >= 0) {
+            m_liveBytes -= e.size;
+        }
+        m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(m_handedOut));
+        m_dirty = true;
+    }
+    return std::nullopt;
+}
+
+void DiskQueue::acknowledge(std::uint64_t seq) {
+    for (std::size_t i = 0; i < m_handedOut; ++i) {
+        if (m_entries[i].seq == seq) {
+            m_entries[i].acked = true;
+            break;
+        }
+    }
+    while (!m_entries.empty() && m_entries.front().acked) {
+        if (m_entries.front().offset >= 0) {
+            m_liveBytes -= m_entries.front().size;
+        }
+        m_entries.pop_front();
+        --m_handedOut;
+        m_dirty = true;
+    }
+    if (m_dropped > 0 && m_entries.size() < m_limit) {
+        say("MQTT-Warteschlange wieder frei; " + std::to_string(m_dropped) +
+            " ältere Alarme wurden nicht weitergeleitet");
+        m_dropped = 0;
+    }
+}
+
+bool DiskQueue::writePosition() {
+    qint64 offset = m_end;
+    for (const Entry& e : m_entries) {
+        if (e.offset >= 0) {
+            offset = e.offset;
+            break;
+        }
+    }
+    std::string bytes(kPositionMagic, 4);
+    put(bytes, m_generation, 8);
+    put(bytes, static_cast<std::uint64_t>(offset), 8);
+    put(bytes, crc32(bytes.data(), bytes.size()), 4);
+    QSaveFile file(QDir(QString::fromStdString(m_folder)).filePath(kPositionName));
+    return file.open(QIODevice::WriteOnly) &&
+           file.write(bytes.data(), static_cast<qint64>(bytes.size())) ==
+               static_cast<qint64>(bytes.size()) &&
+           file.commit();
+}
+
+bool DiskQueue::rewrite() {
+    const QString dataPath = QDir(QString::fromStdString(m_folder)).filePath(kDataName);
+    const std::uint64_t generation = newGeneration(m_generation);
+    QSaveFile file(dataPath);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    std::string bytes = header(generation);
+    bool ok = file.write(bytes.data(), kHeaderSize) == kHeaderSize;
+    std::vector<qint64> offsets;
+    offsets.reserve(m_entries.size());
+    qint64 at = kHeaderSize;
+    for (const Entry& e : m_entries) {
+        ok = ok && readRecord(e, bytes) &&
+             file.write(bytes.data(), static_cast<qint64>(bytes.size())) ==
+                 static_cast<qint64>(bytes.size());
+        offsets.push_back(at);
+        at += e.size;
+    }
+    if (!ok || !file.commit()) {
+        return false;
+    }
+    m_generation = generation;
+    m_end = at;
+    m_liveBytes = at - kHeaderSize;
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        m_entries[i].offset = offsets[i];
+        m_entries[i].memory.clear();
+        m_entries[i].memory.shrink_to_fit();
+    }
+    // The old handles still see the file that was replaced.
+    m_file.close();
+    m_reader.close();
+    m_writeFailed =
+        !m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered) ||
+        !m_reader.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    return !m_writeFailed;
+}
+
+void DiskQueue::sync() {
+    if (!m_dirty && !m_writeFailed) {
+        return;
+    }
+    const qint64 dead = m_end - kHeaderSize - m_liveBytes;
+    const bool due = m_writeFailed || (m_entries.empty() && m_end > kHeaderSize) ||
+                     (dead > kRewriteAt && dead > m_liveBytes);
+    if (due) {
+        if (!rewrite()) {
+            return;  // tried again on the next call; the old file still holds everything
+        }
+        if (m_writeFailed) {
+            return;
+        }
+    }
+    if (writePosition()) {
+        m_dirty = false;
+    }
+}
+
+}  // namespace lw

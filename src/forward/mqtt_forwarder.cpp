@@ -1,0 +1,280 @@
+#include "forward/mqtt_forwarder.h"
+
+#include <mosquitto.h>
+
+#include <QMetaObject>
+#include <algorithm>
+#include <mutex>
+#include <utility>
+
+#include "forward/alarm_payload.h"
+
+namespace lw {
+
+namespace {
+
+// Alarms handed to the broker client before the first of them is acknowledged: enough to
+// keep the link busy, few enough that a reconnect resends little.
+constexpr std::size_t kWindow = 32;
+constexpr int kKeepAliveSeconds = 30;
+// The select() of one round of the network loop: bounds how long the end waits for it.
+constexpr int kLoopMs = 100;
+constexpr std::chrono::milliseconds kFirstRetry{1000};
+constexpr std::chrono::milliseconds kSyncDelay{200};
+constexpr std::chrono::milliseconds kOfflineWait{1000};
+
+// mosquitto_publish keeps a QoS 1 message in its own list once it got past the checks of
+// topic and size, and sends it after a reconnect; these results come after that point.
+bool keptByClient(int rc) {
+    return rc == MOSQ_ERR_SUCCESS || rc == MOSQ_ERR_NO_CONN || rc == MOSQ_ERR_CONN_LOST ||
+           rc == MOSQ_ERR_ERRNO;
+}
+
+int length(const std::string& s) {
+    return static_cast<int>(s.size());
+}
+
+}  // namespace
+
+MqttForwarder::MqttForwarder(MqttOptions options, std::string password, std::string queueFolder,
+                             Report report, QObject* parent)
+    : QObject(parent),
+      m_options(std::move(options)),
+      m_password(std::move(password)),
+      m_report(std::move(report)),
+      m_queue(std::move(queueFolder),
+              static_cast<std::size_t>(std::max<long long>(1, m_options.queueLimit)),
+              [this](const std::string& line) { say(line); }),
+      m_prefix(topicPrefix(m_options.prefix)),
+      m_statusTopic(m_prefix + "/status"),
+      m_lastTopic(m_prefix + "/letzte") {
+    m_syncTimer.setSingleShot(true);
+    m_syncTimer.setInterval(kSyncDelay);
+    connect(&m_syncTimer, &QTimer::timeout, this, [this] { m_queue.sync(); });
+}
+
+MqttForwarder::~MqttForwarder() {
+    if (m_mosq != nullptr) {
+        if (m_connected) {
+            // A clean disconnect suppresses the last will: say "offline" first.
+            m_closing = true;
+            int mid = 0;
+            if (mosquitto_publish(m_mosq, &mid, m_statusTopic.c_str(), 7, "offline", 1, true) ==
+                MOSQ_ERR_SUCCESS) {
+                std::unique_lock lock(m_waitMutex);
+                m_wake.wait_for(lock, kOfflineWait, [this, mid] {
+                    return std::find(m_closingAcks.begin(), m_closingAcks.end(), mid) !=
+                           m_closingAcks.end();
+                });
+            }
+            mosquitto_disconnect(m_mosq);
+        }
+        {
+            std::lock_guard lock(m_waitMutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
+        mosquitto_destroy(m_mosq);
+    }
+    m_queue.sync();
+}
+
+std::string MqttForwarder::brokerName() const {
+    return m_options.server + ":" + std::to_string(m_options.port);
+}
+
+void MqttForwarder::say(const std::string& line) {
+    if (m_report) {
+        m_report(line);
+    }
+}
+
+void MqttForwarder::start() {
+    m_queue.open();
+    static std::once_flag libraryReady;
+    std::call_once(libraryReady, [] { mosquitto_lib_init(); });
+
+    const std::string id = m_options.clientId.empty() ? defaultMqttClientId() : m_options.clientId;
+    m_mosq = mosquitto_new(id.c_str(), true, this);
+    if (m_mosq == nullptr) {
+        say("MQTT-Weiterleitung kann nicht starten (kein Speicher); Alarme bleiben in der "
+            "Warteschlange");
+        return;
+    }
+    mosquitto_threaded_set(m_mosq, true);
+    mosquitto_int_option(m_mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+    // Each alarm goes out twice (its topic and "letzte"), and "online" besides.
+    mosquitto_max_inflight_messages_set(m_mosq, static_cast<unsigned>(2 * kWindow + 2));
+    mosquitto_will_set(m_mosq, m_statusTopic.c_str(), 7, "offline", 1, true);
+    if (!m_options.user.empty()) {
+        mosquitto_username_pw_set(m_mosq, m_options.user.c_str(),
+                                  m_password.empty() ? nullptr : m_password.c_str());
+    }
+    if (m_options.tls) {
+        const bool ownCa = !m_options.caFile.empty();
+        const int rc =
+            mosquitto_tls_set(m_mosq, ownCa ? m_options.caFile.c_str() : nullptr,
+                              ownCa ? nullptr : "/etc/ssl/certs", nullptr, nullptr, nullptr);
+        if (rc != MOSQ_ERR_SUCCESS) {
+            say("MQTT: TLS nicht einrichtbar (" + std::string(mosquitto_strerror(rc)) +
+                "); CADatei in leitwerk.ini prüfen");
+        }
+    }
+    mosquitto_connect_callback_set(m_mosq, &MqttForwarder::onConnectCallback);
+    mosquitto_publish_callback_set(m_mosq, &MqttForwarder::onPublishCallback);
+    m_thread = std::thread([this] { runNetwork(); });
+}
+
+void MqttForwarder::runNetwork() {
+    std::chrono::milliseconds delay = kFirstRetry;
+    bool first = true;
+    while (!m_stop) {
+        int rc = MOSQ_ERR_SUCCESS;
+        if (first) {
+            // Name resolution happens here, in this thread, never in the event thread.
+            rc = mosquitto_connect_async(m_mosq, m_options.server.c_str(), m_options.port,
+                                         kKeepAliveSeconds);
+            if (rc == MOSQ_ERR_INVAL) {
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        say("MQTT-Broker " + brokerName() +
+                            " ungültig; Server und Port in leitwerk.ini prüfen");
+                    },
+                    Qt::QueuedConnection);
+                return;
+            }
+            first = false;
+        } else {
+            rc = mosquitto_reconnect_async(m_mosq);
+        }
+        bool wasUp = false;
+        if (rc == MOSQ_ERR_SUCCESS) {
+            while (!m_stop && mosquitto_loop(m_mosq, kLoopMs, 1) == MOSQ_ERR_SUCCESS) {
+            }
+        }
+        if (m_stop) {
+            break;
+        }
+        // mosquitto_loop_forever gives up for good after a failed name resolution or TLS
+        // handshake; a box that boots before its network must keep trying.
+        wasUp = m_sessionUp.exchange(false);
+        if (wasUp) {
+            delay = kFirstRetry;
+        }
+        QMetaObject::invokeMethod(
+            this, [this] { lostConnection(); }, Qt::QueuedConnection);
+        std::unique_lock lock(m_waitMutex);
+        m_wake.wait_for(lock, delay, [this] { return m_stop.load(); });
+        delay = std::min(delay * 2, std::max(m_maxRetry, kFirstRetry));
+    }
+}
+
+void MqttForwarder::onConnectCallback(mosquitto*, void* self, int rc) {
+    auto* forwarder = static_cast<MqttForwarder*>(self);
+    if (rc == 0) {
+        forwarder->m_sessionUp = true;
+    }
+    QMetaObject::invokeMethod(
+        forwarder, [forwarder, rc] { forwarder->connectedNow(rc); }, Qt::QueuedConnection);
+}
+
+void MqttForwarder::onPublishCallback(mosquitto*, void* self, int mid) {
+    auto* forwarder = static_cast<MqttForwarder*>(self);
+    if (forwarder->m_closing) {
+        // The destructor waits on the event thread for "offline": no queued call reaches it.
+        {
+            std::lock_guard lock(forwarder->m_waitMutex);
+            forwarder->m_closingAcks.push_back(mid);
+        }
+        forwarder->m_wake.notify_all();
+        return;
+    }
+    QMetaObject::invokeMethod(
+        forwarder, [forwarder, mid] { forwarder->published(mid); }, Qt::QueuedConnection);
+}
+
+void MqttForwarder::connectedNow(int rc) {
+    if (rc != 0) {
+        if (m_refusedReported != rc) {
+            m_refusedReported = rc;
+            say("MQTT-Broker " + brokerName() + " lehnt die Verbindung ab (" +
+                mosquitto_connack_string(rc) + "); Benutzer, Passwort und ClientId prüfen");
+        }
+        return;
+    }
+    m_refusedReported = 0;
+    m_connected = true;
+    m_outageReported = false;
+    say("MQTT-Broker " + brokerName() + " verbunden; " + std::to_string(m_queue.pending()) +
+        " Alarme in der Warteschlange");
+    mosquitto_publish(m_mosq, nullptr, m_statusTopic.c_str(), 6, "online", 1, true);
+    pump();
+}
+
+void MqttForwarder::lostConnection() {
+    m_connected = false;
+    if (!m_outageReported) {
+        m_outageReported = true;
+        say("MQTT-Broker " + brokerName() +
+            " nicht erreichbar; Alarme warten in der Warteschlange und werden nachgesendet");
+    }
+}
+
+void MqttForwarder::published(int mid) {
+    const auto it = m_inFlight.find(mid);
+    if (it == m_inFlight.end()) {
+        return;  // "letzte" or "online"
+    }
+    m_queue.acknowledge(it->second);
+    m_inFlight.erase(it);
+    scheduleSync();
+    pump();
+    if (m_queue.pending() == 0) {
+        emit drained();
+    }
+}
+
+void MqttForwarder::alarm(const AlarmEvent& event) {
+    m_queue.push(alarmTopic(m_prefix, event), alarmPayload(event));
+    scheduleSync();
+    pump();
+}
+
+void MqttForwarder::pump() {
+    if (!m_connected || m_mosq == nullptr) {
+        return;
+    }
+    while (m_inFlight.size() < kWindow) {
+        std::optional<DiskQueue::Message> message = m_queue.takeNext();
+        if (!message) {
+            break;
+        }
+        int mid = 0;
+        const int rc =
+            mosquitto_publish(m_mosq, &mid, message->topic.c_str(), length(message->payload),
+                              message->payload.data(), 1, false);
+        if (!keptByClient(rc)) {
+            // Never sendable (topic or size refused): it must not hold up the alarms behind it.
+            say("MQTT: Alarm nicht weiterleitbar (" + std::string(mosquitto_strerror(rc)) +
+                "): " + message->topic);
+            m_queue.acknowledge(message->seq);
+            scheduleSync();
+            continue;
+        }
+        m_inFlight[mid] = message->seq;
+        mosquitto_publish(m_mosq, nullptr, m_lastTopic.c_str(), length(message->payload),
+                          message->payload.data(), 1, true);
+    }
+}
+
+void MqttForwarder::scheduleSync() {
+    if (!m_syncTimer.isActive()) {
+        m_syncTimer.start();
+    }
+}
+
+}  // namespace lw
