@@ -29,18 +29,18 @@ std::string_view withoutBlanks(std::string_view field) {
     return field;
 }
 
-CsvFields splitCsvLine(std::string_view line) {
+CsvFields splitCsvLine(std::string_view line, char separator) {
     CsvFields out;
     std::size_t at = 0;
     for (;;) {
         const std::size_t start = skipBlanks(line, at);
         if (start == line.size() || line[start] != '"') {
-            const std::size_t comma = line.find(',', at);
-            out.fields.emplace_back(line.substr(at, comma - at));
-            if (comma == std::string_view::npos) {
+            const std::size_t end = line.find(separator, at);
+            out.fields.emplace_back(line.substr(at, end - at));
+            if (end == std::string_view::npos) {
                 return out;
             }
-            at = comma + 1;
+            at = end + 1;
             continue;
         }
         std::string field;
@@ -64,7 +64,7 @@ CsvFields splitCsvLine(std::string_view line) {
         if (i == line.size()) {
             return out;
         }
-        if (line[i] != ',') {
+        if (line[i] != separator) {
             return {{}, "Text nach dem schließenden Anführungszeichen"};
         }
         at = i + 1;

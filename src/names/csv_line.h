@@ -1,5 +1,5 @@
 #pragma once
-// One line of a comma-separated name file, cut into its fields.
+// One line of a name or rule file, cut into its fields.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,10 +11,11 @@ struct CsvFields {
     std::string problem;              // German, UTF-8; empty when the line is well-formed
 };
 
-// `line` comes without its line end. A field in double quotes may hold commas and doubled
+// `line` comes without its line end; `separator` divides the fields (the name files use
+// commas, alarme.csv semicolons). A field in double quotes may hold the separator and doubled
 // quotes (""); blanks around the quotes are allowed. A quote inside an unquoted field is
 // taken as it stands.
-CsvFields splitCsvLine(std::string_view line);
+CsvFields splitCsvLine(std::string_view line, char separator = ',');
 
 // A field without the blanks and tabs at its ends.
 std::string_view withoutBlanks(std::string_view field);

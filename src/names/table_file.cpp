@@ -20,19 +20,19 @@ bool sameName(std::string_view field, std::string_view name) {
                       [](char a, char b) { return lower(a) == b; });
 }
 
-bool isHeader(std::string_view line, std::span<const std::string_view> header) {
-    const CsvFields split = splitCsvLine(line);
+bool isHeader(std::string_view line, std::span<const std::string_view> header, char separator) {
+    const CsvFields split = splitCsvLine(line, separator);
     return split.problem.empty() &&
            std::equal(
                split.fields.begin(), split.fields.end(), header.begin(), header.end(),
                [](const std::string& f, std::string_view name) { return sameName(f, name); });
 }
 
-std::string joined(std::span<const std::string_view> header) {
+std::string joined(std::span<const std::string_view> header, char separator) {
     std::string out;
     for (const std::string_view name : header) {
         if (!out.empty()) {
-            out += ',';
+            out += separator;
         }
         out += name;
     }
@@ -55,11 +55,12 @@ bool tooLong(std::string_view line, FileEncoding encoding) {
            characterCount(line, encoding) > kMaxNameLineCharacters;
 }
 
-std::string fieldCountProblem(std::size_t found, std::size_t wanted) {
+std::string fieldCountProblem(std::size_t found, std::size_t wanted, char separator) {
     std::string text = std::to_string(found) + (found == 1 ? " Feld statt " : " Felder statt ") +
                        std::to_string(wanted);
     if (found > wanted) {
-        text += "; ein Text mit Komma gehört in Anführungszeichen";
+        text += separator == ';' ? "; ein Text mit Semikolon gehört in Anführungszeichen"
+                                 : "; ein Text mit Komma gehört in Anführungszeichen";
     }
     return cp1252FromUtf8(text);
 }
@@ -67,7 +68,8 @@ std::string fieldCountProblem(std::size_t found, std::size_t wanted) {
 }  // namespace
 
 void readTable(std::string_view bytes, std::span<const std::string_view> header,
-               FileProblems& problems, const std::function<void(const TableRow&)>& onRow) {
+               FileProblems& problems, const std::function<void(const TableRow&)>& onRow,
+               char separator) {
     if (bytes.size() > kMaxNameFileBytes) {
         problems.file(0, cp1252FromUtf8("Datei ist größer als 10 MB und wird nicht verwendet"));
         return;
@@ -90,9 +92,10 @@ void readTable(std::string_view bytes, std::span<const std::string_view> header,
         }
         const bool overLong = tooLong(line, text.encoding);
         if (!headerSeen) {
-            if (overLong || !isHeader(line, header)) {
-                problems.file(number, cp1252FromUtf8("Kopfzeile muss »" + joined(header) +
-                                                     "« lauten; die Datei wird nicht verwendet"));
+            if (overLong || !isHeader(line, header, separator)) {
+                problems.file(number,
+                              cp1252FromUtf8("Kopfzeile muss »" + joined(header, separator) +
+                                             "« lauten; die Datei wird nicht verwendet"));
                 return;
             }
             headerSeen = true;
@@ -104,11 +107,11 @@ void readTable(std::string_view bytes, std::span<const std::string_view> header,
                                                 " Zeichen, übergangen"));
             continue;
         }
-        CsvFields split = splitCsvLine(line);
+        CsvFields split = splitCsvLine(line, separator);
         if (!split.problem.empty()) {
             problems.row(number, cp1252FromUtf8(split.problem));
         } else if (split.fields.size() != header.size()) {
-            problems.row(number, fieldCountProblem(split.fields.size(), header.size()));
+            problems.row(number, fieldCountProblem(split.fields.size(), header.size(), separator));
         } else {
             row.line = number;
             row.fields = std::move(split.fields);

@@ -1,6 +1,7 @@
 #pragma once
-// The common form of the name files: comma-separated rows under a header line, comments
-// beginning with '#', empty lines skipped, LF or CR LF, UTF-8 or Windows-1252.
+// The common form of the name and rule files: rows under a header line, fields separated by
+// commas (semicolons in alarme.csv), comments beginning with '#', empty lines skipped, LF or
+// CR LF, UTF-8 or Windows-1252.
 #include <cstddef>
 #include <functional>
 #include <span>
@@ -32,8 +33,10 @@ struct TableRow {
 // each row to `onRow` in the order of the file, so that all messages about a file come in
 // the order of its lines. A file with another header, or above kMaxNameFileBytes, gives no
 // rows; a row longer than kMaxNameLineCharacters or that cannot be cut into as many fields
-// gives a message instead. Comment lines may be of any length.
+// gives a message instead. Comment lines may be of any length. `separator` divides the
+// fields of the header and of every row.
 void readTable(std::string_view bytes, std::span<const std::string_view> header,
-               FileProblems& problems, const std::function<void(const TableRow&)>& onRow);
+               FileProblems& problems, const std::function<void(const TableRow&)>& onRow,
+               char separator = ',');
 
 }  // namespace lw

@@ -1,0 +1,236 @@
+#include "alerting/alarm_command.h"
+
+#include <QDir>
+#include <QProcess>
+#include <array>
+#include <utility>
+
+#include "core/cp1252.h"
+
+namespace lw {
+
+namespace {
+
+struct PlaceholderName {
+    const char* name;
+    Placeholder placeholder;
+};
+
+constexpr std::array<PlaceholderName, 7> kPlaceholders{{
+    {"CODE", Placeholder::Code},
+    {"NAME", Placeholder::Name},
+    {"TEXT", Placeholder::Text},
+    {"ZEIT", Placeholder::Time},
+    {"ART", Placeholder::Kind},
+    {"STATUS", Placeholder::Status},
+    {"KANAL", Placeholder::Channel},
+}};
+
+bool isLetters(QStringView word) {
+    if (word.isEmpty()) {
+        return false;
+    }
+    for (const QChar c : word) {
+        if (!((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<Placeholder> placeholderNamed(QStringView word) {
+    for (const PlaceholderName& p : kPlaceholders) {
+        if (word.compare(QLatin1String(p.name), Qt::CaseInsensitive) == 0) {
+            return p.placeholder;
+        }
+    }
+    return std::nullopt;
+}
+
+// Mirrors the quoting of QProcess::splitCommand, which says nothing about a quote left open:
+// a command cut off there would start with arguments the user did not write.
+bool quotesClosed(const QString& text) {
+    int quoteCount = 0;
+    bool inQuote = false;
+    for (const QChar c : text) {
+        if (c == u'"') {
+            if (++quoteCount == 3) {
+                quoteCount = 0;
+            }
+            continue;
+        }
+        if (quoteCount == 1) {
+            inQuote = !inQuote;
+        }
+        quoteCount = 0;
+    }
+    if (quoteCount == 1) {
+        inQuote = !inQuote;
+    }
+    return !inQuote;
+}
+
+// `token` cut at its placeholders. A '%' that does not open a word of letters closed by
+// another '%' is an ordinary character ("100%", "%%").
+std::optional<CommandTemplate::Token> parseToken(const QString& token, std::string& problem) {
+    CommandTemplate::Token pieces;
+    QString literal;
+    qsizetype at = 0;
+    while (at < token.size()) {
+        const qsizetype open = token.indexOf(u'%', at);
+        if (open < 0) {
+            literal += QStringView(token).mid(at);
+            break;
+        }
+        literal += QStringView(token).mid(at, open - at);
+        const qsizetype close = token.indexOf(u'%', open + 1);
+        const QStringView word =
+            close < 0 ? QStringView() : QStringView(token).mid(open + 1, close - open - 1);
+        if (!isLetters(word)) {
+            literal += u'%';
+            at = open + 1;
+            continue;
+        }
+        const std::optional<Placeholder> placeholder = placeholderNamed(word);
+        if (!placeholder) {
+            problem = "unbekannter Platzhalter %" + word.toString().toStdString() +
+                      "%; möglich sind " + kPlaceholderList;
+            return std::nullopt;
+        }
+        if (!literal.isEmpty()) {
+            pieces.push_back({std::exchange(literal, {}), false, Placeholder::Code});
+        }
+        pieces.push_back({{}, true, *placeholder});
+        at = close + 1;
+    }
+    if (!literal.isEmpty()) {
+        pieces.push_back({literal, false, Placeholder::Code});
+    }
+    return pieces;
+}
+
+bool hasPlaceholder(const CommandTemplate::Token& token) {
+    for (const CommandTemplate::Piece& piece : token) {
+        if (piece.isPlaceholder) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Windows starts these through cmd.exe, which reads quotes and '&', '|', '%' inside the
+// arguments itself: an alarm's text there could run commands of its own.
+bool isBatchFile(const QString& program) {
+    return program.endsWith(QLatin1String(".bat"), Qt::CaseInsensitive) ||
+           program.endsWith(QLatin1String(".cmd"), Qt::CaseInsensitive);
+}
+
+const char* kindName(AlarmKind kind) {
+    switch (kind) {
+        case AlarmKind::Zvei:
+            return "zvei";
+        case AlarmKind::Fms:
+            return "fms";
+        case AlarmKind::Pocsag:
+            return "pocsag";
+    }
+    return "";
+}
+
+QString valueOf(Placeholder placeholder, const AlarmEvent& event) {
+    switch (placeholder) {
+        case Placeholder::Code:
+            return fromCp1252(event.code);
+        case Placeholder::Name:
+            return fromCp1252(event.name);
+        case Placeholder::Text:
+            return fromCp1252(event.text);
+        case Placeholder::Time:
+            return fromCp1252(event.stamp.date + ' ' + event.stamp.time);
+        case Placeholder::Kind:
+            return QLatin1String(kindName(event.kind));
+        case Placeholder::Status:
+            return event.kind == AlarmKind::Fms && event.status != ' '
+                       ? fromCp1252(std::string_view(&event.status, 1))
+                       : QString();
+        case Placeholder::Channel:
+            return QString::number(event.channel);
+    }
+    return {};
+}
+
+}  // namespace
+
+std::optional<CommandTemplate> CommandTemplate::parse(const QString& text, const QString& folder,
+                                                      std::string& problem) {
+    if (!quotesClosed(text)) {
+        problem = "Befehl: Anführungszeichen nicht geschlossen";
+        return std::nullopt;
+    }
+    const QStringList tokens = QProcess::splitCommand(text);
+    if (tokens.isEmpty()) {
+        problem = "Befehl ohne Programm";
+        return std::nullopt;
+    }
+    CommandTemplate command;
+    command.m_folder = folder;
+    bool argumentPlaceholder = false;
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        std::optional<Token> token = parseToken(tokens[i], problem);
+        if (!token) {
+            problem = "Befehl: " + problem;
+            return std::nullopt;
+        }
+        if (i == 0) {
+            if (hasPlaceholder(*token)) {
+                // The alarm must never choose what runs.
+                problem = "Befehl: im Programm selbst ist kein Platzhalter erlaubt";
+                return std::nullopt;
+            }
+            command.m_program = tokens[0];
+            continue;
+        }
+        argumentPlaceholder = argumentPlaceholder || hasPlaceholder(*token);
+        command.m_arguments.push_back(std::move(*token));
+    }
+    if (argumentPlaceholder && isBatchFile(command.m_program)) {
+        problem =
+            "Befehl: eine .bat- oder .cmd-Datei bekommt keine Platzhalter, sie könnte "
+            "Zeichen des Alarmtexts als Befehle ausführen; ein Programm oder Skript "
+            "anderer Art nehmen";
+        return std::nullopt;
+    }
+    const bool hasFolder = command.m_program.contains(u'/') || command.m_program.contains(u'\\');
+    if (hasFolder && QDir::isRelativePath(command.m_program)) {
+        command.m_program = QDir::cleanPath(QDir(folder).filePath(command.m_program));
+    }
+    return command;
+}
+
+AlarmCommand CommandTemplate::expand(const AlarmEvent& event, std::size_t line) const {
+    AlarmCommand out;
+    out.program = m_program;
+    out.workingDirectory = m_folder;
+    out.line = line;
+    out.arguments.reserve(static_cast<qsizetype>(m_arguments.size()));
+    // Each field is converted once, however often it stands in the command.
+    std::array<std::optional<QString>, kPlaceholders.size()> values;
+    for (const Token& token : m_arguments) {
+        QString argument;
+        for (const Piece& piece : token) {
+            if (!piece.isPlaceholder) {
+                argument += piece.literal;
+                continue;
+            }
+            std::optional<QString>& value = values[static_cast<std::size_t>(piece.placeholder)];
+            if (!value) {
+                value = valueOf(piece.placeholder, event);
+            }
+            argument += *value;
+        }
+        out.arguments.push_back(std::move(argument));
+    }
+    return out;
+}
+
+}  // namespace lw

@@ -1,0 +1,334 @@
+#include "alerting/alarm_rules.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "core/cp1252.h"
+#include "names/cp1252_from_utf8.h"
+#include "names/csv_line.h"
+#include "names/file_problems.h"
+#include "names/table_file.h"
+
+namespace lw {
+
+namespace {
+
+constexpr std::array<std::string_view, 7> kHeader{"art",     "muster", "text",  "ton",
+                                                  "hinweis", "vorne",  "befehl"};
+enum Column : std::size_t { Art, Muster, Text, Ton, Hinweis, Vorne, Befehl };
+
+// Long enough to recognize a value, short enough to keep a message on one line.
+constexpr std::size_t kShownFieldLength = 40;
+
+char upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool sameWord(std::string_view field, std::string_view word) {
+    field = withoutBlanks(field);
+    if (field.size() != word.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (upper(field[i]) != upper(word[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A field as Unicode for Qt, without the blanks at its ends.
+QString unicodeField(std::string_view field, FileEncoding encoding) {
+    field = withoutBlanks(field);
+    return encoding == FileEncoding::Utf8
+               ? QString::fromUtf8(field.data(), static_cast<qsizetype>(field.size()))
+               : fromCp1252(field);
+}
+
+// "Muster »1234x«" with the field as the messages show it, Windows-1252.
+std::string shown(std::string_view what, std::string_view field, FileEncoding encoding) {
+    return cp1252FromUtf8(std::string(what) + " »") +
+           quotedField(withoutBlanks(field), encoding, kShownFieldLength) + cp1252FromUtf8("«");
+}
+
+std::optional<AlarmKind> kindOf(std::string_view field) {
+    if (sameWord(field, "zvei")) {
+        return AlarmKind::Zvei;
+    }
+    if (sameWord(field, "fms")) {
+        return AlarmKind::Fms;
+    }
+    if (sameWord(field, "pocsag")) {
+        return AlarmKind::Pocsag;
+    }
+    return std::nullopt;
+}
+
+AliasKind aliasKind(AlarmKind kind) {
+    switch (kind) {
+        case AlarmKind::Zvei:
+            return AliasKind::Zvei;
+        case AlarmKind::Fms:
+            return AliasKind::Fms;
+        case AlarmKind::Pocsag:
+            return AliasKind::Pocsag;
+    }
+    return AliasKind::Zvei;
+}
+
+std::string_view formText(AlarmKind kind) {
+    switch (kind) {
+        case AlarmKind::Zvei:
+            return "ist kein fünfstelliger ZVEI-Code";
+        case AlarmKind::Fms:
+            return "ist keine achtstellige FMS-Kennung aus Hexziffern (wahlweise mit /Status)";
+        case AlarmKind::Pocsag:
+            return "ist keine siebenstellige Adresse mit Unteradresse A–D oder ohne";
+    }
+    return {};
+}
+
+bool isStatusCharacter(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z');
+}
+
+// Fills the code and status of `rule`; a message (UTF-8 after `shown`) when the pattern is
+// not of the kind's form.
+std::optional<std::string> parsePattern(std::string_view field, FileEncoding encoding,
+                                        AlarmRule& rule) {
+    const std::string_view pattern = withoutBlanks(field);
+    std::string_view codePart = pattern;
+    if (rule.kind == AlarmKind::Fms) {
+        const std::size_t slash = pattern.find('/');
+        if (slash != std::string_view::npos) {
+            codePart = withoutBlanks(pattern.substr(0, slash));
+            const std::string_view status = withoutBlanks(pattern.substr(slash + 1));
+            const char c = status.size() == 1 ? upper(status.front()) : '\0';
+            if (c == '?' || c == '*') {
+                rule.status = '\0';
+            } else if (isStatusCharacter(c)) {
+                rule.status = c;
+            } else {
+                return shown("Muster", field, encoding) +
+                       cp1252FromUtf8(
+                           ": nach / steht ein Statuszeichen (Ziffer oder "
+                           "Buchstabe) oder ?");
+            }
+        }
+    }
+    if (codePart.empty() || codePart == "*") {
+        return std::nullopt;
+    }
+    rule.code = AliasKey::parse(codePart, aliasKind(rule.kind));
+    if (rule.code) {
+        return std::nullopt;
+    }
+    const std::size_t star = codePart.find('*');
+    if (star != std::string_view::npos && star + 1 != codePart.size()) {
+        return shown("Muster", field, encoding) + cp1252FromUtf8(": * steht nur am Ende");
+    }
+    return shown("Muster", field, encoding) + ' ' + cp1252FromUtf8(formText(rule.kind));
+}
+
+std::optional<bool> yesNo(std::string_view field) {
+    if (withoutBlanks(field).empty() || sameWord(field, "0") || sameWord(field, "nein")) {
+        return false;
+    }
+    if (sameWord(field, "1") || sameWord(field, "ja")) {
+        return true;
+    }
+    return std::nullopt;
+}
+
+// Not a row's fault: the rule still alerts, with the built-in sound.
+std::string builtInInstead(const QString& file, std::string_view why) {
+    return cp1252FromUtf8("Tondatei »") + toCp1252(QDir::toNativeSeparators(file)) +
+           cp1252FromUtf8("« " + std::string(why) + "; es erklingt der eingebaute Ton");
+}
+
+// Reads the row into `rule`; the message for the user when it cannot be used.
+std::optional<std::string> parseRow(const TableRow& row, const QString& folder, AlarmRule& rule,
+                                    FileProblems& problems) {
+    const std::vector<std::string>& f = row.fields;
+    const FileEncoding enc = row.encoding;
+    rule.line = row.line;
+    const std::optional<AlarmKind> kind = kindOf(f[Art]);
+    if (!kind) {
+        return shown("Art", f[Art], enc) + cp1252FromUtf8(" ist weder zvei noch fms noch pocsag");
+    }
+    rule.kind = *kind;
+    if (std::optional<std::string> problem = parsePattern(f[Muster], enc, rule)) {
+        return problem;
+    }
+    const QString text = unicodeField(f[Text], enc);
+    if (!text.isEmpty()) {
+        if (rule.kind == AlarmKind::Zvei) {
+            return cp1252FromUtf8("ZVEI-Alarme haben keinen Text; die Spalte text leer lassen");
+        }
+        QRegularExpression expression(text, QRegularExpression::CaseInsensitiveOption);
+        if (!expression.isValid()) {
+            return shown("Text", f[Text], enc) +
+                   cp1252FromUtf8(" ist kein gültiger regulärer Ausdruck: ") +
+                   toCp1252(expression.errorString()) + cp1252FromUtf8(" an Stelle ") +
+                   std::to_string(expression.patternErrorOffset() + 1);
+        }
+        // Compiled now, not at the first alarm.
+        expression.optimize();
+        rule.text = std::move(expression);
+    }
+    if (const std::optional<bool> sound = yesNo(f[Ton])) {
+        rule.sound = *sound ? AlarmSound::BuiltIn : AlarmSound::None;
+    } else {
+        const QString file = unicodeField(f[Ton], enc);
+        rule.soundFile =
+            QDir::cleanPath(QDir::isRelativePath(file) ? QDir(folder).filePath(file) : file);
+        if (rule.soundFile.endsWith(QLatin1String(".wav"), Qt::CaseInsensitive)) {
+            rule.sound = AlarmSound::File;
+        } else {
+            rule.sound = AlarmSound::BuiltIn;
+            problems.row(row.line, builtInInstead(rule.soundFile, "ist keine WAV-Datei"));
+        }
+    }
+    const std::optional<bool> notify = yesNo(f[Hinweis]);
+    if (!notify) {
+        return shown("hinweis", f[Hinweis], enc) + cp1252FromUtf8(" ist weder ja/1 noch nein/0");
+    }
+    rule.notify = *notify;
+    const std::optional<bool> raise = yesNo(f[Vorne]);
+    if (!raise) {
+        return shown("vorne", f[Vorne], enc) + cp1252FromUtf8(" ist weder ja/1 noch nein/0");
+    }
+    rule.raise = *raise;
+    const QString command = unicodeField(f[Befehl], enc);
+    if (!command.isEmpty()) {
+        std::string problem;
+        rule.command = CommandTemplate::parse(command, folder, problem);
+        if (!rule.command) {
+            return cp1252FromUtf8(problem);
+        }
+    }
+    return std::nullopt;
+}
+
+bool codeMatches(const AlarmRule& rule, const AlarmEvent& event, std::string_view code) {
+    if (!rule.code) {
+        return true;
+    }
+    if (rule.kind == AlarmKind::Pocsag && !rule.code->open() && rule.code->length() == 8) {
+        // A pattern with a sub-address letter: address and letter.
+        if (event.subAddress == ' ' || code.size() != 7) {
+            return false;
+        }
+        std::array<char, 8> full{};
+        std::copy(code.begin(), code.end(), full.begin());
+        full[7] = event.subAddress;
+        return rule.code->matches(std::string_view(full.data(), full.size()));
+    }
+    return rule.code->matches(code);
+}
+
+}  // namespace
+
+AlarmRulesFile readAlarmRules(std::string_view bytes, const QString& folder) {
+    AlarmRulesFile out;
+    FileProblems problems(kAlarmRulesFileName);
+    bool full = false;
+    readTable(
+        bytes, kHeader, problems,
+        [&](const TableRow& row) {
+            if (full) {
+                return;
+            }
+            if (out.rules.rules.size() == kMaxAlarmRules) {
+                full = true;
+                problems.file(row.line,
+                              cp1252FromUtf8("mehr als " + std::to_string(kMaxAlarmRules) +
+                                             " Regeln; diese und alle weiteren Zeilen "
+                                             "übergangen"));
+                return;
+            }
+            AlarmRule rule;
+            if (std::optional<std::string> problem = parseRow(row, folder, rule, problems)) {
+                problems.row(row.line, *problem);
+                return;
+            }
+            out.rules.rules.push_back(std::move(rule));
+        },
+        ';');
+    out.problems = problems.take();
+    return out;
+}
+
+AlarmRulesFile loadAlarmRules(const QString& folder) {
+    const QString path = QDir(folder).filePath(
+        QString::fromUtf8(kAlarmRulesFileName.data(), kAlarmRulesFileName.size()));
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        return {};
+    }
+    QFile file(path);
+    if (info.isDir() || !file.open(QIODevice::ReadOnly)) {
+        return {{}, {std::string(kAlarmRulesFileName) + ": Datei kann nicht gelesen werden"}};
+    }
+    // One byte beyond the limit tells an oversize file apart without reading all of it.
+    const QByteArray bytes = file.read(static_cast<qint64>(kMaxNameFileBytes) + 1);
+    if (file.error() != QFileDevice::NoError) {
+        return {{}, {std::string(kAlarmRulesFileName) + ": Datei kann nicht gelesen werden"}};
+    }
+    AlarmRulesFile out = readAlarmRules(
+        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), folder);
+    FileProblems missing(kAlarmRulesFileName);
+    for (AlarmRule& rule : out.rules.rules) {
+        if (rule.sound == AlarmSound::File && !QFileInfo(rule.soundFile).isFile()) {
+            missing.row(rule.line, builtInInstead(rule.soundFile, "fehlt"));
+            rule.sound = AlarmSound::BuiltIn;
+        }
+    }
+    for (std::string& message : missing.take()) {
+        out.problems.push_back(std::move(message));
+    }
+    return out;
+}
+
+AlarmActions actionsFor(const AlarmRules& rules, const AlarmEvent& event) {
+    AlarmActions actions;
+    if (event.duplicate) {
+        return actions;
+    }
+    std::string code = event.code;
+    for (char& c : code) {
+        c = upper(c);
+    }
+    const char status = upper(event.status);
+    std::optional<QString> text;  // converted once, for the first rule that asks
+    for (const AlarmRule& rule : rules.rules) {
+        if (rule.kind != event.kind || !codeMatches(rule, event, code) ||
+            (rule.status != '\0' && rule.status != status)) {
+            continue;
+        }
+        if (rule.text) {
+            if (!text) {
+                text = fromCp1252(event.text);
+            }
+            if (!rule.text->match(*text).hasMatch()) {
+                continue;
+            }
+        }
+        if (actions.sound == AlarmSound::None && rule.sound != AlarmSound::None) {
+            actions.sound = rule.sound;
+            actions.soundFile = rule.soundFile;
+        }
+        actions.notify = actions.notify || rule.notify;
+        actions.raise = actions.raise || rule.raise;
+        if (rule.command) {
+            actions.commands.push_back(rule.command->expand(event, rule.line));
+        }
+    }
+    return actions;
+}
+
+}  // namespace lw

@@ -1,0 +1,87 @@
+#pragma once
+// alarme.csv beside telnet.ini: which alarms alert the user, and how. Rows
+// "art;muster;text;ton;hinweis;vorne;befehl" under that header (any case), comments with '#',
+// UTF-8 or Windows-1252, as the name files:
+//  - art: zvei, fms or pocsag.
+//  - muster: the code, '?' for one character, a final '*' for the rest, as in the alias
+//    files; empty or '*' for every alarm of the kind.
+//      ZVEI: five digits ("12345", "123??").
+//      FMS: the eight-character identifier, optionally '/' and one status character, '?' or
+//        '*' for any ("6235????", "62350001/3", "*/5", "/5"). Without '/' every status
+//        matches; the direction is not looked at.
+//      POCSAG: the seven-digit address, which matches every sub-address, or the address and
+//        its sub-address letter A-D, which matches that one only ("1234567", "1234567B",
+//        "12345*").
+//  - text: a regular expression searched in the FMS or POCSAG text, upper and lower case
+//    alike (pager texts are often all capitals); empty for none. ZVEI has no text.
+//  - ton: empty, 0 or nein: no sound; 1 or ja: the built-in sound; else a WAV file, relative
+//    to the folder of alarme.csv.
+//  - hinweis: a desktop notification; vorne: show and raise the window (1/ja, 0/nein/empty).
+//  - befehl: a program with arguments (alarm_command.h).
+// A bad row is left out with a message "alarme.csv Zeile N: ..."; the others are used.
+#include <QRegularExpression>
+#include <QString>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "alarms/alarm_event.h"
+#include "alerting/alarm_command.h"
+#include "names/alias_key.h"
+
+namespace lw {
+
+inline constexpr std::string_view kAlarmRulesFileName = "alarme.csv";
+// Every alarm is held against every rule: a file of more would be a mistake, not a wish.
+inline constexpr std::size_t kMaxAlarmRules = 1000;
+
+enum class AlarmSound { None, BuiltIn, File };
+
+struct AlarmRule {
+    std::size_t line = 0;
+    AlarmKind kind = AlarmKind::Zvei;
+    std::optional<AliasKey> code;  // nothing: every code
+    char status = '\0';            // FMS: the status in capitals; '\0' for every status
+    std::optional<QRegularExpression> text;
+    AlarmSound sound = AlarmSound::None;
+    QString soundFile;  // AlarmSound::File: the absolute path
+    bool notify = false;
+    bool raise = false;
+    std::optional<CommandTemplate> command;
+};
+
+struct AlarmRules {
+    std::vector<AlarmRule> rules;  // in the order of the file
+};
+
+struct AlarmRulesFile {
+    AlarmRules rules;
+    std::vector<std::string> problems;  // German, Windows-1252, one per message
+};
+
+// The rules of alarme.csv given as its bytes; `folder` is where the file lies, for relative
+// sound files and programs. Does not look at the disk.
+AlarmRulesFile readAlarmRules(std::string_view bytes, const QString& folder);
+
+// alarme.csv in `folder`. A missing file gives no rules and no message; one that cannot be
+// read or is larger than the name files may be gives no rules and a message. A sound file that
+// is not there is reported; its rule sounds the built-in sound instead.
+AlarmRulesFile loadAlarmRules(const QString& folder);
+
+struct AlarmActions {
+    AlarmSound sound = AlarmSound::None;
+    QString soundFile;  // AlarmSound::File
+    bool notify = false;
+    bool raise = false;
+    std::vector<AlarmCommand> commands;  // in the order of the file, ready to start
+
+    bool any() const { return sound != AlarmSound::None || notify || raise || !commands.empty(); }
+};
+
+// What `event` sets off: every matching rule adds its actions; the first that has a sound
+// chooses it. A repeated alarm (event.duplicate) sets off nothing.
+AlarmActions actionsFor(const AlarmRules& rules, const AlarmEvent& event);
+
+}  // namespace lw
