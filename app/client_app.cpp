@@ -42,6 +42,9 @@ void ClientApp::buildEngine() {
 void ClientApp::StartUp() {
     InitGlobals(m_state, m_appDir);
     buildEngine();
+    if (m_modelReady) {
+        m_modelReady(*m_controls);
+    }
     if (m_face == Face::Window) {
         m_window = std::make_unique<MainWindow>(*m_controls, m_state.TitleText);
     }
@@ -58,6 +61,9 @@ void ClientApp::StartUp() {
     m_commandLine = std::make_unique<CommandLine>(parts);
     m_receiveLoop = std::make_unique<ReceiveLoop>(parts, [this] { m_sequence->connectionLost(); });
     m_settings = std::make_unique<SettingsHandlers>(parts, *m_sequence, *m_store);
+    if (m_fixedPassword) {
+        m_settings->setFixedPassword(*m_fixedPassword);
+    }
     m_fieldSwitches = std::make_unique<FieldSwitches>(m_state, *m_controls);
     m_bindings = makeBindings();
     bindEvents(m_bindings);

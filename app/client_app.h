@@ -4,6 +4,7 @@
 // view bound to the model.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,14 @@ class ClientApp {
     void setTimerDivisor(int divisor) { m_timerDivisor = divisor; }
     // Where AW.dat is appended; call before StartUp. Default: AW.dat in the working folder.
     void setLogPath(std::string path) { m_logPath = std::move(path); }
+    // Called once in StartUp when the model of the controls exists, before the settings are
+    // read: a face without a window attaches itself there. Call before StartUp.
+    void setModelReady(std::function<void(ControlModel&)> ready) {
+        m_modelReady = std::move(ready);
+    }
+    // A password handed over by the service manager: it wins over telnet.ini and the secret
+    // store, which is then not asked. Call before StartUp.
+    void setFixedPassword(std::string password) { m_fixedPassword = std::move(password); }
 
     // Start-up after TitleText: globals, model, window, first texts, settings, start line.
     void StartUp();
@@ -87,6 +96,8 @@ class ClientApp {
     bool m_closed = false;
     int m_timerDivisor = 1;
     std::string m_logPath = kLogFileName;
+    std::function<void(ControlModel&)> m_modelReady;
+    std::optional<std::string> m_fixedPassword;
     ServerLink m_link{m_state};
     std::unique_ptr<ControlModel> m_controls;
     std::unique_ptr<MainWindow> m_window;

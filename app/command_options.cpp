@@ -35,6 +35,8 @@ CommandOptions parseCommandOptions(const std::vector<std::string>& args) {
             options.version = true;
         } else if (arg == "--config") {
             options.configDir = valueAfter(args, at);
+        } else if (arg == "--ohne-fenster") {
+            options.withoutWindow = true;
         } else if (arg == "--timer-divisor") {
             options.timerDivisor = divisorFrom(valueAfter(args, at));
         } else {
@@ -52,6 +54,9 @@ std::string usageText(const std::string& programName) {
            "\n"
            "Optionen:\n"
            "  --config ORDNER       telnet.ini und AW.dat in diesem Ordner\n"
+           "  --ohne-fenster        ohne Fenster und Anzeige (Dienst): Ausgabezeilen auf der\n"
+           "                        Standardausgabe, Infozeile mit Datum und Zeit auf der\n"
+           "                        Standardfehlerausgabe; Ende mit SIGTERM oder Strg+C\n"
            "  --timer-divisor N     Zeitgeber N-mal schneller (Tests, Diagnose)\n"
            "  -h, --help            diese Hilfe zeigen und beenden\n"
            "  -v, --version         die Version zeigen und beenden\n"

@@ -14,6 +14,9 @@ struct CommandOptions {
     int timerDivisor = 1;
     // The folder of telnet.ini and AW.dat, when given.
     std::optional<std::string> configDir;
+    // --ohne-fenster: no window and no display; output lines on standard output, the info
+    // line on standard error, as a service runs it.
+    bool withoutWindow = false;
 };
 
 // Reads the arguments after the program name. Throws std::invalid_argument with a German

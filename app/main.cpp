@@ -11,6 +11,7 @@
 
 #include "client_app.h"
 #include "command_options.h"
+#include "headless_run.h"
 #include "location_facts.h"
 #include "termination_signals.h"
 #include "ui/guarded_application.h"
@@ -54,6 +55,9 @@ int main(int argc, char** argv) {
     if (options.version) {
         std::puts(lw::versionText().c_str());
         return 0;
+    }
+    if (options.withoutWindow) {
+        return lw::runWithoutWindow(argc, argv, options);
     }
     if (!displayAvailable()) {
         std::fprintf(stderr,

@@ -2,6 +2,7 @@
 // SIGTERM and SIGINT close the window the normal way, so the closing line is written exactly
 // as for a click on the close box.
 #include <QObject>
+#include <functional>
 
 class QWidget;
 
@@ -9,5 +10,10 @@ namespace lw {
 
 // Installs the handlers; call once, after the window exists.
 void closeWindowOnTerminationSignals(QWidget* window);
+
+// Without a window: run is called on the event loop of context for each signal. A closed
+// standard output (a reader gone) must not end reception either: SIGPIPE is ignored, and the
+// write fails instead.
+void onTerminationSignals(QObject* context, std::function<void()> run);
 
 }  // namespace lw

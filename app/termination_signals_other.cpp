@@ -6,4 +6,6 @@ namespace lw {
 
 void closeWindowOnTerminationSignals(QWidget*) {}
 
+void onTerminationSignals(QObject*, std::function<void()>) {}
+
 }  // namespace lw

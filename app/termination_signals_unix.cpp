@@ -21,18 +21,16 @@ void onSignal(int) {
     [[maybe_unused]] const ssize_t ignored = ::write(g_signalPipe[1], &byte, 1);
 }
 
-}  // namespace
-
-void closeWindowOnTerminationSignals(QWidget* window) {
+void installSignalPipe(QObject* context, std::function<void()> run) {
     if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         throw std::runtime_error("Signal-Pipe kann nicht angelegt werden");
     }
-    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, window);
-    QObject::connect(notifier, &QSocketNotifier::activated, window, [window] {
+    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, context);
+    QObject::connect(notifier, &QSocketNotifier::activated, context, [run = std::move(run)] {
         char buffer[16];
         while (::read(g_signalPipe[0], buffer, sizeof buffer) > 0) {
         }
-        window->close();
+        run();
     });
     struct sigaction action {};
     action.sa_handler = onSignal;
@@ -40,6 +38,17 @@ void closeWindowOnTerminationSignals(QWidget* window) {
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);
+}
+
+}  // namespace
+
+void closeWindowOnTerminationSignals(QWidget* window) {
+    installSignalPipe(window, [window] { window->close(); });
+}
+
+void onTerminationSignals(QObject* context, std::function<void()> run) {
+    installSignalPipe(context, std::move(run));
+    ::signal(SIGPIPE, SIG_IGN);
 }
 
 }  // namespace lw

@@ -50,7 +50,12 @@ void SettingsHandlers::LoadSettings() {
     m.controls.edIP->setText(v.ip);
     m.controls.edPort->setText(v.port);
     m.controls.edUser->setText(v.user);
-    m.controls.edPasswort->setText(v.passwordInFile.empty() ? storedPassword() : v.passwordInFile);
+    if (m_fixedPassword) {
+        m.controls.edPasswort->setText(*m_fixedPassword);
+    } else {
+        m.controls.edPasswort->setText(v.passwordInFile.empty() ? storedPassword()
+                                                                : v.passwordInFile);
+    }
     if (v.autostart) {
         m.controls.chkStart->setCheckValue(1);
         m.controls.chkStart->setHighlighted(true);

@@ -10,17 +10,18 @@ namespace lw {
 namespace {
 
 TEST(CommandOptionsTest, ReadsEveryOption) {
-    const CommandOptions o =
-        parseCommandOptions({"--config", "/srv/alarm", "--timer-divisor", "20", "-v", "--help"});
+    const CommandOptions o = parseCommandOptions(
+        {"--config", "/srv/alarm", "--timer-divisor", "20", "-v", "--help", "--ohne-fenster"});
     EXPECT_EQ(o.configDir, "/srv/alarm");
     EXPECT_EQ(o.timerDivisor, 20);
     EXPECT_TRUE(o.version);
     EXPECT_TRUE(o.help);
+    EXPECT_TRUE(o.withoutWindow);
 
     const CommandOptions none = parseCommandOptions({});
     EXPECT_FALSE(none.configDir);
     EXPECT_EQ(none.timerDivisor, 1);
-    EXPECT_FALSE(none.help || none.version);
+    EXPECT_FALSE(none.help || none.version || none.withoutWindow);
 }
 
 TEST(CommandOptionsTest, RefusesWhatItCannotUse) {
@@ -32,6 +33,8 @@ TEST(CommandOptionsTest, RefusesWhatItCannotUse) {
                                                {"--timer-divisor", "5x"},
                                                {"--timer-divisor"},
                                                {"--konfig", "x"},
+                                               {"--ohne-fenster=1"},
+                                               {"--ohne_fenster"},
                                                {"telnet.ini"}}) {
         SCOPED_TRACE(args.front() + " " + (args.size() > 1 ? args[1] : ""));
         EXPECT_THROW(parseCommandOptions(args), std::invalid_argument);
@@ -41,6 +44,7 @@ TEST(CommandOptionsTest, RefusesWhatItCannotUse) {
 TEST(CommandOptionsTest, UsageAndVersionAreGerman) {
     EXPECT_NE(usageText("leitwerk").find("Aufruf: leitwerk [Optionen]"), std::string::npos);
     EXPECT_NE(usageText("leitwerk").find("--config ORDNER"), std::string::npos);
+    EXPECT_NE(usageText("leitwerk").find("--ohne-fenster"), std::string::npos);
     EXPECT_EQ(versionText().rfind("Leitwerk Telnet-Client ", 0), 0U);
 }
 

@@ -267,6 +267,23 @@ TEST_F(SettingsTest, PasswordGoesToTheStoreBeforeTheFileDropsIt) {
     app.reset();  // before the store it uses
 }
 
+// A password from the service manager stands in the field whatever line 5 and the store hold,
+// and the store is not asked: a machine without a desktop has none to ask.
+TEST_F(SettingsTest, FixedPasswordWinsOverFileAndStore) {
+    for (const std::string inFile : {"", "altes-pw"}) {
+        SCOPED_TRACE("line 5: \"" + inFile + "\"");
+        writeIni(header() + exampleBody(inFile));
+        store.available = false;
+        app = std::make_unique<ClientApp>(dir.path().string(), clock, &dialogs, &store, face);
+        app->setFixedPassword("dienst-pw");
+        app->StartUp();
+        EXPECT_EQ(w().edPasswort->text(), "dienst-pw");
+        EXPECT_EQ(info().find("Passwort"), std::string::npos) << info();
+        EXPECT_EQ(parseSettingsFile(test::readFile(iniPath())).passwordInFile, inFile);
+        app.reset();
+    }
+}
+
 TEST_F(SettingsTest, UnreadableFileIsAStartUpError) {
     std::filesystem::create_directory(iniPath());
     app = std::make_unique<ClientApp>(dir.path().string(), clock, &dialogs, &store);

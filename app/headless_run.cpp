@@ -1,0 +1,81 @@
+#include "headless_run.h"
+
+#include <QFileInfo>
+#include <cstdio>
+#include <exception>
+
+#include "client_app.h"
+#include "file_locations.h"
+#include "headless/console_face.h"
+#include "headless/console_text.h"
+#include "headless/credential_password.h"
+#include "headless/guarded_core_application.h"
+#include "headless/service_notify.h"
+#include "location_facts.h"
+#include "settings/credential_file.h"
+#include "termination_signals.h"
+
+namespace lw {
+
+int runWithoutWindow(int& argc, char** argv, const CommandOptions& options) {
+    QCoreApplication::setApplicationName("leitwerk");
+    const SystemClock clock;
+    GuardedCoreApplication app(argc, argv, clock);
+    FileLocations locations;
+    try {
+        locations = chooseLocations(gatherLocationFacts(
+            QFileInfo(QCoreApplication::applicationFilePath()).absolutePath().toStdString(),
+            options.configDir));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "leitwerk: Fehler beim Start: %s\n", e.what());
+        return 1;
+    }
+    // Without a window nobody can answer the first-run question: the settings must be there.
+    const std::string settingsPath = locations.settingsDir + "/telnet.ini";
+    if (!QFileInfo(QString::fromStdString(settingsPath)).isFile()) {
+        std::fprintf(stderr,
+                     "leitwerk: telnet.ini fehlt in %s - ohne Fenster kann sie nicht "
+                     "eingerichtet werden. Bitte einmal mit Fenster einrichten und telnet.ini "
+                     "dorthin kopieren oder mit --config ORDNER den Ordner angeben, in dem sie "
+                     "liegt.\n",
+                     locations.settingsDir.c_str());
+        return 2;
+    }
+    ServiceNotify notify;
+    ConsoleFace face(clock, stdout, stderr, &notify);
+    ClientApp client(locations.settingsDir, clock, &face.dialogs(), nullptr, Face::None);
+    try {
+        makeLocationFolders(locations);
+        client.setLogPath(locations.logPath);
+        client.setTimerDivisor(options.timerDivisor);
+        client.setModelReady([&face](ControlModel& controls) { face.attach(controls); });
+        if (auto password = passwordFromCredential(readCredential(kPasswordCredential))) {
+            client.setFixedPassword(std::move(*password));
+        }
+        client.StartUp();
+        if (client.ended()) {
+            face.flush();
+            std::fprintf(stderr, "leitwerk: %s fehlt.\n", settingsPath.c_str());
+            return 2;
+        }
+        // Unattended, whatever autostart says: a service is there to receive.
+        if (client.controls().chkStart->checkValue() != 1) {
+            client.sequence().connectUnattended();
+        }
+        onTerminationSignals(&app, [&notify, &client] {
+            notify.stopping();
+            client.controls().close();
+        });
+    } catch (const std::exception& e) {
+        face.flush();
+        std::fprintf(stderr, "leitwerk: Fehler beim Start: %s\n", e.what());
+        return 1;
+    }
+    notify.ready(singleLine(client.controls().lblInfo->text()));
+    const int code = QCoreApplication::exec();
+    notify.stopping();
+    face.flush();
+    return code;
+}
+
+}  // namespace lw

@@ -1,0 +1,66 @@
+#pragma once
+// The face without a window: what the window would show goes to the standard streams. Each
+// line of the output list goes to standard output, the lines of one receive together and
+// flushed at once; each new text of the info line goes to standard error with date and time;
+// a message box becomes a line there too, and a question is answered as nobody being there
+// would: No, the program goes on.
+#include <QObject>
+#include <cstdio>
+#include <string>
+
+#include "core/clock.h"
+#include "core/control_model.h"
+#include "core/dialogs.h"
+
+namespace lw {
+
+class ServiceNotify;
+
+class ConsoleDialogs final : public Dialogs {
+  public:
+    ConsoleDialogs(const Clock& clock, std::FILE* err) : m_clock(clock), m_err(err) {}
+    void showError(const QString& text) override;
+    // Written out with its answer; always No.
+    bool askYesNo(const QString& title, const QString& text) override;
+
+  private:
+    void write(const QString& text);
+
+    const Clock& m_clock;
+    std::FILE* m_err;
+};
+
+class ConsoleFace final : public QObject {
+    Q_OBJECT
+  public:
+    // out, err: standard output and standard error, or files in tests. notify, when given,
+    // gets every text of the info line as the service's status.
+    ConsoleFace(const Clock& clock, std::FILE* out, std::FILE* err,
+                ServiceNotify* notify = nullptr);
+    ~ConsoleFace() override;
+
+    // From now on every line added to the output list and every text of the info line is
+    // written. Call before the settings are read, so that the first attempt is seen.
+    void attach(ControlModel& controls);
+
+    Dialogs& dialogs() { return m_dialogs; }
+
+    // Writes the output lines held for the end of the receive. Runs by itself once the event
+    // loop takes over again; call it after the loop has ended for the last ones.
+    void flush();
+
+  private:
+    void takeEntry();
+    void takeInfo();
+
+    const Clock& m_clock;
+    std::FILE* m_out;
+    std::FILE* m_err;
+    ServiceNotify* m_notify;
+    ConsoleDialogs m_dialogs;
+    ControlModel* m_controls = nullptr;
+    std::string m_pending;
+    bool m_flushQueued = false;
+};
+
+}  // namespace lw

@@ -1,0 +1,89 @@
+// The face without a window on the model of the controls: output lines to one stream per
+// receive, the info line and the boxes to the other at once, questions answered No.
+#include "headless/console_face.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace lw {
+namespace {
+
+// A stream the test can read back.
+class Captured {
+  public:
+    Captured() : m_file(std::tmpfile()) {}
+    ~Captured() { std::fclose(m_file); }
+    std::FILE* file() { return m_file; }
+    std::string text() {
+        std::fflush(m_file);
+        const long size = std::ftell(m_file);
+        std::string bytes(static_cast<std::size_t>(size), '\0');
+        std::rewind(m_file);
+        const std::size_t read = std::fread(bytes.data(), 1, bytes.size(), m_file);
+        bytes.resize(read);
+        std::fseek(m_file, 0, SEEK_END);
+        return bytes;
+    }
+
+  private:
+    std::FILE* m_file;
+};
+
+class ConsoleFaceTest : public ::testing::Test {
+  protected:
+    FixedClock clock{{"14.12.2026", "08:15:00"}};
+    Captured out, err;
+    ControlModel controls;
+    std::unique_ptr<ConsoleFace> face =
+        std::make_unique<ConsoleFace>(clock, out.file(), err.file());
+
+    ConsoleFaceTest() { face->attach(controls); }
+};
+
+TEST_F(ConsoleFaceTest, LinesOfOneReceiveGoOutTogetherOnceTheLoopTurns) {
+    controls.lbA1->addEntry("SK2: 23-456                 14.12.2026 - 08:15:00");
+    controls.lbA1->addEntry("     Sirenenalarm Feuer");
+    EXPECT_EQ(out.text(), "") << "written in the middle of a receive";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(out.text(),
+              "SK2: 23-456                 14.12.2026 - 08:15:00\n     Sirenenalarm Feuer\n");
+    controls.lbA1->addEntry("     mit Weckton \xFC");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(out.text(),
+              "SK2: 23-456                 14.12.2026 - 08:15:00\n     Sirenenalarm Feuer\n"
+              "     mit Weckton ü\n");
+    EXPECT_EQ(err.text(), "");
+}
+
+// The closing line comes just before the loop ends: the end of the face still writes it.
+TEST_F(ConsoleFaceTest, LinesHeldAtTheEndAreWrittenByTheEnd) {
+    controls.lbA1->addEntry("  Programm manuell beendet.   14.12.2026 08:15:00");
+    face.reset();
+    EXPECT_EQ(out.text(), "  Programm manuell beendet.   14.12.2026 08:15:00\n");
+}
+
+TEST_F(ConsoleFaceTest, InfoLineAndBoxesGoToTheErrorStreamAtOnce) {
+    controls.lblInfo->setText("Warten - Verbindungsversuch zu Server 127.0.0.1");
+    clock.set({"14.12.2026", "08:15:01"});
+    controls.lblInfo->setText("Verbindung zu FUNKWART OK");
+    controls.lblInfo->setText("Verbindung zu FUNKWART OK");  // unchanged: nothing new
+    face->dialogs().showError("Fehler");
+    const bool yes = face->dialogs().askYesNo(
+        "INFO", "Keine Verbindung zu FUNKWART, prüfe IP-Adresse 10.0.0.1\rProgramm beenden?");
+    EXPECT_FALSE(yes) << "nobody is there to say Yes";
+    EXPECT_EQ(err.text(),
+              "14.12.2026 08:15:00 Warten - Verbindungsversuch zu Server 127.0.0.1\n"
+              "14.12.2026 08:15:01 Verbindung zu FUNKWART OK\n"
+              "14.12.2026 08:15:01 Fehler: Fehler\n"
+              "14.12.2026 08:15:01 Frage INFO: Keine Verbindung zu FUNKWART, prüfe IP-Adresse "
+              "10.0.0.1 Programm beenden? - ohne Fenster beantwortet: Nein\n");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(out.text(), "");
+}
+
+}  // namespace
+}  // namespace lw
