@@ -384,5 +384,18 @@ TEST(LoadAlarmRules, AnOversizeFileIsNotUsed) {
                                        "verwendet"}));
 }
 
+TEST(ReadAlarmRules, TheExampleOfTheReadmeHoldsNoMistake) {
+    QFile readme(LW_README);
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    const std::string text = readme.readAll().toStdString();
+    const std::size_t start = text.find(kRulesHeader);
+    ASSERT_NE(start, std::string::npos);
+    const std::size_t end = text.find("```", start);
+    ASSERT_NE(end, std::string::npos);
+    const AlarmRulesFile file = readAlarmRules(text.substr(start, end - start), "/x");
+    EXPECT_EQ(file.rules.rules.size(), 4u);
+    EXPECT_EQ(file.problems, std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace lw
