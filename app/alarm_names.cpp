@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "core/cp1252.h"
+#include "problem_report.h"
 
 namespace lw {
 
@@ -24,7 +24,7 @@ void AlarmNames::start() {
 }
 
 void AlarmNames::use(std::shared_ptr<const NameTables> tables) {
-    report(tables->problems);
+    reportProblems(tables->problems, m_infoLine);
     NameDisplay old =
         m_dispatcher.setNameDisplay({std::move(tables), m_options.names, m_options.statusTexts});
     // Large tables take milliseconds to free: not on the thread that receives.
@@ -32,20 +32,6 @@ void AlarmNames::use(std::shared_ptr<const NameTables> tables) {
         QThreadPool::globalInstance()->start(
             [tables = std::move(old.tables)]() mutable { tables.reset(); });
     }
-}
-
-void AlarmNames::report(const std::vector<std::string>& problems) {
-    if (problems.empty()) {
-        return;
-    }
-    for (const std::string& problem : problems) {
-        std::fprintf(stderr, "leitwerk: %s\n", fromCp1252(problem).toUtf8().constData());
-    }
-    std::string info = problems.front();
-    if (problems.size() > 1) {
-        info += " (und " + std::to_string(problems.size() - 1) + " weitere)";
-    }
-    m_infoLine.setText(info);
 }
 
 }  // namespace lw

@@ -4,7 +4,6 @@
 // dispatcher for the next alarm.
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "alarms/message_dispatcher.h"
 #include "core/control_kinds.h"
@@ -23,7 +22,6 @@ class AlarmNames {
 
   private:
     void use(std::shared_ptr<const NameTables> tables);
-    void report(const std::vector<std::string>& problems);
 
     std::string m_folder;
     MessageDispatcher& m_dispatcher;

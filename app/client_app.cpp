@@ -37,6 +37,7 @@ void ClientApp::buildEngine() {
     m_display = std::make_unique<ModelReceiveDisplay>(*m_controls);
     m_dispatcher = std::make_unique<MessageDispatcher>(m_state, *m_output, *m_controls->lbA1,
                                                        *m_display, m_clock);
+    m_dispatcher->setAlarmSink(&m_alarms);
 }
 
 void ClientApp::StartUp() {
@@ -88,6 +89,8 @@ void ClientApp::StartUp() {
     // Beside telnet.ini, once it is known to be there; before anything is received.
     m_names = std::make_unique<AlarmNames>(m_state.AppDir, *m_dispatcher, *m_controls->lblInfo);
     m_names->start();
+    startSilenceWatches();
+    startAlerts();
     const Stamp now = m_clock.now();
     m_state.OutputLine = "\r\n  Start " + m_state.TitleText + " " + now.date + " " + now.time;
     // An unwritable AW.dat must not keep an unattended client from receiving alarms: the
@@ -100,6 +103,58 @@ void ClientApp::StartUp() {
             reportFailure(e.what());
         }
     }
+}
+
+void ClientApp::startSilenceWatches() {
+    if (const std::string problem = loadAlertOptions(m_state.AppDir, m_alertOptions);
+        !problem.empty()) {
+        std::fprintf(stderr, "leitwerk: %s\n", problem.c_str());
+    }
+    m_alarms.setRepeatSeconds(m_alertOptions.repeatSeconds);
+    const ClientParts parts{m_state,       *m_controls, *m_output,
+                            *m_dialogs,    m_clock,     m_link,
+                            *m_dispatcher, m_held,      [this] { endProgram(); }};
+    m_connectionSilence = std::make_unique<ConnectionSilence>(
+        parts, *m_sequence, m_alertOptions.connectionSilenceMinutes);
+    m_radioSilence =
+        std::make_unique<RadioSilence>(parts, m_alertOptions.radioSilenceMinutes,
+                                       [this](const std::string& title, const std::string& text) {
+                                           if (m_silenceAlert) {
+                                               m_silenceAlert(title, text);
+                                           }
+                                       });
+    const EventBinding tick =
+        guarded("tmrStille_Timer", &m_silenceTimer, EventKind::Tick, [this](QEvent*) {
+            m_connectionSilence->tick();
+            m_radioSilence->tick();
+        });
+    QObject::connect(&m_silenceTimer, &QTimer::timeout, [run = tick.run] { run(nullptr); });
+    m_silenceTimer.start(std::max(1, 1000 / m_timerDivisor));
+}
+
+void ClientApp::startAlerts() {
+    m_alerts = std::make_unique<AlarmAlerts>(m_state.AppDir, *m_controls->lblInfo);
+    if (m_window) {
+        m_desktopAlerts = std::make_unique<DesktopAlerts>(
+            *m_window, [this] { return linkState(); }, m_alertOptions.sound);
+        m_alerts->setOutputs(m_desktopAlerts->outputs());
+        setSilenceAlert([this](const std::string& title, const std::string& text) {
+            m_desktopAlerts->warn(QString::fromStdString(title), QString::fromStdString(text));
+        });
+    }
+    m_alerts->start();
+    m_alarms.add(m_alerts.get());
+}
+
+LinkState ClientApp::linkState() const {
+    if (m_link.connected() && m_state.ConnectStep == 0 && m_state.ServerConfirmed == 1) {
+        return LinkState::Connected;
+    }
+    if (m_link.socketOpen() || m_controls->tmrNeustart->isActive() ||
+        m_sequence->tmrRetry()->isActive()) {
+        return LinkState::Connecting;
+    }
+    return LinkState::Disconnected;
 }
 
 void ClientApp::Win_1_Close() {
@@ -131,7 +186,7 @@ void ClientApp::closeAlways() {
     }
     m_closed = true;
     for (QTimer* timer : {m_controls->tmrNeustart, m_controls->tmrRead, m_controls->tmrOK,
-                          m_sequence->tmrRetry()}) {
+                          m_sequence->tmrRetry(), &m_silenceTimer}) {
         timer->stop();
     }
     try {

@@ -81,14 +81,17 @@ void MessageDispatcher::dispatchLine(const std::string& line, LineFramer& input)
         m_state.ServerConfirmed = 1;
         takeInformationBlock(input);
     } else if (startsWith(line, "300")) {
+        ++m_alarmMessages;
         if (m_state.ZveiFilter == 1) {
             ShowZveiAlarm(line);
         }
     } else if (startsWith(line, "310:")) {
+        ++m_alarmMessages;
         if (m_state.FmsFilter == 1) {
             ShowFmsStatus(line);
         }
     } else if (startsWith(line, "320:")) {
+        ++m_alarmMessages;
         if (m_state.PocsagFilter == 1) {
             showPocsagMessage(line);
         }

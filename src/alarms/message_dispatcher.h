@@ -1,6 +1,7 @@
 #pragma once
 // Dispatches the server's lines: answers, information lines and the three alarm kinds, each
 // complete line by its own first characters and in the order it arrived.
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -42,6 +43,10 @@ class MessageDispatcher {
     // Gets every alarm shown from now on, right after its lines; nullptr for none.
     void setAlarmSink(AlarmSink* sink) { m_sink = sink; }
 
+    // Alarm messages of every kind received so far, whether their switch shows them or not:
+    // the radio is alive as long as this grows.
+    std::uint64_t alarmMessagesReceived() const { return m_alarmMessages; }
+
     // Dispatches every complete line waiting in input; an incomplete tail stays. When an
     // output line cannot be logged, the remaining lines are still shown and the first failure
     // is raised at the end.
@@ -73,6 +78,7 @@ class MessageDispatcher {
     HeldFailure m_failure;
     NameDisplay m_names;
     AlarmSink* m_sink = nullptr;
+    std::uint64_t m_alarmMessages = 0;
 };
 
 }  // namespace lw

@@ -17,6 +17,12 @@ void OutputPath::AppendToLog() {
     log(true);
 }
 
+void OutputPath::showAndAlwaysLog() {
+    m_list.addEntry(m_state.OutputLine);
+    m_list.selectEntry(m_list.entryCount() - 1);
+    log(true);
+}
+
 void OutputPath::logOnceMore() noexcept {
     if (m_state.SaveFlag == 1) {
         return;

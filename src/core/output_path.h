@@ -37,6 +37,9 @@ class OutputPath {
     void ShowOutputLine();
     // Logs OutputLine when SaveFlag is 1.
     void AppendToLog();
+    // ShowOutputLine, logging whatever SaveFlag holds: the client's own warnings explain a
+    // gap in the alarms, and the log must say so. A failure is raised.
+    void showAndAlwaysLog();
     // A ZVEI alarm's first line stands in the log whatever SaveFlag holds, and exactly once:
     // with SaveFlag 1 ShowOutputLine has logged it already. Failures here stay silent.
     void logOnceMore() noexcept;

@@ -1,0 +1,72 @@
+#include "desktop_alerts.h"
+
+#include <QEvent>
+#include <cstdio>
+
+#include "core/cp1252.h"
+
+namespace lw {
+
+DesktopAlerts::DesktopAlerts(MainWindow& window, std::function<LinkState()> linkState, bool soundOn)
+    : m_window(window),
+      m_linkState(std::move(linkState)),
+      m_tray(window.windowIcon()),
+      m_sound([this](const QString& text) {
+          std::fprintf(stderr, "leitwerk: %s\n", text.toUtf8().constData());
+          m_window.model().lblInfo->setText(toCp1252(text));
+      }),
+      m_notifier(makeDesktopNotifier(m_tray.trayIcon())) {
+    m_sound.setEnabled(soundOn);
+    m_tray.setSoundOn(soundOn);
+    connect(&m_tray, &AlarmTray::showWindowRequested, this, &DesktopAlerts::showWindow);
+    connect(&m_tray, &AlarmTray::soundSwitched, this, [this](bool on) { m_sound.setEnabled(on); });
+    // The window's own close: the closing line is written as for any close.
+    connect(&m_tray, &AlarmTray::quitRequested, &m_window, &QWidget::close);
+    m_window.installEventFilter(this);
+    connect(&m_poll, &QTimer::timeout, this, [this] { m_tray.setLinkState(m_linkState()); });
+    m_poll.start(1000);
+    m_tray.setLinkState(m_linkState());
+}
+
+DesktopAlerts::~DesktopAlerts() {
+    m_window.removeEventFilter(this);
+}
+
+AlertOutputs DesktopAlerts::outputs() {
+    return {[this](const QString& file) { m_sound.play(file); },
+            [this](const QString& title, const QString& body) { m_notifier->notify(title, body); },
+            [this] { showWindow(); }, [this](const AlarmEvent& event) { shown(event); }};
+}
+
+void DesktopAlerts::warn(const QString& title, const QString& text) {
+    m_tray.setLastAlarm(title + QStringLiteral(": ") + text);
+    m_notifier->notify(title, text);
+}
+
+bool DesktopAlerts::eventFilter(QObject* watched, QEvent* event) {
+    // Whoever looks at the window has seen the alarm.
+    if (watched == &m_window && event->type() == QEvent::WindowActivate) {
+        m_tray.setAlarmUnseen(false);
+    }
+    return false;
+}
+
+void DesktopAlerts::showWindow() {
+    m_window.showNormal();
+    m_window.raise();
+    m_window.activateWindow();
+    m_tray.setAlarmUnseen(false);
+}
+
+void DesktopAlerts::shown(const AlarmEvent& event) {
+    QString text = fromCp1252(event.line).simplified();
+    if (!event.name.empty()) {
+        text += QStringLiteral(" ") + fromCp1252(event.name);
+    }
+    m_tray.setLastAlarm(text);
+    if (!m_window.isActiveWindow()) {
+        m_tray.setAlarmUnseen(true);
+    }
+}
+
+}  // namespace lw

@@ -1,0 +1,31 @@
+#include "connection/connection_silence.h"
+
+#include <string>
+
+namespace lw {
+
+void ConnectionSilence::tick() {
+    // Only a logged-in connection is expected to carry data; the sequence watches the rest.
+    if (m_minutes <= 0 || !m.link.connected() || m.state.ConnectStep != 0) {
+        m_bytes = -1;
+        return;
+    }
+    const std::int64_t now = m.clock.steadySeconds();
+    const std::int64_t bytes = m.link.bytesArrived();
+    if (bytes != m_bytes) {
+        m_bytes = bytes;
+        m_since = now;
+        return;
+    }
+    if (now - m_since < std::int64_t{m_minutes} * 60) {
+        return;
+    }
+    m_bytes = -1;
+    const Stamp stamp = m.clock.now();
+    m.state.OutputLine = stamp.date + " " + stamp.time + " - Seit " + std::to_string(m_minutes) +
+                         " Minuten keine Daten von FUNKWART, Verbindung wird neu aufgebaut";
+    m.held.run([this] { m.output.showAndAlwaysLog(); });
+    m_sequence.connectionLost();
+}
+
+}  // namespace lw

@@ -1,0 +1,67 @@
+// Linux desktops: org.freedesktop.Notifications on the session bus, asked without waiting. An
+// alarm is a critical notification, which stays until the user closes it. Without a bus or a
+// service, the tray's own message.
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QSystemTrayIcon>
+#include <QVariantMap>
+
+#include "ui/desktop_notifier.h"
+
+namespace lw {
+
+namespace {
+
+constexpr unsigned char kUrgencyCritical = 2;
+
+class FreedesktopNotifier final : public DesktopNotifier {
+  public:
+    explicit FreedesktopNotifier(QSystemTrayIcon* tray) : m_tray(tray) {}
+
+    void notify(const QString& title, const QString& body) override {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected()) {
+            fallBack(title, body);
+            return;
+        }
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.Notifications"),
+            QStringLiteral("/org/freedesktop/Notifications"),
+            QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
+        const QVariantMap hints{
+            {QStringLiteral("urgency"), QVariant::fromValue(kUrgencyCritical)},
+            {QStringLiteral("desktop-entry"), QStringLiteral("de.leitwerk.telnetclient")},
+            {QStringLiteral("category"), QStringLiteral("im.received")}};
+        call << QStringLiteral("Leitwerk Telnet-Client") << 0U << QStringLiteral("leitwerk")
+             << title << body << QStringList() << hints << -1;
+        // Owned by m_pending: a reply after the notifier is gone reaches nobody.
+        auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), &m_pending);
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &m_pending,
+                         [this, watcher, title, body] {
+                             watcher->deleteLater();
+                             if (watcher->isError()) {
+                                 fallBack(title, body);
+                             }
+                         });
+    }
+
+  private:
+    void fallBack(const QString& title, const QString& body) {
+        if (m_tray != nullptr) {
+            m_tray->showMessage(title, body, QSystemTrayIcon::Warning);
+        }
+    }
+
+    QSystemTrayIcon* m_tray;
+    QObject m_pending;
+};
+
+}  // namespace
+
+std::unique_ptr<DesktopNotifier> makeDesktopNotifier(QSystemTrayIcon* tray) {
+    return std::make_unique<FreedesktopNotifier>(tray);
+}
+
+}  // namespace lw

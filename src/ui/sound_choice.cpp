@@ -1,0 +1,35 @@
+#include "ui/sound_choice.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace lw {
+
+SoundChoice chooseSound(const QString& file) {
+    const QUrl builtIn(QString::fromLatin1(kBuiltInSound));
+    if (file.isEmpty()) {
+        return {builtIn, {}};
+    }
+    const QString shown = QFileInfo(file).fileName();
+    QFile wav(file);
+    if (!wav.exists()) {
+        return {
+            builtIn,
+            QStringLiteral("Tondatei %1 fehlt - es erklingt der eingebaute Alarmton").arg(shown)};
+    }
+    if (!wav.open(QIODevice::ReadOnly)) {
+        return {builtIn,
+                QStringLiteral("Tondatei %1 ist nicht lesbar - es erklingt der eingebaute Alarmton")
+                    .arg(shown)};
+    }
+    const QByteArray head = wav.read(12);
+    if (head.size() < 12 || !head.startsWith("RIFF") || head.mid(8, 4) != "WAVE") {
+        return {
+            builtIn,
+            QStringLiteral("Tondatei %1 ist keine WAV-Datei - es erklingt der eingebaute Alarmton")
+                .arg(shown)};
+    }
+    return {QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()), {}};
+}
+
+}  // namespace lw
