@@ -18,6 +18,10 @@ install(DIRECTORY ${LW_ASSETS}/icons/hicolor
         FILES_MATCHING PATTERN leitwerk.png)
 install(FILES ${LW_ASSETS}/leitwerk.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT leitwerk)
+# The service without a window (leitwerk --ohne-fenster); installed, not enabled: it needs a
+# telnet.ini first.
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/leitwerk.service
+        DESTINATION lib/systemd/system COMPONENT leitwerk)
 
 set(CPACK_PACKAGE_NAME leitwerk)
 set(CPACK_PACKAGE_VENDOR "Leitwerk")

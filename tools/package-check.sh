@@ -50,6 +50,7 @@ expected=(
     "-rw-r--r-- ./usr/share/applications/$app_id.desktop"
     "-rw-r--r-- ./usr/share/metainfo/$app_id.metainfo.xml"
     "-rw-r--r-- ./usr/share/icons/hicolor/scalable/apps/leitwerk.svg"
+    "-rw-r--r-- ./usr/lib/systemd/system/leitwerk.service"
 )
 for size in 16 32 48 64 128 256; do
     expected+=("-rw-r--r-- ./usr/share/icons/hicolor/${size}x${size}/apps/leitwerk.png")
@@ -144,6 +145,9 @@ for stray in /usr/bin/telnet.ini /usr/bin/AW.dat "$scratch/cwd/AW.dat"; do
     [ ! -e "$stray" ] || fail "das Programm hat $stray angelegt, obwohl --config gegeben war"
 done
 echo "/usr/bin/leitwerk startet und läuft"
+# The installed service unit as systemd reads it.
+"$root/tools/service-check.sh" /usr/bin/leitwerk /usr/lib/systemd/system/leitwerk.service ||
+    fail "die installierte Dienst-Unit leitwerk.service ist ungültig"
 
 # (d) The installed desktop entry and metainfo, and what they point to.
 "$root/tools/validate-desktop.sh" "/usr/share/applications/$app_id.desktop" \

@@ -18,6 +18,7 @@ class ServiceNotify final : public QObject {
     // READY=1 with the status; texts are UTF-8 on one line.
     void ready(const std::string& status);
     void status(const std::string& text);
+    // Once, however often it is called.
     void stopping();
 
     // The interval of WATCHDOG=1 in milliseconds, 0 when nobody watches.
@@ -25,6 +26,7 @@ class ServiceNotify final : public QObject {
 
   private:
     QTimer m_watchdog;
+    bool m_stopping = false;
 };
 
 }  // namespace lw

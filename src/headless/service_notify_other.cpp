@@ -9,6 +9,8 @@ void ServiceNotify::ready(const std::string&) {}
 
 void ServiceNotify::status(const std::string&) {}
 
-void ServiceNotify::stopping() {}
+void ServiceNotify::stopping() {
+    m_stopping = true;
+}
 
 }  // namespace lw

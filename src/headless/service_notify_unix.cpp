@@ -40,6 +40,10 @@ void ServiceNotify::status(const std::string& text) {
 }
 
 void ServiceNotify::stopping() {
+    if (m_stopping) {
+        return;
+    }
+    m_stopping = true;
     m_watchdog.stop();
     send("STOPPING=1");
 }

@@ -6,10 +6,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <algorithm>
 #include <cstring>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -74,6 +77,7 @@ TEST_F(ServiceNotifyTest, ReadyStatusAndStoppingInOrder) {
     notify.ready("Warten - Verbindungsversuch zu Server 127.0.0.1");
     notify.status("Verbindung zu FUNKWART OK");
     notify.stopping();
+    notify.stopping();  // from the signal and again after the loop: said once
     EXPECT_EQ(
         socket.messages(300),
         (std::vector<std::string>{"READY=1\nSTATUS=Warten - Verbindungsversuch zu Server 127.0.0.1",

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QtGlobal>
+#include <QByteArray>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -66,7 +66,7 @@ TEST_F(CredentialFileTest, NothingWhereNoCredentialIsGiven) {
     }
     qunsetenv("CREDENTIALS_DIRECTORY");
     EXPECT_EQ(readCredential("funkwart-passwort"), std::nullopt) << "no credentials folder set";
-    qputenv("CREDENTIALS_DIRECTORY", "");
+    qputenv("CREDENTIALS_DIRECTORY", QByteArray());
     EXPECT_EQ(readCredential("funkwart-passwort"), std::nullopt) << "an empty folder name";
 }
 
