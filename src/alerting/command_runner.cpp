@@ -10,7 +10,6 @@ QString startCommand(const AlarmCommand& command) noexcept {
         process.setProgram(command.program);
         process.setArguments(command.arguments);
         process.setWorkingDirectory(command.workingDirectory);
-        // No input for the program, and nothing of its output on the client's own streams.
         process.setStandardInputFile(QProcess::nullDevice());
         process.setStandardOutputFile(QProcess::nullDevice());
         process.setStandardErrorFile(QProcess::nullDevice());
@@ -27,6 +26,24 @@ QString startCommand(const AlarmCommand& command) noexcept {
             .arg(command.line)
             .arg(command.program);
     }
+}
+
+QString CommandRunner::start(const AlarmCommand& command) {
+    const std::int64_t now = m_clock.steadySeconds();
+    while (!m_starts.empty() && m_starts.front() <= now - kCommandWindowSeconds) {
+        m_starts.pop_front();
+    }
+    if (m_starts.size() >= kMaxCommandStarts) {
+        return QStringLiteral(
+                   "alarme.csv Zeile %1: Befehl »%2« nicht gestartet: schon %3 "
+                   "Befehle in %4 s, zu viele Alarme auf einmal")
+            .arg(command.line)
+            .arg(command.program)
+            .arg(kMaxCommandStarts)
+            .arg(kCommandWindowSeconds);
+    }
+    m_starts.push_back(now);
+    return m_starter(command);
 }
 
 }  // namespace lw
