@@ -1,0 +1,100 @@
+// From alarm to action as the program wires it: repeats marked once for every sink, the rules
+// of alarme.csv choosing sound, notification and window, and a bad rule reported while the
+// good ones work.
+#include "alarm_alerts.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "../alarms/alarm_stream.h"
+#include "../support/temp_dir.h"
+#include "alarm_fanout.h"
+#include "core/control_kinds.h"
+
+namespace lw {
+namespace {
+
+class AlarmAlertsTest : public ::testing::Test {
+  protected:
+    test::TempDir dir;
+    FixedClock clock;
+    TextControl info{"lblInfo", nullptr};
+    std::vector<std::string> done;
+    AlarmFanout fanout{clock};
+
+    void start(const std::string& rules) {
+        std::ofstream(dir.file("alarme.csv"), std::ios::binary) << rules;
+        alerts = std::make_unique<AlarmAlerts>(dir.path().string(), info);
+        alerts->setOutputs(
+            {[this](const QString& file) { done.push_back("ton " + file.toStdString()); },
+             [this](const QString& title, const QString& body) {
+                 done.push_back("hinweis " + title.toStdString() + " / " + body.toStdString());
+             },
+             [this] { done.push_back("vorne"); },
+             [this](const AlarmEvent& e) {
+                 done.push_back(std::string("gezeigt ") + (e.duplicate ? "(Wiederholung) " : "") +
+                                e.code);
+             }});
+        alerts->start();
+        fanout.setRepeatSeconds(10);
+        fanout.add(alerts.get());
+    }
+    void at(std::int64_t second, const AlarmEvent& event) {
+        clock.setSteadySeconds(second);
+        fanout.alarm(event);
+    }
+    std::unique_ptr<AlarmAlerts> alerts;
+};
+
+AlarmEvent zvei(int code) {
+    return zveiEvent(test::zveiLine(1, code, 1), test::kStamp, "SK1: Zeile", {});
+}
+AlarmEvent pocsag(const std::string& text) {
+    return pocsagEvent(test::pocsagLine(1234567, 0, text), test::kStamp, "SK1: Adr.", {});
+}
+
+TEST_F(AlarmAlertsTest, RulesActOnceForRepeatsAndOnlyOnMatchingText) {
+    start(
+        "art;muster;text;ton;hinweis;vorne;befehl\n"
+        "zvei;12345;;1;ja;ja;\n"
+        "pocsag;1234567;brand;;1;;\n"
+        "zvei;9999;;1;;;\n");
+    EXPECT_TRUE(info.text().starts_with("alarme.csv Zeile 4: ")) << info.text();
+
+    at(100, zvei(12345));
+    at(105, zvei(12345));
+    at(120, zvei(12345));
+    at(121, zvei(54321));
+    at(122, pocsag(""));
+    at(123, pocsag("BRAND B3 Wohnhaus"));
+    const std::vector<std::string> expected = {
+        "gezeigt 12345",
+        "ton ",
+        "hinweis 12345 / SK1: Zeile",
+        "vorne",
+        "gezeigt (Wiederholung) 12345",
+        "gezeigt 12345",
+        "ton ",
+        "hinweis 12345 / SK1: Zeile",
+        "vorne",
+        "gezeigt 54321",
+        "gezeigt 1234567",
+        "gezeigt 1234567",
+        "hinweis 1234567A / BRAND B3 Wohnhaus",
+    };
+    EXPECT_EQ(done, expected);
+}
+
+TEST_F(AlarmAlertsTest, WithoutAlarmeCsvNothingButTheTrayHearsOfAlarms) {
+    alerts = std::make_unique<AlarmAlerts>(dir.path().string(), info);
+    alerts->setOutputs({{}, {}, {}, [this](const AlarmEvent& e) { done.push_back(e.code); }});
+    alerts->start();
+    fanout.add(alerts.get());
+    at(1, zvei(12345));
+    EXPECT_EQ(done, (std::vector<std::string>{"12345"}));
+    EXPECT_EQ(info.text(), "");
+}
+
+}  // namespace
+}  // namespace lw
