@@ -2,7 +2,9 @@
 
 #include <QDir>
 #include <QProcess>
+#include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <utility>
 
 #include "core/cp1252.h"
@@ -118,11 +120,67 @@ bool hasPlaceholder(const CommandTemplate::Token& token) {
     return false;
 }
 
-// Windows starts these through cmd.exe, which reads quotes and '&', '|', '%' inside the
-// arguments itself: an alarm's text there could run commands of its own.
-bool isBatchFile(const QString& program) {
-    return program.endsWith(QLatin1String(".bat"), Qt::CaseInsensitive) ||
-           program.endsWith(QLatin1String(".cmd"), Qt::CaseInsensitive);
+// The program's file name in lower case as Windows finds it: trailing dots and blanks do
+// not count there, nor ".exe".
+QString programName(const QString& program) {
+    const qsizetype folder = std::max(program.lastIndexOf(u'/'), program.lastIndexOf(u'\\'));
+    QString name = program.mid(folder + 1).toLower();
+    while (name.endsWith(u'.') || name.endsWith(u' ')) {
+        name.chop(1);
+    }
+    if (name.endsWith(QLatin1String(".exe"))) {
+        name.chop(4);
+    }
+    return name;
+}
+
+bool isOneOf(const QString& name, std::initializer_list<const char*> names) {
+    return std::any_of(names.begin(), names.end(),
+                       [&](const char* n) { return name == QLatin1String(n); });
+}
+
+// An option of a POSIX shell that holds 'c': the next argument is a script ("-c", "-ec").
+bool isScriptOption(const CommandTemplate::Token& token) {
+    if (token.size() != 1 || token.front().isPlaceholder) {
+        return false;
+    }
+    const QString& text = token.front().literal;
+    if (text.size() < 2 || text[0] != u'-' || !text.contains(u'c')) {
+        return false;
+    }
+    return std::all_of(text.begin() + 1, text.end(), [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+    });
+}
+
+// Whether `program` would read an alarm's text in its arguments as commands: a batch file
+// (Windows runs it through cmd.exe, which reads quotes, '&' and '%' in every argument),
+// cmd and PowerShell, and a POSIX shell's "-c" script. Elsewhere a field stays data.
+bool interpretsPlaceholders(const QString& program,
+                            const std::vector<CommandTemplate::Token>& arguments) {
+    const QString name = programName(program);
+    const bool anyPlaceholder = std::any_of(arguments.begin(), arguments.end(), hasPlaceholder);
+    if (name.endsWith(QLatin1String(".bat")) || name.endsWith(QLatin1String(".cmd")) ||
+        isOneOf(name, {"cmd", "powershell", "pwsh"})) {
+        return anyPlaceholder;
+    }
+    if (!isOneOf(name, {"sh", "bash", "dash", "zsh", "ksh", "mksh", "ash", "busybox"})) {
+        return false;
+    }
+    bool script = false;
+    for (const CommandTemplate::Token& token : arguments) {
+        if (script && hasPlaceholder(token)) {
+            return true;
+        }
+        if (isScriptOption(token)) {
+            script = true;
+        } else if (script && !token.empty() && !token.front().isPlaceholder &&
+                   !token.front().literal.startsWith(u'-')) {
+            // The script itself; the arguments after it are its $0, $1, ...: data.
+            return false;
+        }
+    }
+    return false;
 }
 
 const char* kindName(AlarmKind kind) {
@@ -174,7 +232,6 @@ std::optional<CommandTemplate> CommandTemplate::parse(const QString& text, const
     }
     CommandTemplate command;
     command.m_folder = folder;
-    bool argumentPlaceholder = false;
     for (qsizetype i = 0; i < tokens.size(); ++i) {
         std::optional<Token> token = parseToken(tokens[i], problem);
         if (!token) {
@@ -190,14 +247,12 @@ std::optional<CommandTemplate> CommandTemplate::parse(const QString& text, const
             command.m_program = tokens[0];
             continue;
         }
-        argumentPlaceholder = argumentPlaceholder || hasPlaceholder(*token);
         command.m_arguments.push_back(std::move(*token));
     }
-    if (argumentPlaceholder && isBatchFile(command.m_program)) {
-        problem =
-            "Befehl: eine .bat- oder .cmd-Datei bekommt keine Platzhalter, sie könnte "
-            "Zeichen des Alarmtexts als Befehle ausführen; ein Programm oder Skript "
-            "anderer Art nehmen";
+    if (interpretsPlaceholders(command.m_program, command.m_arguments)) {
+        problem = "Befehl: " + programName(command.m_program).toStdString() +
+                  " würde Zeichen des Alarmtexts als Befehle ausführen; ein Skript aufrufen und "
+                  "ihm die Platzhalter als Argumente geben";
         return std::nullopt;
     }
     const bool hasFolder = command.m_program.contains(u'/') || command.m_program.contains(u'\\');

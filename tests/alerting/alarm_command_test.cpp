@@ -97,5 +97,59 @@ INSTANTIATE_TEST_SUITE_P(
                                  kHostile,
                                  {"notify-send", "pocsag"}}));
 
+struct ParseCase {
+    const char* name;
+    QString command;
+    std::string problem;  // empty: the command is taken
+};
+
+void PrintTo(const ParseCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ParseCommand : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(ParseCommand, RefusesWhatWouldRunTheAlarmsText) {
+    std::string problem;
+    const std::optional<CommandTemplate> command =
+        CommandTemplate::parse(GetParam().command, "/r", problem);
+    EXPECT_EQ(problem, GetParam().problem);
+    EXPECT_EQ(command.has_value(), GetParam().problem.empty());
+}
+
+std::string interprets(const std::string& program) {
+    return "Befehl: " + program +
+           " würde Zeichen des Alarmtexts als Befehle ausführen; ein Skript aufrufen und ihm "
+           "die Platzhalter als Argumente geben";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParseCommand,
+    ::testing::Values(
+        ParseCase{"PlainProgram", "/usr/bin/notify-send Alarm %TEXT%", ""},
+        ParseCase{"PlaceholderAsProgram", "%NAME%",
+                  "Befehl: im Programm selbst ist kein Platzhalter erlaubt"},
+        ParseCase{"PlaceholderInsideProgram", "/opt/%ART%/run",
+                  "Befehl: im Programm selbst ist kein Platzhalter erlaubt"},
+        ParseCase{"ShellScriptWithPlaceholder", "sh -c \"echo %TEXT%\"", interprets("sh")},
+        ParseCase{"ShellOptionsBeforeScript", "/bin/bash -e -lc %TEXT%", interprets("bash")},
+        ParseCase{"ShellScriptArgumentsAreData", "sh -c \"echo \"\"\"$1\"\"\"\" sh %TEXT%", ""},
+        ParseCase{"ShellRunningAScriptFile", "bash /opt/alarm.sh %TEXT%", ""},
+        ParseCase{"ShellWithoutPlaceholders", "sh -c \"echo fest\"", ""},
+        ParseCase{"Cmd", "cmd /c echo %TEXT%", interprets("cmd")},
+        ParseCase{"CmdExeWithFolder", "C:\\Windows\\System32\\CMD.EXE /k %CODE%",
+                  interprets("cmd")},
+        ParseCase{"PowerShell", "powershell.exe -Command Write-Host %TEXT%",
+                  interprets("powershell")},
+        ParseCase{"BatchFileNameWithTrailingDot", "\"C:\\x\\alarm.bat.\" %TEXT%",
+                  interprets("alarm.bat")},
+        ParseCase{"BatchFileWithoutPlaceholders", "alarm.cmd fest", ""},
+        ParseCase{"UnknownPlaceholder", "prog %TXT%",
+                  "Befehl: unbekannter Platzhalter %TXT%; möglich sind %CODE% %NAME% %TEXT% "
+                  "%ZEIT% %ART% %STATUS% %KANAL%"},
+        ParseCase{"UnclosedQuote", "prog \"a b", "Befehl: Anführungszeichen nicht geschlossen"},
+        ParseCase{"TripleQuoteIsNoOpening", "prog \"\"\"a", ""},
+        ParseCase{"EmptyQuotes", "\"\"", "Befehl ohne Programm"}));
+
 }  // namespace
 }  // namespace lw

@@ -159,9 +159,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "alarme.csv Zeile 3: Befehl: unbekannter Platzhalter %TXT%; möglich sind "
                   "%CODE% %NAME% %TEXT% %ZEIT% %ART% %STATUS% %KANAL%",
                   "alarme.csv Zeile 4: Befehl: Anführungszeichen nicht geschlossen",
-                  "alarme.csv Zeile 5: Befehl: eine .bat- oder .cmd-Datei bekommt keine "
-                  "Platzhalter, sie könnte Zeichen des Alarmtexts als Befehle ausführen; ein "
-                  "Programm oder Skript anderer Art nehmen",
+                  "alarme.csv Zeile 5: Befehl: alarm.bat würde Zeichen des Alarmtexts als "
+                  "Befehle ausführen; ein Skript aufrufen und ihm die Platzhalter als Argumente "
+                  "geben",
                   "alarme.csv Zeile 7: Befehl ohne Programm"}}));
 
 TEST(ReadAlarmRules, TakesTheValuesOfAGoodRow) {
