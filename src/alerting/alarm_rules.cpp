@@ -271,7 +271,8 @@ AlarmRulesFile loadAlarmRules(const QString& folder) {
         return {};
     }
     QFile file(path);
-    if (info.isDir() || !file.open(QIODevice::ReadOnly)) {
+    // Only a plain file: opening a pipe or a device would wait for a writer for ever.
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
         return {{}, {std::string(kAlarmRulesFileName) + ": Datei kann nicht gelesen werden"}};
     }
     // One byte beyond the limit tells an oversize file apart without reading all of it.
