@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QRandomGenerator>
 #include <QSaveFile>
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -68,6 +69,21 @@ std::string record(const std::string& topic, const std::string& payload) {
     return out;
 }
 
+// Marks the record at `offset` as dropped from a full queue, so that a restart does not bring
+// it back in front of newer alarms.
+constexpr std::uint64_t kDropMark = 0xFFFF;
+
+std::string dropRecord(qint64 offset) {
+    std::string body;
+    put(body, kDropMark, 2);
+    put(body, static_cast<std::uint64_t>(offset), 8);
+    std::string out;
+    put(out, body.size(), 4);
+    put(out, crc32(body.data(), body.size()), 4);
+    out += body;
+    return out;
+}
+
 std::string header(std::uint64_t generation) {
     std::string out(kDataMagic, 4);
     put(out, kVersion, 4);
@@ -126,6 +142,7 @@ void DiskQueue::open() {
     }
 
     std::vector<std::pair<qint64, qint64>> records;  // offset, size
+    std::vector<qint64> dropped;
     QFile data(dataPath);
     if (data.open(QIODevice::ReadWrite)) {
         const QByteArray head = data.read(kHeaderSize);
@@ -145,14 +162,19 @@ void DiskQueue::open() {
                 if (body.size() < 2 || static_cast<std::uint32_t>(body.size()) != length ||
                     get(h.constData() + 4, 4) !=
                         crc32(body.constData(), static_cast<std::size_t>(body.size())) ||
-                    get(body.constData(), 2) + 2 > length) {
+                    (get(body.constData(), 2) != kDropMark &&
+                     get(body.constData(), 2) + 2 > length)) {
                     // Cut off by a crash: new records go where it began.
                     say("MQTT-Warteschlange: unvollständigen Eintrag am Ende von " +
                         dataPath.toStdString() + " verworfen");
                     data.resize(at);
                     break;
                 }
-                records.emplace_back(at, kRecordHead + length);
+                if (get(body.constData(), 2) == kDropMark && length == 10) {
+                    dropped.push_back(static_cast<qint64>(get(body.constData() + 2, 8)));
+                } else {
+                    records.emplace_back(at, kRecordHead + length);
+                }
                 at += kRecordHead + length;
             }
             m_end = at;
@@ -186,7 +208,11 @@ void DiskQueue::open() {
             }
         }
     }
+    std::sort(dropped.begin(), dropped.end());
     for (std::size_t i = first; i < records.size(); ++i) {
+        if (std::binary_search(dropped.begin(), dropped.end(), records[i].first)) {
+            continue;
+        }
         Entry e;
         e.seq = m_nextSeq++;
         e.offset = records[i].first;
@@ -254,6 +280,15 @@ void DiskQueue::dropOldestWaiting() {
     const auto it = m_entries.begin() + static_cast<std::ptrdiff_t>(m_handedOut);
     if (it->offset >= 0) {
         m_liveBytes -= it->size;
+        if (!m_writeFailed) {
+            const std::string mark = dropRecord(it->offset);
+            const auto size = static_cast<qint64>(mark.size());
+            if (m_file.write(mark.data(), size) == size) {
+                m_end += size;
+            } else {
+                m_file.resize(m_end);
+            }
+        }
     }
     m_entries.erase(it);
     if (m_dropped++ == 0) {

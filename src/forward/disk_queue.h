@@ -4,7 +4,9 @@
 //
 // Files in the queue's folder:
 //   mqtt-warteschlange.dat  a header ("LWMQ", version, generation) and records appended in
-//                           order: length, CRC-32, then the topic's length, topic and message.
+//                           order: length, CRC-32, then the topic's length, topic and message;
+//                           a topic length of 0xFFFF marks instead the record at the offset
+//                           that follows as dropped from a full queue.
 //   mqtt-warteschlange.pos  generation and offset of the first record not yet acknowledged,
 //                           replaced atomically.
 // A record is appended with one write, without waiting for the disk: a killed process keeps

@@ -1,0 +1,129 @@
+// The topic and the JSON message of each kind of alarm, as receivers read them; outside data
+// never changes where a message goes.
+#include "forward/alarm_payload.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+
+#include "../alarms/alarm_stream.h"
+#include "names/alias_file.h"
+
+namespace lw {
+namespace {
+
+NameDisplay names() {
+    auto t = std::make_shared<NameTables>();
+    t->zvei = readAliasFile("zvei,description\n12345,FF Musterstadt\n", AliasKind::Zvei, "z").table;
+    t->fms = readAliasFile("fms,description\n62350001,HLF 20\n", AliasKind::Fms, "f").table;
+    t->pocsag =
+        readAliasFile("ric,description\n1234567D,Vollalarm\n", AliasKind::Pocsag, "p").table;
+    return {t, false, false};
+}
+
+QJsonObject parsed(const std::string& json) {
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(json), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << json;
+    return doc.object();
+}
+
+struct PayloadCase {
+    const char* name;
+    AlarmEvent event;
+    const char* topic;
+    std::string json;  // the whole expected message, in any order of fields
+};
+
+TEST(AlarmPayload, TopicAndMessageOfEachKind) {
+    // Central European time with its summer time, without relying on installed zone files.
+    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+    tzset();
+    const Stamp winter{"14.12.2026", "08:15:00"};
+    const Stamp summer{"01.07.2026", "23:59:59"};
+    const std::string pocsagLine = test::pocsagLine(1234567, 3,
+                                                    "Stra\xDF"
+                                                    "e gesperrt");
+    const std::string fmsOut = "310:2010-12-13 2 62350002 7   1 2 ";
+
+    AlarmEvent duplicate = zveiEvent(test::zveiLine(1, 12345, 2), {"31.02.2026", "x"}, "", names());
+    duplicate.duplicate = true;
+
+    const PayloadCase cases[] = {
+        {"ZVEI with name and type", zveiEvent(test::zveiLine(2, 12345, 1), winter, "", names()),
+         "leitwerk/alarm/zvei/12345",
+         R"({"type":"zvei","timestamp":"2026-12-14T08:15:00+01:00","channel":2,
+             "zvei":"12345","alarmType":"1","alarmTypeText":"mit Weckton",
+             "description":"FF Musterstadt","duplicate":false,"raw":"300:2010-12-13 2 12345 1"})"},
+        {"FMS from the vehicle with text and status text",
+         fmsEvent(test::fmsLine(1, 3, "Einsatz#Nord"), summer, "", names()),
+         "leitwerk/alarm/fms/62350001",
+         R"({"type":"fms","timestamp":"2026-07-01T23:59:59+02:00","channel":1,"fms":"62350001",
+             "status":"3","direction":"0","directionText":"Fahrzeug->Leitstelle","tsi":"III",
+             "statusText":"Einsatz übernommen","text":"Einsatz#Nord","description":"HLF 20",
+             "duplicate":false,"raw":")" +
+             test::fmsLine(1, 3, "Einsatz#Nord") + R"("})"},
+        {"FMS to the vehicle, no name", fmsEvent(fmsOut, winter, "", {}),
+         "leitwerk/alarm/fms/62350002",
+         R"({"type":"fms","timestamp":"2026-12-14T08:15:00+01:00","channel":2,"fms":"62350002",
+             "status":"7","direction":"1","directionText":"Leitstelle->Fahrzeug","tsi":"II",
+             "statusText":"","text":"","description":"","duplicate":false,
+             "raw":"310:2010-12-13 2 62350002 7   1 2 "})"},
+        {"POCSAG with function and Windows-1252 text", pocsagEvent(pocsagLine, winter, "", names()),
+         "leitwerk/alarm/pocsag/1234567D",
+         R"({"type":"pocsag","timestamp":"2026-12-14T08:15:00+01:00","channel":1,"ric":"1234567",
+             "function":3,"functionChar":"d","msg":"Straße gesperrt","description":"Vollalarm",
+             "duplicate":false,"raw":")" +
+             pocsagLine + R"("})"},
+        {"POCSAG without a function digit",
+         pocsagEvent("320:2010-12-13 1 7654321 x ", winter, "", {}),
+         "leitwerk/alarm/pocsag/7654321",
+         R"({"type":"pocsag","timestamp":"2026-12-14T08:15:00+01:00","channel":1,"ric":"7654321",
+             "function":null,"functionChar":"","msg":"","description":"","duplicate":false,
+             "raw":"320:2010-12-13 1 7654321 x "})"},
+        {"wildcards and a level separator in the code",
+         zveiEvent("300:2010-12-13 1 1+#/\xE4 9", winter, "", {}), "leitwerk/alarm/zvei/1___ä",
+         R"({"type":"zvei","timestamp":"2026-12-14T08:15:00+01:00","channel":1,"zvei":"1+#/ä",
+             "alarmType":"9","alarmTypeText":"","description":"","duplicate":false,
+             "raw":"300:2010-12-13 1 1+#/ä 9"})"},
+        {"repeat and a stamp that is no date", duplicate, "leitwerk/alarm/zvei/12345",
+         R"({"type":"zvei","timestamp":"","channel":1,"zvei":"12345","alarmType":"2",
+             "alarmTypeText":"Sirenenalarm Feuer","description":"FF Musterstadt",
+             "duplicate":true,"raw":"300:2010-12-13 1 12345 2"})"},
+        {"empty code", zveiEvent("300:2010-12-13 1", winter, "", {}), "leitwerk/alarm/zvei/_",
+         R"({"type":"zvei","timestamp":"2026-12-14T08:15:00+01:00","channel":1,"zvei":"",
+             "alarmType":"","alarmTypeText":"","description":"","duplicate":false,
+             "raw":"300:2010-12-13 1"})"},
+    };
+    for (const PayloadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(alarmTopic("leitwerk", c.event), c.topic);
+        const std::string payload = alarmPayload(c.event);
+        EXPECT_EQ(payload.find('\n'), std::string::npos) << "compact";
+        EXPECT_EQ(parsed(payload), parsed(c.json)) << payload;
+    }
+}
+
+TEST(AlarmPayload, PrefixKeepsItsLevelsButNoWildcards) {
+    const AlarmEvent e = zveiEvent(test::zveiLine(1, 12345, 1), test::kStamp, "", {});
+    const struct {
+        const char* prefix;
+        const char* topic;
+    } cases[] = {
+        {"leitwerk", "leitwerk/alarm/zvei/12345"},
+        {"wache/nord", "wache/nord/alarm/zvei/12345"},
+        {"a/+/#", "a/_/_/alarm/zvei/12345"},
+        {"", "_/alarm/zvei/12345"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.prefix);
+        EXPECT_EQ(alarmTopic(c.prefix, e), c.topic);
+    }
+}
+
+}  // namespace
+}  // namespace lw

@@ -1,0 +1,60 @@
+// The forwarder in a process of its own, for the tests that kill it.
+// Usage: forward_child PORT QUEUE_FOLDER COUNT INTERVAL_MS [--drain]
+// Hands alarm 0 to COUNT-1 of test::mixedAlarms to the forwarder, one every INTERVAL_MS, and
+// prints "accepted <i>" once alarm() has returned for alarm i. With --drain it ends when the
+// broker has acknowledged everything; otherwise it runs until it is killed.
+#include <QCoreApplication>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "alarm_events.h"
+#include "forward/mqtt_forwarder.h"
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc < 5) {
+        std::fprintf(stderr,
+                     "Usage: forward_child PORT QUEUE_FOLDER COUNT INTERVAL_MS [--drain]\n");
+        return 2;
+    }
+    lw::MqttOptions options;
+    options.server = "127.0.0.1";
+    options.port = std::atoi(argv[1]);
+    options.prefix = "lw";
+    options.clientId = "lw-child";
+    const int count = std::atoi(argv[3]);
+    const int interval = std::atoi(argv[4]);
+    const bool drain = argc > 5 && std::string(argv[5]) == "--drain";
+
+    lw::MqttForwarder forwarder(options, "", argv[2], [](const std::string& line) {
+        std::fprintf(stderr, "%s\n", line.c_str());
+    });
+    forwarder.setMaxRetryDelay(std::chrono::seconds(1));
+    forwarder.start();
+
+    const std::vector<lw::AlarmEvent> events = lw::test::mixedEvents(count);
+    int next = 0;
+    QTimer feed;
+    feed.setInterval(interval);
+    auto finishWhenDrained = [&] {
+        if (drain && next >= count && forwarder.pending() == 0) {
+            QCoreApplication::quit();
+        }
+    };
+    QObject::connect(&feed, &QTimer::timeout, [&] {
+        if (next >= count) {
+            feed.stop();
+            finishWhenDrained();
+            return;
+        }
+        forwarder.alarm(events[static_cast<std::size_t>(next)]);
+        std::printf("accepted %d\n", next);
+        std::fflush(stdout);
+        ++next;
+    });
+    QObject::connect(&forwarder, &lw::MqttForwarder::drained, finishWhenDrained);
+    feed.start();
+    return QCoreApplication::exec();
+}

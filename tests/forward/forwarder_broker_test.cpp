@@ -1,0 +1,268 @@
+// The forwarder against a real Mosquitto broker with a real subscriber: every alarm arrives
+// once, in order, as documented; nothing is lost while the broker is away or when the
+// forwarding process is killed; the retained status follows the process.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../support/temp_dir.h"
+#include "alarm_events.h"
+#include "broker.h"
+#include "forward/alarm_payload.h"
+#include "forward/mqtt_forwarder.h"
+
+namespace lw {
+namespace {
+
+using namespace std::chrono_literals;
+using test::Received;
+
+MqttOptions optionsFor(int port) {
+    MqttOptions o;
+    o.server = "127.0.0.1";
+    o.port = port;
+    o.prefix = "lw";
+    o.clientId = "lw-test";
+    return o;
+}
+
+std::vector<Received> onTopicsUnder(const std::vector<Received>& all, const std::string& start) {
+    std::vector<Received> out;
+    for (const Received& r : all) {
+        if (r.topic.rfind(start, 0) == 0) {
+            out.push_back(r);
+        }
+    }
+    return out;
+}
+
+// Index of each received alarm in the stream, found by its server line.
+std::vector<int> streamIndexes(const std::vector<Received>& alarms, int n) {
+    std::map<std::string, int> byRaw;
+    const std::vector<AlarmEvent> events = test::mixedEvents(n);
+    for (int i = 0; i < n; ++i) {
+        byRaw[events[static_cast<std::size_t>(i)].raw] = i;
+    }
+    std::vector<int> out;
+    for (const Received& r : alarms) {
+        const QJsonObject json =
+            QJsonDocument::fromJson(QByteArray::fromStdString(r.payload)).object();
+        const auto it = byRaw.find(json["raw"].toString().toStdString());
+        out.push_back(it == byRaw.end() ? -1 : it->second);
+    }
+    return out;
+}
+
+// Every alarm 0..n-1 at least once, each first seen after all lower ones.
+void expectAllInOrder(const std::vector<int>& indexes, int n) {
+    std::vector<bool> seen(static_cast<std::size_t>(n), false);
+    int highestFirst = -1;
+    for (const int i : indexes) {
+        ASSERT_GE(i, 0) << "a message that is no alarm of the stream";
+        ASSERT_LT(i, n);
+        if (!seen[static_cast<std::size_t>(i)]) {
+            EXPECT_GT(i, highestFirst) << "alarm " << i << " came after " << highestFirst;
+            highestFirst = std::max(highestFirst, i);
+            seen[static_cast<std::size_t>(i)] = true;
+        }
+    }
+    std::string missing;
+    for (int i = 0; i < n; ++i) {
+        if (!seen[static_cast<std::size_t>(i)]) {
+            missing += " " + std::to_string(i);
+        }
+    }
+    EXPECT_EQ(missing, "") << "alarms that never arrived";
+}
+
+std::string retainedOn(int port, const std::string& topic) {
+    test::Subscriber late(port, topic);
+    std::string payload;
+    test::waitUntil([&] { return late.count() > 0; }, 5s);
+    for (const Received& r : late.messages()) {
+        if (r.retained) {
+            payload = r.payload;
+        }
+    }
+    return payload;
+}
+
+TEST(MqttForwarder, MixedStreamArrivesOnceInOrderWithTheDocumentedMessages) {
+    test::TempDir dir;
+    const int port = test::freePort();
+    test::Broker broker(dir.path(), port);
+    broker.start();
+    test::Subscriber subscriber(port, "lw/#");
+    ASSERT_TRUE(subscriber.waitSubscribed(5s));
+
+    std::vector<std::string> reports;
+    MqttForwarder forwarder(optionsFor(port), "", dir.file("state"),
+                            [&](const std::string& line) { reports.push_back(line); });
+    forwarder.start();
+    const int n = 600;
+    const std::vector<AlarmEvent> events = test::mixedEvents(n);
+    for (const AlarmEvent& e : events) {
+        forwarder.alarm(e);
+    }
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            return onTopicsUnder(subscriber.messages(), "lw/alarm/").size() >=
+                       static_cast<std::size_t>(n) &&
+                   forwarder.pending() == 0;
+        },
+        30s))
+        << onTopicsUnder(subscriber.messages(), "lw/alarm/").size() << " arrived";
+    test::waitUntil([] { return false; }, 300ms);  // anything more would come now
+
+    const std::vector<Received> all = subscriber.messages();
+    const std::vector<Received> alarms = onTopicsUnder(all, "lw/alarm/");
+    ASSERT_EQ(alarms.size(), static_cast<std::size_t>(n)) << "exactly once";
+    for (int i = 0; i < n; ++i) {
+        SCOPED_TRACE(i);
+        const auto& r = alarms[static_cast<std::size_t>(i)];
+        EXPECT_EQ(r.topic, alarmTopic("lw", events[static_cast<std::size_t>(i)]));
+        EXPECT_EQ(r.payload, alarmPayload(events[static_cast<std::size_t>(i)]));
+        EXPECT_EQ(r.qos, 1);
+        EXPECT_FALSE(r.retained);
+    }
+    EXPECT_EQ(onTopicsUnder(all, "lw/letzte").size(), static_cast<std::size_t>(n));
+    EXPECT_EQ(retainedOn(port, "lw/letzte"), alarmPayload(events.back()));
+    EXPECT_EQ(retainedOn(port, "lw/status"), "online");
+    EXPECT_TRUE(std::any_of(reports.begin(), reports.end(), [](const std::string& line) {
+        return line.find("verbunden") != std::string::npos;
+    }));
+}
+
+TEST(MqttForwarder, BrokerAwayMidStreamLosesNothingAndKeepsTheOrder) {
+    // LW_OUTAGE_SECONDS in the environment overrides the length the build gives.
+    const char* seconds = std::getenv("LW_OUTAGE_SECONDS");
+    const auto outage =
+        std::chrono::seconds(seconds != nullptr ? std::atoi(seconds) : LW_OUTAGE_SECONDS);
+    test::TempDir dir;
+    const int port = test::freePort();
+    // The subscriber's session and its QoS 1 messages outlive the broker's restart, as a
+    // receiver that must miss nothing would set it up.
+    test::Broker broker(dir.path(), port, true);
+    broker.start();
+    auto subscriber = std::make_unique<test::Subscriber>(port, "lw/alarm/#", "receiver", false);
+    ASSERT_TRUE(subscriber->waitSubscribed(5s));
+
+    std::vector<std::string> reports;
+    MqttForwarder forwarder(optionsFor(port), "", dir.file("state"),
+                            [&](const std::string& line) { reports.push_back(line); });
+    forwarder.setMaxRetryDelay(2s);
+    forwarder.start();
+    const int n = 300;
+    const std::vector<AlarmEvent> events = test::mixedEvents(n);
+    auto send = [&](int from, int to) {
+        std::chrono::nanoseconds slowest{0};
+        for (int i = from; i < to; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            forwarder.alarm(events[static_cast<std::size_t>(i)]);
+            slowest = std::max(slowest, std::chrono::steady_clock::now() - start);
+            test::waitUntil([] { return false; }, 5ms);
+        }
+        return slowest;
+    };
+    send(0, 100);
+    ASSERT_TRUE(test::waitUntil([&] { return forwarder.pending() == 0; }, 10s));
+
+    broker.stop();
+    const auto away = std::chrono::steady_clock::now();
+    ASSERT_TRUE(test::waitUntil([&] { return !forwarder.connected(); }, 5s));
+    // Alarms keep coming while the broker is away; handing one in never waits for it.
+    const auto slowest = send(100, 200);
+    EXPECT_LT(slowest, 50ms);
+    EXPECT_EQ(forwarder.pending(), 100u);
+    test::waitUntil([] { return false; }, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                              outage - (std::chrono::steady_clock::now() - away)));
+    broker.start();
+    send(200, 300);
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            const auto got = streamIndexes(subscriber->messages(), n);
+            return forwarder.pending() == 0 &&
+                   std::find(got.begin(), got.end(), n - 1) != got.end();
+        },
+        20s))
+        << forwarder.pending() << " still queued";
+    test::waitUntil([] { return false; }, 300ms);
+    expectAllInOrder(streamIndexes(subscriber->messages(), n), n);
+    EXPECT_TRUE(std::any_of(reports.begin(), reports.end(), [](const std::string& line) {
+        return line.find("nicht erreichbar") != std::string::npos;
+    }));
+}
+
+e2e::ChildOptions child(const test::TempDir& dir, int port, int count, int intervalMs, bool drain) {
+    e2e::ChildOptions options;
+    options.argv = {LW_FORWARD_CHILD, std::to_string(port), dir.file("state"),
+                    std::to_string(count), std::to_string(intervalMs)};
+    if (drain) {
+        options.argv.push_back("--drain");
+    }
+    options.workDir = dir.path();
+    options.environment = test::currentEnvironment();
+    options.stderrPath = dir.file("child.err");
+    return options;
+}
+
+TEST(MqttForwarder, StatusTurnsOfflineWhenTheProcessIsKilled) {
+    test::TempDir dir;
+    const int port = test::freePort();
+    test::Broker broker(dir.path(), port);
+    broker.start();
+    test::Subscriber subscriber(port, "lw/status");
+    ASSERT_TRUE(subscriber.waitSubscribed(5s));
+    e2e::ChildProcess forwarding(child(dir, port, 0, 50, false));
+    auto last = [&] {
+        const auto all = subscriber.messages();
+        return all.empty() ? std::string() : all.back().payload;
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return last() == "online"; }, 10s));
+    forwarding.signal(SIGKILL);
+    ASSERT_TRUE(test::waitUntil([&] { return last() == "offline"; }, 10s));
+    EXPECT_EQ(retainedOn(port, "lw/status"), "offline");
+}
+
+TEST(MqttForwarder, KilledMidStreamSendsEveryAcceptedAlarmAfterARestart) {
+    test::TempDir dir;
+    const int port = test::freePort();
+    test::Broker broker(dir.path(), port);
+    broker.start();
+    test::Subscriber subscriber(port, "lw/alarm/#");
+    ASSERT_TRUE(subscriber.waitSubscribed(5s));
+    const int n = 1000;
+    int accepted = -1;
+    {
+        e2e::ChildProcess forwarding(child(dir, port, n, 1, false));
+        while (accepted < 400) {
+            const std::optional<std::string> line = forwarding.readLine(10s);
+            ASSERT_TRUE(line) << "the forwarding process stopped accepting";
+            accepted = std::stoi(line->substr(line->find(' ') + 1));
+        }
+        forwarding.signal(SIGKILL);
+        forwarding.waitForExit(5s);
+    }
+    e2e::ChildProcess restarted(child(dir, port, 0, 10, true));
+    const std::optional<int> status = restarted.waitForExit(20s);
+    ASSERT_TRUE(status) << "the queue was not drained";
+    EXPECT_EQ(*status, 0) << e2e::describeWaitStatus(*status);
+    test::waitUntil([] { return false; }, 300ms);
+    std::vector<int> got = streamIndexes(subscriber.messages(), n);
+    // What the killed process accepted after its last line may arrive too, in order.
+    const int upTo =
+        std::max(accepted + 1, got.empty() ? 0 : *std::max_element(got.begin(), got.end()) + 1);
+    expectAllInOrder(got, upTo);
+}
+
+}  // namespace
+}  // namespace lw

@@ -1,0 +1,83 @@
+// [MQTT] in leitwerk.ini: defaults written where missing, the user's values read, numbers out
+// of range ignored; the password from the service manager's credential before the store.
+#include "settings/mqtt_options.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "../support/fake_secret_store.h"
+#include "../support/temp_dir.h"
+
+namespace lw {
+namespace {
+
+TEST(MqttOptions, ReadsTheSectionAndWritesWhatIsMissing) {
+    const std::string id = defaultMqttClientId();
+    struct Case {
+        const char* name;
+        const char* before;  // nullptr: no file
+        MqttOptions expected;
+    };
+    const Case cases[] = {
+        {"no file: forwarding off", nullptr, {"", 1883, "", false, "", "leitwerk", id, 100000}},
+        {"all set",
+         "[MQTT]\nServer=broker.lan\nPort=8883\nBenutzer=wache\nTLS=1\nCADatei=/etc/ca.pem\n"
+         "Praefix=wache/nord\nClientId=lw-1\nWarteschlange=500\n",
+         {"broker.lan", 8883, "wache", true, "/etc/ca.pem", "wache/nord", "lw-1", 500}},
+        {"out of range and empty keep the defaults",
+         "[MQTT]\nServer= 10.0.0.2 \nPort=70000\nTLS=ja\nPraefix=\nClientId=\nWarteschlange=0\n",
+         {"10.0.0.2", 1883, "", false, "", "leitwerk", id, 100000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const std::string path = dir.file("leitwerk.ini");
+        if (c.before != nullptr) {
+            std::ofstream(path, std::ios::binary) << c.before;
+        }
+        MqttOptions o;
+        EXPECT_EQ(loadMqttOptions(dir.path().string(), o), "");
+        const MqttOptions& e = c.expected;
+        EXPECT_EQ(o.server, e.server);
+        EXPECT_EQ(o.port, e.port);
+        EXPECT_EQ(o.user, e.user);
+        EXPECT_EQ(o.tls, e.tls);
+        EXPECT_EQ(o.caFile, e.caFile);
+        EXPECT_EQ(o.prefix, e.prefix);
+        EXPECT_EQ(o.clientId, e.clientId);
+        EXPECT_EQ(o.queueLimit, e.queueLimit);
+        const std::string after = test::readFile(path);
+        for (const char* key : {"Server=", "Port=", "Benutzer=", "TLS=", "CADatei=", "Praefix=",
+                                "ClientId=", "Warteschlange="}) {
+            EXPECT_NE(after.find(key), std::string::npos) << key << "\n" << after;
+        }
+        EXPECT_EQ(after.find("asswor"), std::string::npos) << "no password in the file";
+    }
+    EXPECT_EQ(id.rfind("leitwerk-", 0), 0u);
+    EXPECT_LE(id.size(), 23u);
+}
+
+TEST(MqttOptions, PasswordFromTheCredentialBeforeTheStore) {
+    test::TempDir dir;
+    test::FakeSecretStore store;
+    store.writePassword("aus-dem-speicher");
+    unsetenv("CREDENTIALS_DIRECTORY");
+    EXPECT_EQ(mqttPassword(&store).value, "aus-dem-speicher");
+    EXPECT_EQ(mqttPassword(nullptr).value, "");
+    store.available = false;
+    const MqttPassword unreadable = mqttPassword(&store);
+    EXPECT_EQ(unreadable.value, "");
+    EXPECT_NE(unreadable.problem.find("nicht erreichbar"), std::string::npos);
+
+    std::ofstream(dir.file(kMqttPasswordCredential), std::ios::binary) << "vom-dienst\n";
+    setenv("CREDENTIALS_DIRECTORY", dir.path().c_str(), 1);
+    EXPECT_EQ(mqttPassword(&store).value, "vom-dienst");
+    EXPECT_EQ(mqttPassword(nullptr).value, "vom-dienst");
+    unsetenv("CREDENTIALS_DIRECTORY");
+}
+
+}  // namespace
+}  // namespace lw
