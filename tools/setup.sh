@@ -11,6 +11,7 @@ packages=(
     clang libclang-rt-14-dev
     dpkg-dev file
     libsystemd-dev systemd
+    libmosquitto-dev mosquitto mosquitto-clients
 )
 missing=()
 for p in "${packages[@]}"; do

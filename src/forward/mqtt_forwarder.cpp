@@ -15,7 +15,7 @@ namespace {
 
 // Alarms handed to the broker client before the first of them is acknowledged: enough to
 // keep the link busy, few enough that a reconnect resends little.
-constexpr std::size_t kWindow = 32;
+constexpr std::size_t kWindow = 64;
 constexpr int kKeepAliveSeconds = 30;
 // The select() of one round of the network loop: bounds how long the end waits for it.
 constexpr int kLoopMs = 100;

@@ -1,0 +1,239 @@
+// leitwerk-mqtt-bench: alarms through the MQTT forwarder to a real Mosquitto broker on a free
+// port of 127.0.0.1, received by real subscribers in this process.
+//   throughput  N alarms handed in at once, until every subscriber has all of them;
+//               with 1 and with 50 subscribers
+//   latency     alarms handed in at a steady rate; alarm() to the subscriber's callback,
+//               median and 99th percentile
+//   memory      the resident memory of this process while 1,000,000 alarms go through
+// Usage: leitwerk-mqtt-bench [ALARMS_FOR_THROUGHPUT] [ALARMS_FOR_MEMORY]
+#include <mosquitto.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "../tests/forward/alarm_events.h"
+#include "../tests/forward/broker.h"
+#include "../tests/support/temp_dir.h"
+#include "forward/mqtt_forwarder.h"
+#include "resident_memory.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// Counts what arrives and notes when each alarm of the stream arrived.
+class Receiver {
+  public:
+    Receiver(int port, const std::unordered_map<std::string, int>* index, int n)
+        : m_index(index), m_arrival(static_cast<std::size_t>(n)) {
+        m_mosq = mosquitto_new(nullptr, true, this);
+        mosquitto_connect_callback_set(m_mosq, [](mosquitto* m, void*, int rc) {
+            if (rc == 0) {
+                mosquitto_subscribe(m, nullptr, "lw/alarm/#", 1);
+            }
+        });
+        mosquitto_subscribe_callback_set(m_mosq, [](mosquitto*, void* self, int, int, const int*) {
+            static_cast<Receiver*>(self)->m_subscribed = true;
+        });
+        mosquitto_message_callback_set(m_mosq, &Receiver::onMessage);
+        mosquitto_connect(m_mosq, "127.0.0.1", port, 60);
+        mosquitto_loop_start(m_mosq);
+    }
+    ~Receiver() {
+        mosquitto_disconnect(m_mosq);
+        mosquitto_loop_stop(m_mosq, false);
+        mosquitto_destroy(m_mosq);
+    }
+    bool subscribed() const { return m_subscribed; }
+    long count() const { return m_count; }
+    Clock::time_point arrival(int i) const { return m_arrival[static_cast<std::size_t>(i)]; }
+
+  private:
+    static void onMessage(mosquitto*, void* self, const mosquitto_message* message) {
+        const auto now = Clock::now();
+        auto* r = static_cast<Receiver*>(self);
+        ++r->m_count;
+        if (r->m_index == nullptr) {
+            return;
+        }
+        // The server's line identifies the alarm.
+        const std::string payload(static_cast<const char*>(message->payload),
+                                  static_cast<std::size_t>(message->payloadlen));
+        const auto start = payload.find("\"raw\":\"");
+        if (start == std::string::npos) {
+            return;
+        }
+        const auto end = payload.find('"', start + 7);
+        const auto it = r->m_index->find(payload.substr(start + 7, end - start - 7));
+        if (it != r->m_index->end()) {
+            r->m_arrival[static_cast<std::size_t>(it->second)] = now;
+        }
+    }
+
+    mosquitto* m_mosq = nullptr;
+    const std::unordered_map<std::string, int>* m_index;
+    std::vector<Clock::time_point> m_arrival;
+    std::atomic<long> m_count{0};
+    std::atomic<bool> m_subscribed{false};
+};
+
+// Runs the event loop until `done`: unlike a poll with sleeps, the forwarder's queued calls
+// run as soon as they arrive.
+bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    if (done()) {
+        return true;
+    }
+    QEventLoop loop;
+    QTimer check;
+    const auto end = Clock::now() + timeout;
+    QObject::connect(&check, &QTimer::timeout, [&] {
+        if (done() || Clock::now() > end) {
+            loop.quit();
+        }
+    });
+    check.start(1);
+    loop.exec();
+    return done();
+}
+
+lw::MqttOptions options(int port) {
+    lw::MqttOptions o;
+    o.server = "127.0.0.1";
+    o.port = port;
+    o.prefix = "lw";
+    o.clientId = "lw-bench";
+    o.queueLimit = 10'000'000;
+    return o;
+}
+
+struct Stream {
+    std::vector<lw::AlarmEvent> events;
+    std::unordered_map<std::string, int> index;
+};
+
+Stream stream(int n) {
+    Stream s;
+    s.events = lw::test::mixedEvents(n);
+    for (int i = 0; i < n; ++i) {
+        s.index[s.events[static_cast<std::size_t>(i)].raw] = i;
+    }
+    return s;
+}
+
+void throughput(int port, const lw::test::TempDir& dir, const Stream& s, int subscribers) {
+    const int n = static_cast<int>(s.events.size());
+    std::vector<std::unique_ptr<Receiver>> receivers;
+    for (int i = 0; i < subscribers; ++i) {
+        receivers.push_back(std::make_unique<Receiver>(port, nullptr, n));
+    }
+    waitFor(
+        [&] {
+            return std::all_of(receivers.begin(), receivers.end(),
+                               [](const auto& r) { return r->subscribed(); });
+        },
+        20s);
+    lw::MqttForwarder forwarder(options(port), "", dir.file("queue-" + std::to_string(subscribers)),
+                                nullptr);
+    forwarder.start();
+    waitFor([&] { return forwarder.connected(); }, 10s);
+    const auto start = Clock::now();
+    for (const lw::AlarmEvent& e : s.events) {
+        forwarder.alarm(e);
+    }
+    const auto handedIn = Clock::now();
+    const bool all = waitFor(
+        [&] {
+            return std::all_of(receivers.begin(), receivers.end(),
+                               [n](const auto& r) { return r->count() >= n; });
+        },
+        600s);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    std::printf(
+        "throughput, %2d subscriber(s): %d alarms in %.2f s = %.0f alarms/s (%s); "
+        "handing all in took %.1f ms\n",
+        subscribers, n, seconds, n / seconds, all ? "all arrived" : "NOT ALL ARRIVED",
+        std::chrono::duration<double, std::milli>(handedIn - start).count());
+}
+
+void latency(int port, const lw::test::TempDir& dir, const Stream& s, int rate) {
+    const int n = static_cast<int>(s.events.size());
+    Receiver receiver(port, &s.index, n);
+    waitFor([&] { return receiver.subscribed(); }, 10s);
+    lw::MqttForwarder forwarder(options(port), "", dir.file("queue-latency"), nullptr);
+    forwarder.start();
+    waitFor([&] { return forwarder.connected(); }, 10s);
+    std::vector<Clock::time_point> sent(static_cast<std::size_t>(n));
+    const auto period = std::chrono::nanoseconds(1'000'000'000 / rate);
+    const auto start = Clock::now();
+    for (int i = 0; i < n; ++i) {
+        waitFor([&] { return Clock::now() >= start + i * period; }, 10s);
+        sent[static_cast<std::size_t>(i)] = Clock::now();
+        forwarder.alarm(s.events[static_cast<std::size_t>(i)]);
+    }
+    waitFor([&] { return receiver.count() >= n; }, 60s);
+    std::vector<double> ms;
+    for (int i = 0; i < n; ++i) {
+        ms.push_back(std::chrono::duration<double, std::milli>(receiver.arrival(i) -
+                                                               sent[static_cast<std::size_t>(i)])
+                         .count());
+    }
+    std::sort(ms.begin(), ms.end());
+    std::printf("latency at %d alarms/s, %d alarms: median %.2f ms, p99 %.2f ms, max %.2f ms\n",
+                rate, n, ms[ms.size() / 2], ms[ms.size() * 99 / 100], ms.back());
+}
+
+void memory(int port, const lw::test::TempDir& dir, int n) {
+    Receiver receiver(port, nullptr, 0);
+    waitFor([&] { return receiver.subscribed(); }, 10s);
+    lw::MqttForwarder forwarder(options(port), "", dir.file("queue-memory"), nullptr);
+    forwarder.start();
+    waitFor([&] { return forwarder.connected(); }, 10s);
+    const std::vector<lw::AlarmEvent> events = lw::test::mixedEvents(3000);
+    const int step = n / 10;
+    std::printf("memory, %d alarms through the forwarder (resident, MiB):", n);
+    for (int i = 0; i < n; ++i) {
+        forwarder.alarm(events[static_cast<std::size_t>(i % 3000)]);
+        if (forwarder.pending() > 2000) {
+            waitFor([&] { return forwarder.pending() < 500; }, 60s);
+        }
+        if ((i + 1) % step == 0) {
+            waitFor([&] { return forwarder.pending() == 0; }, 60s);
+            std::printf(" %.1f", static_cast<double>(lw::bench::residentBytes()) / (1 << 20));
+            std::fflush(stdout);
+        }
+    }
+    waitFor([&] { return receiver.count() >= n; }, 60s);
+    std::printf("\n  (%ld received)\n", receiver.count());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const int n = argc > 1 ? std::atoi(argv[1]) : 20000;
+    const int big = argc > 2 ? std::atoi(argv[2]) : 1'000'000;
+    mosquitto_lib_init();
+    lw::test::TempDir dir;
+    const int port = lw::test::freePort();
+    lw::test::Broker broker(dir.path(), port);
+    broker.start();
+    const Stream s = stream(n);
+    throughput(port, dir, s, 1);
+    throughput(port, dir, s, 50);
+    latency(port, dir, stream(2000), 500);
+    memory(port, dir, big);
+    return 0;
+}
