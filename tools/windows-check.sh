@@ -23,7 +23,7 @@ all | --syntax-only | --tests-only) ;;
 esac
 
 packages=(cmake make g++-mingw-w64-x86-64-posix wine64 wine googletest qt6-base-dev
-    qtkeychain-qt6-dev)
+    qtkeychain-qt6-dev libmosquitto-dev)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -48,6 +48,8 @@ syntax_check() {
     # search path: a folder of its own makes <qt6keychain/keychain.h> found alone.
     mkdir -p "$work/include"
     ln -s /usr/include/qt6keychain "$work/include/qt6keychain"
+    # The same for mosquitto.h (libmosquitto-dev), the broker client of src/forward.
+    ln -s /usr/include/mosquitto.h "$work/include/mosquitto.h"
     # The flags of the top-level CMakeLists.txt; Qt's CMake adds UNICODE on Windows. Qt and
     # QtKeychain are system headers there too. File-specific definitions: the version number
     # of command_options.cpp, any; not the Secret Service lock check

@@ -92,8 +92,18 @@ void MqttForwarder::say(const std::string& line) {
     }
 }
 
+void MqttForwarder::openQueue() {
+    if (!m_queueOpen) {
+        m_queueOpen = true;
+        m_queue.open();
+    }
+}
+
 void MqttForwarder::start() {
-    m_queue.open();
+    if (m_mosq != nullptr) {
+        return;
+    }
+    openQueue();
     static std::once_flag libraryReady;
     std::call_once(libraryReady, [] { mosquitto_lib_init(); });
 
@@ -239,6 +249,8 @@ void MqttForwarder::published(int mid) {
 }
 
 void MqttForwarder::alarm(const AlarmEvent& event) {
+    // An alarm before start() is kept all the same, after what an earlier run left.
+    openQueue();
     m_queue.push(alarmTopic(m_prefix, event), alarmPayload(event));
     scheduleSync();
     pump();

@@ -44,7 +44,7 @@ class MqttForwarder final : public QObject, public AlarmSink {
     // thread; what is not yet acknowledged stays in the queue for the next start.
     ~MqttForwarder() override;
 
-    // Takes over the queue an earlier run left and starts connecting.
+    // Takes over the queue an earlier run left and starts connecting; once.
     void start();
 
     // Appends the alarm to the queue; never waits for the broker.
@@ -64,6 +64,7 @@ class MqttForwarder final : public QObject, public AlarmSink {
     static void onConnectCallback(mosquitto* mosq, void* self, int rc);
     static void onPublishCallback(mosquitto* mosq, void* self, int mid);
 
+    void openQueue();
     void runNetwork();
     void connectedNow(int rc);
     void lostConnection();
@@ -91,6 +92,7 @@ class MqttForwarder final : public QObject, public AlarmSink {
     std::vector<int> m_closingAcks;  // under m_waitMutex
 
     // Event thread only.
+    bool m_queueOpen = false;
     bool m_connected = false;
     bool m_outageReported = false;
     int m_refusedReported = 0;
