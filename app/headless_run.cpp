@@ -7,7 +7,6 @@
 #include "client_app.h"
 #include "file_locations.h"
 #include "headless/console_face.h"
-#include "headless/console_text.h"
 #include "headless/credential_password.h"
 #include "headless/guarded_core_application.h"
 #include "headless/service_notify.h"
@@ -71,7 +70,8 @@ int runWithoutWindow(int& argc, char** argv, const CommandOptions& options) {
         std::fprintf(stderr, "leitwerk: Fehler beim Start: %s\n", e.what());
         return 1;
     }
-    notify.ready(singleLine(client.controls().lblInfo->text()));
+    // The info line follows as the status as soon as the first attempt shows it.
+    notify.ready("Gestartet - Verbindung zu FUNKWART wird aufgebaut");
     const int code = QCoreApplication::exec();
     notify.stopping();
     face.flush();
