@@ -122,6 +122,15 @@ void DiskQueue::startNewFile() {
     m_end = kHeaderSize;
 }
 
+void DiskQueue::setAside(const QString& dataPath) {
+    // Not ours, damaged at the start or not readable: kept for a look, never sent.
+    const QString aside =
+        dataPath + ".defekt-" + QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss");
+    QFile::rename(dataPath, aside);
+    say("MQTT-Warteschlange " + dataPath.toStdString() + " unlesbar, beiseitegelegt als " +
+        aside.toStdString());
+}
+
 void DiskQueue::open() {
     const QDir dir(QString::fromStdString(m_folder));
     dir.mkpath(".");
@@ -144,7 +153,8 @@ void DiskQueue::open() {
     std::vector<std::pair<qint64, qint64>> records;  // offset, size
     std::vector<qint64> dropped;
     QFile data(dataPath);
-    if (data.open(QIODevice::ReadWrite)) {
+    qint64 cutAt = -1;
+    if (data.open(QIODevice::ReadOnly)) {
         const QByteArray head = data.read(kHeaderSize);
         if (head.size() == kHeaderSize && head.startsWith(QByteArray(kDataMagic, 4)) &&
             get(head.constData() + 4, 4) == kVersion) {
@@ -167,7 +177,7 @@ void DiskQueue::open() {
                     // Cut off by a crash: new records go where it began.
                     say("MQTT-Warteschlange: unvollständigen Eintrag am Ende von " +
                         dataPath.toStdString() + " verworfen");
-                    data.resize(at);
+                    cutAt = at;
                     break;
                 }
                 if (get(body.constData(), 2) == kDropMark && length == 10) {
@@ -179,17 +189,19 @@ void DiskQueue::open() {
             }
             m_end = at;
         } else if (data.size() > 0) {
-            // Not ours, or damaged at the start: kept aside for a look, never sent.
             data.close();
-            const QString aside =
-                dataPath + ".defekt-" + QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss");
-            QFile::rename(dataPath, aside);
-            say("MQTT-Warteschlange " + dataPath.toStdString() + " unlesbar, beiseitegelegt als " +
-                aside.toStdString());
+            setAside(dataPath);
         }
+    } else if (data.exists()) {
+        // Replacing it with a new queue would lose what it holds.
+        setAside(dataPath);
     }
     if (data.isOpen()) {
         data.close();
+    }
+    // New records must not follow the torn one; failing that, rewrite() makes a clean file.
+    if (cutAt >= 0 && !QFile::resize(dataPath, cutAt)) {
+        m_writeFailed = true;
     }
     if (m_end < kHeaderSize) {
         startNewFile();

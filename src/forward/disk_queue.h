@@ -75,6 +75,7 @@ class DiskQueue {
     bool rewrite();
     bool writePosition();
     void startNewFile();
+    void setAside(const QString& dataPath);
     void dropOldestWaiting();
     void say(const std::string& line);
 
