@@ -234,34 +234,48 @@ TEST(MqttForwarder, StatusTurnsOfflineWhenTheProcessIsKilled) {
 }
 
 TEST(MqttForwarder, KilledMidStreamSendsEveryAcceptedAlarmAfterARestart) {
-    test::TempDir dir;
-    const int port = test::freePort();
-    test::Broker broker(dir.path(), port);
-    broker.start();
-    test::Subscriber subscriber(port, "lw/alarm/#");
-    ASSERT_TRUE(subscriber.waitSubscribed(5s));
-    const int n = 1000;
-    int accepted = -1;
-    {
-        e2e::ChildProcess forwarding(child(dir, port, n, 1, false));
-        while (accepted < 400) {
-            const std::optional<std::string> line = forwarding.readLine(10s);
-            ASSERT_TRUE(line) << "the forwarding process stopped accepting";
-            accepted = std::stoi(line->substr(line->find(' ') + 1));
+    // With the broker up, the killed process leaves alarms in flight; with the broker away,
+    // everything it accepted is only in the queue file.
+    for (const bool brokerUp : {true, false}) {
+        SCOPED_TRACE(brokerUp ? "broker up" : "broker away until the restart");
+        test::TempDir dir;
+        const int port = test::freePort();
+        test::Broker broker(dir.path(), port);
+        std::unique_ptr<test::Subscriber> subscriber;
+        auto subscribe = [&] {
+            broker.start();
+            subscriber = std::make_unique<test::Subscriber>(port, "lw/alarm/#");
+            return subscriber->waitSubscribed(5s);
+        };
+        if (brokerUp) {
+            ASSERT_TRUE(subscribe());
         }
-        forwarding.signal(SIGKILL);
-        forwarding.waitForExit(5s);
+        const int n = 1000;
+        int accepted = -1;
+        {
+            e2e::ChildProcess forwarding(child(dir, port, n, 1, false));
+            while (accepted < 400) {
+                const std::optional<std::string> line = forwarding.readLine(10s);
+                ASSERT_TRUE(line) << "the forwarding process stopped accepting";
+                accepted = std::stoi(line->substr(line->find(' ') + 1));
+            }
+            forwarding.signal(SIGKILL);
+            forwarding.waitForExit(5s);
+        }
+        if (!brokerUp) {
+            ASSERT_TRUE(subscribe());
+        }
+        e2e::ChildProcess restarted(child(dir, port, 0, 10, true));
+        const std::optional<int> status = restarted.waitForExit(20s);
+        ASSERT_TRUE(status) << "the queue was not drained";
+        EXPECT_EQ(*status, 0) << e2e::describeWaitStatus(*status);
+        test::waitUntil([] { return false; }, 300ms);
+        const std::vector<int> got = streamIndexes(subscriber->messages(), n);
+        // What the killed process accepted after its last line may arrive too, in order.
+        const int upTo =
+            std::max(accepted + 1, got.empty() ? 0 : *std::max_element(got.begin(), got.end()) + 1);
+        expectAllInOrder(got, upTo);
     }
-    e2e::ChildProcess restarted(child(dir, port, 0, 10, true));
-    const std::optional<int> status = restarted.waitForExit(20s);
-    ASSERT_TRUE(status) << "the queue was not drained";
-    EXPECT_EQ(*status, 0) << e2e::describeWaitStatus(*status);
-    test::waitUntil([] { return false; }, 300ms);
-    std::vector<int> got = streamIndexes(subscriber.messages(), n);
-    // What the killed process accepted after its last line may arrive too, in order.
-    const int upTo =
-        std::max(accepted + 1, got.empty() ? 0 : *std::max_element(got.begin(), got.end()) + 1);
-    expectAllInOrder(got, upTo);
 }
 
 }  // namespace
