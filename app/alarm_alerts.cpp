@@ -1,7 +1,6 @@
 #include "alarm_alerts.h"
 
 #include "alerting/alarm_notice.h"
-#include "alerting/command_runner.h"
 #include "core/cp1252.h"
 #include "problem_report.h"
 
@@ -30,7 +29,7 @@ void AlarmAlerts::alarm(const AlarmEvent& event) {
     }
     std::vector<std::string> failures;
     for (const AlarmCommand& command : actions.commands) {
-        if (const QString failure = startCommand(command); !failure.isEmpty()) {
+        if (const QString failure = m_commands.start(command); !failure.isEmpty()) {
             failures.push_back(toCp1252(failure));
         }
     }

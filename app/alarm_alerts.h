@@ -7,6 +7,8 @@
 
 #include "alarms/alarm_event.h"
 #include "alerting/alarm_rules.h"
+#include "alerting/command_runner.h"
+#include "core/clock.h"
 #include "core/control_kinds.h"
 
 namespace lw {
@@ -21,8 +23,8 @@ struct AlertOutputs {
 
 class AlarmAlerts final : public AlarmSink {
   public:
-    AlarmAlerts(std::string folder, TextControl& infoLine)
-        : m_folder(std::move(folder)), m_infoLine(infoLine) {}
+    AlarmAlerts(std::string folder, TextControl& infoLine, const Clock& clock)
+        : m_folder(std::move(folder)), m_infoLine(infoLine), m_commands(clock) {}
 
     void setOutputs(AlertOutputs outputs) { m_outputs = std::move(outputs); }
     // Reads alarme.csv; its problems go to standard error and the info line.
@@ -37,6 +39,7 @@ class AlarmAlerts final : public AlarmSink {
     TextControl& m_infoLine;
     AlertOutputs m_outputs;
     AlarmRules m_rules;
+    CommandRunner m_commands;
 };
 
 }  // namespace lw

@@ -1,11 +1,14 @@
 #include "client_app.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <algorithm>
 #include <cstdio>
 #include <exception>
 
+#include "core/text.h"
 #include "ui/dialogs.h"
 #include "ui/guarded_application.h"
 
@@ -90,6 +93,8 @@ void ClientApp::StartUp() {
     m_names = std::make_unique<AlarmNames>(m_state.AppDir, *m_dispatcher, *m_controls->lblInfo);
     m_names->start();
     startSilenceWatches();
+    // Forwarding first: an alarm is on disk for the broker before any action of it runs.
+    startForwarding();
     startAlerts();
     const Stamp now = m_clock.now();
     m_state.OutputLine = "\r\n  Start " + m_state.TitleText + " " + now.date + " " + now.time;
@@ -133,7 +138,7 @@ void ClientApp::startSilenceWatches() {
 }
 
 void ClientApp::startAlerts() {
-    m_alerts = std::make_unique<AlarmAlerts>(m_state.AppDir, *m_controls->lblInfo);
+    m_alerts = std::make_unique<AlarmAlerts>(m_state.AppDir, *m_controls->lblInfo, m_clock);
     if (m_window) {
         m_desktopAlerts = std::make_unique<DesktopAlerts>(
             *m_window, [this] { return linkState(); }, m_alertOptions.sound);
@@ -144,6 +149,40 @@ void ClientApp::startAlerts() {
     }
     m_alerts->start();
     m_alarms.add(m_alerts.get());
+}
+
+void ClientApp::startForwarding() {
+    MqttOptions options;
+    if (const std::string problem = loadMqttOptions(m_state.AppDir, options); !problem.empty()) {
+        std::fprintf(stderr, "leitwerk: %s\n", problem.c_str());
+    }
+    if (!options.enabled()) {
+        return;
+    }
+    KeychainSecretStore store(QStringLiteral("Leitwerk Telnet-Client"),
+                              QString::fromLatin1(kMqttPasswordKey));
+    // A service has no secret store: there the credential alone, and no complaint about the
+    // store in AW.dat at every start.
+    const bool storeReachable =
+        m_face == Face::Window || qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS");
+    MqttPassword password = mqttPassword(storeReachable ? &store : nullptr);
+    if (!password.problem.empty()) {
+        logNotice(password.problem);
+    }
+    // The queue lives beside AW.dat: the state folder of a service, the data folder of a user.
+    const std::string folder =
+        QFileInfo(QString::fromStdString(m_logPath)).absoluteDir().absolutePath().toStdString();
+    m_forwarder =
+        std::make_unique<MqttForwarder>(options, std::move(password.value), folder,
+                                        [this](const std::string& line) { logNotice(line); });
+    m_forwarder->start();
+    m_alarms.add(m_forwarder.get());
+}
+
+void ClientApp::logNotice(const std::string& text) {
+    const Stamp now = m_clock.now();
+    m_state.OutputLine = now.date + " " + now.time + " - " + w1252(text);
+    m_held.run([this] { m_output->showAndAlwaysLog(); });
 }
 
 LinkState ClientApp::linkState() const {

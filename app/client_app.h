@@ -27,6 +27,7 @@
 #include "core/program_state.h"
 #include "desktop_alerts.h"
 #include "event_bindings.h"
+#include "forward/mqtt_forwarder.h"
 #include "model_receive_display.h"
 #include "receive_drive.h"
 #include "settings/leitwerk_ini.h"
@@ -90,6 +91,8 @@ class ClientApp {
     AlarmAlerts& alerts() { return *m_alerts; }
     // Only with Face::Window.
     DesktopAlerts& desktopAlerts() { return *m_desktopAlerts; }
+    // Null unless [MQTT] names a broker.
+    MqttForwarder* forwarder() { return m_forwarder.get(); }
     // Where the radio-silence warning goes besides the info line and the log (tray,
     // notification); title and text in UTF-8.
     void setSilenceAlert(RadioSilence::Alert alert) { m_silenceAlert = std::move(alert); }
@@ -106,6 +109,10 @@ class ClientApp {
     void endProgram();
     void startSilenceWatches();
     void startAlerts();
+    void startForwarding();
+    // A line of the client's own about itself (UTF-8): in the list and in AW.dat, whatever
+    // the log switch says.
+    void logNotice(const std::string& text);
     LinkState linkState() const;
 
     ProgramState m_state;
@@ -148,6 +155,8 @@ class ClientApp {
     std::unique_ptr<AlarmAlerts> m_alerts;
     // Only with Face::Window.
     std::unique_ptr<DesktopAlerts> m_desktopAlerts;
+    // Only when [MQTT] names a broker.
+    std::unique_ptr<MqttForwarder> m_forwarder;
 };
 
 }  // namespace lw

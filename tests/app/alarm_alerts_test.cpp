@@ -25,7 +25,7 @@ class AlarmAlertsTest : public ::testing::Test {
 
     void start(const std::string& rules) {
         std::ofstream(dir.file("alarme.csv"), std::ios::binary) << rules;
-        alerts = std::make_unique<AlarmAlerts>(dir.path().string(), info);
+        alerts = std::make_unique<AlarmAlerts>(dir.path().string(), info, clock);
         alerts->setOutputs(
             {[this](const QString& file) { done.push_back("ton " + file.toStdString()); },
              [this](const QString& title, const QString& body) {
@@ -87,7 +87,7 @@ TEST_F(AlarmAlertsTest, RulesActOnceForRepeatsAndOnlyOnMatchingText) {
 }
 
 TEST_F(AlarmAlertsTest, WithoutAlarmeCsvNothingButTheTrayHearsOfAlarms) {
-    alerts = std::make_unique<AlarmAlerts>(dir.path().string(), info);
+    alerts = std::make_unique<AlarmAlerts>(dir.path().string(), info, clock);
     alerts->setOutputs({{}, {}, {}, [this](const AlarmEvent& e) { done.push_back(e.code); }});
     alerts->start();
     fanout.add(alerts.get());
