@@ -27,68 +27,16 @@
 #include "../tests/forward/broker.h"
 #include "../tests/support/temp_dir.h"
 #include "forward/mqtt_forwarder.h"
+#include "mqtt_receiver.h"
 #include "resident_memory.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using lw::bench::MqttReceiver;
 using namespace std::chrono_literals;
 
-// Counts what arrives and notes when each alarm of the stream arrived.
-class Receiver {
-  public:
-    Receiver(int port, const std::unordered_map<std::string, int>* index, int n)
-        : m_index(index), m_arrival(static_cast<std::size_t>(n)) {
-        m_mosq = mosquitto_new(nullptr, true, this);
-        mosquitto_connect_callback_set(m_mosq, [](mosquitto* m, void*, int rc) {
-            if (rc == 0) {
-                mosquitto_subscribe(m, nullptr, "lw/alarm/#", 1);
-            }
-        });
-        mosquitto_subscribe_callback_set(m_mosq, [](mosquitto*, void* self, int, int, const int*) {
-            static_cast<Receiver*>(self)->m_subscribed = true;
-        });
-        mosquitto_message_callback_set(m_mosq, &Receiver::onMessage);
-        mosquitto_connect(m_mosq, "127.0.0.1", port, 60);
-        mosquitto_loop_start(m_mosq);
-    }
-    ~Receiver() {
-        mosquitto_disconnect(m_mosq);
-        mosquitto_loop_stop(m_mosq, false);
-        mosquitto_destroy(m_mosq);
-    }
-    bool subscribed() const { return m_subscribed; }
-    long count() const { return m_count; }
-    Clock::time_point arrival(int i) const { return m_arrival[static_cast<std::size_t>(i)]; }
-
-  private:
-    static void onMessage(mosquitto*, void* self, const mosquitto_message* message) {
-        const auto now = Clock::now();
-        auto* r = static_cast<Receiver*>(self);
-        ++r->m_count;
-        if (r->m_index == nullptr) {
-            return;
-        }
-        // The server's line identifies the alarm.
-        const std::string payload(static_cast<const char*>(message->payload),
-                                  static_cast<std::size_t>(message->payloadlen));
-        const auto start = payload.find("\"raw\":\"");
-        if (start == std::string::npos) {
-            return;
-        }
-        const auto end = payload.find('"', start + 7);
-        const auto it = r->m_index->find(payload.substr(start + 7, end - start - 7));
-        if (it != r->m_index->end()) {
-            r->m_arrival[static_cast<std::size_t>(it->second)] = now;
-        }
-    }
-
-    mosquitto* m_mosq = nullptr;
-    const std::unordered_map<std::string, int>* m_index;
-    std::vector<Clock::time_point> m_arrival;
-    std::atomic<long> m_count{0};
-    std::atomic<bool> m_subscribed{false};
-};
+constexpr const char* kFilter = "lw/alarm/#";
 
 // Runs the event loop until `done`: unlike a poll with sleeps, the forwarder's queued calls
 // run as soon as they arrive.
@@ -135,9 +83,9 @@ Stream stream(int n) {
 
 void throughput(int port, const lw::test::TempDir& dir, const Stream& s, int subscribers) {
     const int n = static_cast<int>(s.events.size());
-    std::vector<std::unique_ptr<Receiver>> receivers;
+    std::vector<std::unique_ptr<MqttReceiver>> receivers;
     for (int i = 0; i < subscribers; ++i) {
-        receivers.push_back(std::make_unique<Receiver>(port, nullptr, n));
+        receivers.push_back(std::make_unique<MqttReceiver>(port, kFilter));
     }
     waitFor(
         [&] {
@@ -170,7 +118,14 @@ void throughput(int port, const lw::test::TempDir& dir, const Stream& s, int sub
 
 void latency(int port, const lw::test::TempDir& dir, const Stream& s, int rate) {
     const int n = static_cast<int>(s.events.size());
-    Receiver receiver(port, &s.index, n);
+    // The server's line identifies the alarm.
+    std::vector<Clock::time_point> arrival(static_cast<std::size_t>(n));
+    MqttReceiver receiver(port, kFilter, [&](std::string_view payload, Clock::time_point at) {
+        const auto it = s.index.find(std::string(lw::bench::jsonText(payload, "raw")));
+        if (it != s.index.end()) {
+            arrival[static_cast<std::size_t>(it->second)] = at;
+        }
+    });
     waitFor([&] { return receiver.subscribed(); }, 10s);
     lw::MqttForwarder forwarder(options(port), "", dir.file("queue-latency"), nullptr);
     forwarder.start();
@@ -186,8 +141,8 @@ void latency(int port, const lw::test::TempDir& dir, const Stream& s, int rate) 
     waitFor([&] { return receiver.count() >= n; }, 60s);
     std::vector<double> ms;
     for (int i = 0; i < n; ++i) {
-        ms.push_back(std::chrono::duration<double, std::milli>(receiver.arrival(i) -
-                                                               sent[static_cast<std::size_t>(i)])
+        ms.push_back(std::chrono::duration<double, std::milli>(
+                         arrival[static_cast<std::size_t>(i)] - sent[static_cast<std::size_t>(i)])
                          .count());
     }
     std::sort(ms.begin(), ms.end());
@@ -196,7 +151,7 @@ void latency(int port, const lw::test::TempDir& dir, const Stream& s, int rate) 
 }
 
 void memory(int port, const lw::test::TempDir& dir, int n) {
-    Receiver receiver(port, nullptr, 0);
+    MqttReceiver receiver(port, kFilter);
     waitFor([&] { return receiver.subscribed(); }, 10s);
     lw::MqttForwarder forwarder(options(port), "", dir.file("queue-memory"), nullptr);
     forwarder.start();

@@ -5,8 +5,10 @@
 
 namespace lw::bench {
 
-long residentBytes() {
-    std::ifstream status("/proc/self/status");
+namespace {
+
+long residentBytesIn(const std::string& statusPath) {
+    std::ifstream status(statusPath);
     std::string key;
     while (status >> key) {
         if (key == "VmRSS:") {
@@ -17,6 +19,16 @@ long residentBytes() {
         status.ignore(4096, '\n');
     }
     return -1;
+}
+
+}  // namespace
+
+long residentBytes() {
+    return residentBytesIn("/proc/self/status");
+}
+
+long residentBytesOf(int pid) {
+    return residentBytesIn("/proc/" + std::to_string(pid) + "/status");
 }
 
 }  // namespace lw::bench
