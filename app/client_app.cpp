@@ -1,14 +1,11 @@
 #include "client_app.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <algorithm>
 #include <cstdio>
 #include <exception>
 
-#include "core/text.h"
 #include "ui/dialogs.h"
 #include "ui/guarded_application.h"
 
@@ -92,10 +89,7 @@ void ClientApp::StartUp() {
     // Beside telnet.ini, once it is known to be there; before anything is received.
     m_names = std::make_unique<AlarmNames>(m_state.AppDir, *m_dispatcher, *m_controls->lblInfo);
     m_names->start();
-    startSilenceWatches();
-    // Forwarding first: an alarm is on disk for the broker before any action of it runs.
-    startForwarding();
-    startAlerts();
+    startAlarmServices();
     const Stamp now = m_clock.now();
     m_state.OutputLine = "\r\n  Start " + m_state.TitleText + " " + now.date + " " + now.time;
     // An unwritable AW.dat must not keep an unattended client from receiving alarms: the
@@ -110,90 +104,16 @@ void ClientApp::StartUp() {
     }
 }
 
-void ClientApp::startSilenceWatches() {
-    if (const std::string problem = loadAlertOptions(m_state.AppDir, m_alertOptions);
-        !problem.empty()) {
-        std::fprintf(stderr, "leitwerk: %s\n", problem.c_str());
-    }
-    m_alarms.setRepeatSeconds(m_alertOptions.repeatSeconds);
+void ClientApp::startAlarmServices() {
     const ClientParts parts{m_state,       *m_controls, *m_output,
                             *m_dialogs,    m_clock,     m_link,
                             *m_dispatcher, m_held,      [this] { endProgram(); }};
-    m_connectionSilence = std::make_unique<ConnectionSilence>(
-        parts, *m_sequence, m_alertOptions.connectionSilenceMinutes);
-    m_radioSilence =
-        std::make_unique<RadioSilence>(parts, m_alertOptions.radioSilenceMinutes,
-                                       [this](const std::string& title, const std::string& text) {
-                                           if (m_silenceAlert) {
-                                               m_silenceAlert(title, text);
-                                           }
-                                       });
-    const EventBinding tick =
-        guarded("tmrStille_Timer", &m_silenceTimer, EventKind::Tick, [this](QEvent*) {
-            m_connectionSilence->tick();
-            m_radioSilence->tick();
-        });
+    m_alarmServices =
+        std::make_unique<AlarmServices>(parts, *m_sequence, m_alarms, m_window.get(), m_logPath);
+    const EventBinding tick = guarded("tmrStille_Timer", &m_silenceTimer, EventKind::Tick,
+                                      [this](QEvent*) { m_alarmServices->tick(); });
     QObject::connect(&m_silenceTimer, &QTimer::timeout, [run = tick.run] { run(nullptr); });
     m_silenceTimer.start(std::max(1, 1000 / m_timerDivisor));
-}
-
-void ClientApp::startAlerts() {
-    m_alerts = std::make_unique<AlarmAlerts>(m_state.AppDir, *m_controls->lblInfo, m_clock);
-    if (m_window) {
-        m_desktopAlerts = std::make_unique<DesktopAlerts>(
-            *m_window, [this] { return linkState(); }, m_alertOptions.sound);
-        m_alerts->setOutputs(m_desktopAlerts->outputs());
-        setSilenceAlert([this](const std::string& title, const std::string& text) {
-            m_desktopAlerts->warn(QString::fromStdString(title), QString::fromStdString(text));
-        });
-    }
-    m_alerts->start();
-    m_alarms.add(m_alerts.get());
-}
-
-void ClientApp::startForwarding() {
-    MqttOptions options;
-    if (const std::string problem = loadMqttOptions(m_state.AppDir, options); !problem.empty()) {
-        std::fprintf(stderr, "leitwerk: %s\n", problem.c_str());
-    }
-    if (!options.enabled()) {
-        return;
-    }
-    KeychainSecretStore store(QStringLiteral("Leitwerk Telnet-Client"),
-                              QString::fromLatin1(kMqttPasswordKey));
-    // A service has no secret store: there the credential alone, and no complaint about the
-    // store in AW.dat at every start.
-    const bool storeReachable =
-        m_face == Face::Window || qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS");
-    MqttPassword password = mqttPassword(storeReachable ? &store : nullptr);
-    if (!password.problem.empty()) {
-        logNotice(password.problem);
-    }
-    // The queue lives beside AW.dat: the state folder of a service, the data folder of a user.
-    const std::string folder =
-        QFileInfo(QString::fromStdString(m_logPath)).absoluteDir().absolutePath().toStdString();
-    m_forwarder =
-        std::make_unique<MqttForwarder>(options, std::move(password.value), folder,
-                                        [this](const std::string& line) { logNotice(line); });
-    m_forwarder->start();
-    m_alarms.add(m_forwarder.get());
-}
-
-void ClientApp::logNotice(const std::string& text) {
-    const Stamp now = m_clock.now();
-    m_state.OutputLine = now.date + " " + now.time + " - " + w1252(text);
-    m_held.run([this] { m_output->showAndAlwaysLog(); });
-}
-
-LinkState ClientApp::linkState() const {
-    if (m_link.connected() && m_state.ConnectStep == 0 && m_state.ServerConfirmed == 1) {
-        return LinkState::Connected;
-    }
-    if (m_link.socketOpen() || m_controls->tmrNeustart->isActive() ||
-        m_sequence->tmrRetry()->isActive()) {
-        return LinkState::Connecting;
-    }
-    return LinkState::Disconnected;
 }
 
 void ClientApp::Win_1_Close() {

@@ -8,13 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "alarm_alerts.h"
 #include "alarm_fanout.h"
 #include "alarm_names.h"
+#include "alarm_services.h"
 #include "connection/command_line.h"
 #include "connection/connection_sequence.h"
-#include "connection/connection_silence.h"
-#include "connection/radio_silence.h"
 #include "connection/receive_loop.h"
 #include "connection/server_link.h"
 #include "connection/supervision.h"
@@ -25,12 +23,9 @@
 #include "core/held_failure.h"
 #include "core/output_path.h"
 #include "core/program_state.h"
-#include "desktop_alerts.h"
 #include "event_bindings.h"
-#include "forward/mqtt_forwarder.h"
 #include "model_receive_display.h"
 #include "receive_drive.h"
-#include "settings/leitwerk_ini.h"
 #include "settings/secret_store.h"
 #include "settings/settings_handlers.h"
 #include "ui/main_window.h"
@@ -83,19 +78,10 @@ class ClientApp {
     ReceiveLoop& receiveLoop() { return *m_receiveLoop; }
     SettingsHandlers& settings() { return *m_settings; }
     FieldSwitches& fieldSwitches() { return *m_fieldSwitches; }
-    ConnectionSilence& connectionSilence() { return *m_connectionSilence; }
-    RadioSilence& radioSilence() { return *m_radioSilence; }
     // Every alarm shown goes through here, marked as a repeat or not.
     AlarmFanout& alarms() { return m_alarms; }
-    const AlertOptions& alertOptions() const { return m_alertOptions; }
-    AlarmAlerts& alerts() { return *m_alerts; }
-    // Only with Face::Window.
-    DesktopAlerts& desktopAlerts() { return *m_desktopAlerts; }
-    // Null unless [MQTT] names a broker.
-    MqttForwarder* forwarder() { return m_forwarder.get(); }
-    // Where the radio-silence warning goes besides the info line and the log (tray,
-    // notification); title and text in UTF-8.
-    void setSilenceAlert(RadioSilence::Alert alert) { m_silenceAlert = std::move(alert); }
+    // Silence watches, forwarding and alerting; once StartUp has read the settings.
+    AlarmServices& alarmServices() { return *m_alarmServices; }
     // Log failures held while a handler finished its path; the bindings raise them.
     HeldFailure& held() { return m_held; }
 
@@ -107,13 +93,7 @@ class ClientApp {
     void closeAlways();
     static void reportFailure(const std::string& what);
     void endProgram();
-    void startSilenceWatches();
-    void startAlerts();
-    void startForwarding();
-    // A line of the client's own about itself (UTF-8): in the list and in AW.dat, whatever
-    // the log switch says.
-    void logNotice(const std::string& text);
-    LinkState linkState() const;
+    void startAlarmServices();
 
     ProgramState m_state;
     std::string m_appDir;
@@ -146,17 +126,9 @@ class ClientApp {
     std::unique_ptr<ReceiveDrive> m_receiveDrive;
     std::unique_ptr<AlarmNames> m_names;
     AlarmFanout m_alarms{m_clock};
-    AlertOptions m_alertOptions;
-    std::unique_ptr<ConnectionSilence> m_connectionSilence;
-    std::unique_ptr<RadioSilence> m_radioSilence;
-    RadioSilence::Alert m_silenceAlert;
-    // Drives both silence watches once a second.
+    std::unique_ptr<AlarmServices> m_alarmServices;
+    // Drives the silence watches once a second.
     QTimer m_silenceTimer;
-    std::unique_ptr<AlarmAlerts> m_alerts;
-    // Only with Face::Window.
-    std::unique_ptr<DesktopAlerts> m_desktopAlerts;
-    // Only when [MQTT] names a broker.
-    std::unique_ptr<MqttForwarder> m_forwarder;
 };
 
 }  // namespace lw

@@ -25,17 +25,17 @@ TEST_F(SilenceTest, ConnectionWithoutAnyByteIsRebuiltWithALogLine) {
     // Logging off: the line must reach AW.dat all the same.
     state().SaveFlag = 0;
     at(1000);
-    app->connectionSilence().tick();
+    app->alarmServices().connectionSilence().tick();
     // The server's keep-alive counts as a sign of life.
     at(1000 + 4 * 60);
     server.send(" \r\n");
     receiveAll();
-    app->connectionSilence().tick();
+    app->alarmServices().connectionSilence().tick();
     at(1000 + 8 * 60);
-    app->connectionSilence().tick();
+    app->alarmServices().connectionSilence().tick();
     EXPECT_TRUE(w().tmrRead->isActive()) << "4 minutes after the keep-alive";
     at(1000 + 9 * 60);
-    app->connectionSilence().tick();
+    app->alarmServices().connectionSilence().tick();
     EXPECT_FALSE(w().tmrRead->isActive());
     EXPECT_TRUE(app->sequence().tmrRetry()->isActive());
     EXPECT_NE(log().find("13.12.2026 08:15:00 - Seit 5 Minuten keine Daten von FUNKWART, "
@@ -56,9 +56,9 @@ TEST_F(SilenceTest, ConnectionWithoutAnyByteIsRebuiltWithALogLine) {
     tick();
     ASSERT_EQ(state().ConnectStep, 0);
     at(1000 + 10 * 60);
-    app->connectionSilence().tick();
+    app->alarmServices().connectionSilence().tick();
     at(1000 + 14 * 60);
-    app->connectionSilence().tick();
+    app->alarmServices().connectionSilence().tick();
     EXPECT_TRUE(w().tmrRead->isActive());
 }
 
@@ -67,9 +67,9 @@ TEST_F(SilenceTest, ZeroMinutesNeverRebuilds) {
     start();
     connectAndLogin();
     at(0);
-    app->connectionSilence().tick();
+    app->alarmServices().connectionSilence().tick();
     at(100000);
-    app->connectionSilence().tick();
+    app->alarmServices().connectionSilence().tick();
     EXPECT_TRUE(w().tmrRead->isActive());
 }
 
@@ -77,7 +77,7 @@ TEST_F(SilenceTest, RadioSilenceWarnsOnceAndSaysWhenAlarmsComeBack) {
     writeIni("[Alarmierung]\nStilleFunkMin=30\n");
     std::vector<std::string> alerts;
     start();
-    app->setSilenceAlert([&](const std::string& title, const std::string& text) {
+    app->alarmServices().setSilenceAlert([&](const std::string& title, const std::string& text) {
         alerts.push_back(title + ": " + text);
     });
     connectAndLogin();
@@ -85,25 +85,25 @@ TEST_F(SilenceTest, RadioSilenceWarnsOnceAndSaysWhenAlarmsComeBack) {
     // An alarm of a kind the user does not show still proves the radio works.
     state().PocsagFilter = 0;
     at(0);
-    app->radioSilence().tick();
+    app->alarmServices().radioSilence().tick();
     at(29 * 60);
     server.send("320:2010-12-13 1 1234567 0 41\r\n");
     receiveAll();
-    app->radioSilence().tick();
+    app->alarmServices().radioSilence().tick();
     at(29 * 60 + 30 * 60 - 1);
-    app->radioSilence().tick();
+    app->alarmServices().radioSilence().tick();
     EXPECT_TRUE(alerts.empty());
     at(29 * 60 + 30 * 60);
-    app->radioSilence().tick();
+    app->alarmServices().radioSilence().tick();
     at(29 * 60 + 90 * 60);
-    app->radioSilence().tick();
+    app->alarmServices().radioSilence().tick();
     ASSERT_EQ(alerts.size(), 1U) << "warned once";
     EXPECT_EQ(alerts[0], "Funkstille: Seit 30 Minuten kein Alarm empfangen");
     EXPECT_EQ(info(), "Seit 30 Minuten kein Alarm empfangen");
 
     server.send("300:2010-12-13 1 11111 0\r\n");
     receiveAll();
-    app->radioSilence().tick();
+    app->alarmServices().radioSilence().tick();
     ASSERT_EQ(alerts.size(), 2U);
     EXPECT_EQ(alerts[1], "Alarme wieder da: Alarme werden wieder empfangen");
     const std::string written = log();

@@ -1,0 +1,100 @@
+#include "alarm_services.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <cstdio>
+
+#include "core/text.h"
+#include "settings/mqtt_options.h"
+#include "settings/secret_store.h"
+
+namespace lw {
+
+AlarmServices::AlarmServices(ClientParts parts, ConnectionSequence& sequence, AlarmFanout& alarms,
+                             MainWindow* window, std::string logPath)
+    : m(std::move(parts)),
+      m_sequence(sequence),
+      m_alarms(alarms),
+      m_window(window),
+      m_logPath(std::move(logPath)) {
+    if (const std::string problem = loadAlertOptions(m.state.AppDir, m_options); !problem.empty()) {
+        std::fprintf(stderr, "leitwerk: %s\n", problem.c_str());
+    }
+    m_alarms.setRepeatSeconds(m_options.repeatSeconds);
+    m_connectionSilence =
+        std::make_unique<ConnectionSilence>(m, m_sequence, m_options.connectionSilenceMinutes);
+    m_radioSilence =
+        std::make_unique<RadioSilence>(m, m_options.radioSilenceMinutes,
+                                       [this](const std::string& title, const std::string& text) {
+                                           if (m_silenceAlert) {
+                                               m_silenceAlert(title, text);
+                                           }
+                                       });
+    // Forwarding first: an alarm is on disk for the broker before any action of it runs.
+    startForwarding();
+    m_alerts = std::make_unique<AlarmAlerts>(m.state.AppDir, *m.controls.lblInfo, m.clock);
+    if (m_window != nullptr) {
+        m_desktopAlerts = std::make_unique<DesktopAlerts>(
+            *m_window, [this] { return linkState(); }, m_options.sound);
+        m_alerts->setOutputs(m_desktopAlerts->outputs());
+        setSilenceAlert([this](const std::string& title, const std::string& text) {
+            m_desktopAlerts->warn(QString::fromStdString(title), QString::fromStdString(text));
+        });
+    }
+    m_alerts->start();
+    m_alarms.add(m_alerts.get());
+}
+
+AlarmServices::~AlarmServices() = default;
+
+void AlarmServices::tick() {
+    m_connectionSilence->tick();
+    m_radioSilence->tick();
+}
+
+void AlarmServices::startForwarding() {
+    MqttOptions options;
+    if (const std::string problem = loadMqttOptions(m.state.AppDir, options); !problem.empty()) {
+        std::fprintf(stderr, "leitwerk: %s\n", problem.c_str());
+    }
+    if (!options.enabled()) {
+        return;
+    }
+    KeychainSecretStore store(QStringLiteral("Leitwerk Telnet-Client"),
+                              QString::fromLatin1(kMqttPasswordKey));
+    // A service has no secret store: there the credential alone, and no complaint about the
+    // store in AW.dat at every start.
+    const bool storeReachable =
+        m_window != nullptr || qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS");
+    MqttPassword password = mqttPassword(storeReachable ? &store : nullptr);
+    if (!password.problem.empty()) {
+        logNotice(password.problem);
+    }
+    // The queue lives beside AW.dat: the state folder of a service, the data folder of a user.
+    const std::string folder =
+        QFileInfo(QString::fromStdString(m_logPath)).absoluteDir().absolutePath().toStdString();
+    m_forwarder =
+        std::make_unique<MqttForwarder>(options, std::move(password.value), folder,
+                                        [this](const std::string& line) { logNotice(line); });
+    m_forwarder->start();
+    m_alarms.add(m_forwarder.get());
+}
+
+void AlarmServices::logNotice(const std::string& text) {
+    const Stamp now = m.clock.now();
+    m.state.OutputLine = now.date + " " + now.time + " - " + w1252(text);
+    m.held.run([this] { m.output.showAndAlwaysLog(); });
+}
+
+LinkState AlarmServices::linkState() const {
+    if (m.link.connected() && m.state.ConnectStep == 0 && m.state.ServerConfirmed == 1) {
+        return LinkState::Connected;
+    }
+    if (m.link.socketOpen() || m.controls.tmrNeustart->isActive() ||
+        m_sequence.tmrRetry()->isActive()) {
+        return LinkState::Connecting;
+    }
+    return LinkState::Disconnected;
+}
+
+}  // namespace lw

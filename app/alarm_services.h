@@ -1,0 +1,64 @@
+#pragma once
+// Everything that acts on alarms and on their absence, besides the lines: the silence watches,
+// the forwarding to the MQTT broker, the rules of alarme.csv and, with a window, tray, sound and
+// notifications. Built once telnet.ini is known to be there, from leitwerk.ini beside it.
+#include <memory>
+#include <string>
+
+#include "alarm_alerts.h"
+#include "alarm_fanout.h"
+#include "connection/client_parts.h"
+#include "connection/connection_sequence.h"
+#include "connection/connection_silence.h"
+#include "connection/radio_silence.h"
+#include "desktop_alerts.h"
+#include "forward/mqtt_forwarder.h"
+#include "settings/leitwerk_ini.h"
+#include "ui/main_window.h"
+
+namespace lw {
+
+class AlarmServices {
+  public:
+    // window: nullptr without one. logPath: AW.dat, beside which the broker's queue lives.
+    AlarmServices(ClientParts parts, ConnectionSequence& sequence, AlarmFanout& alarms,
+                  MainWindow* window, std::string logPath);
+    ~AlarmServices();
+
+    // Both silence watches; about once a second.
+    void tick();
+
+    ConnectionSilence& connectionSilence() { return *m_connectionSilence; }
+    RadioSilence& radioSilence() { return *m_radioSilence; }
+    AlarmAlerts& alerts() { return *m_alerts; }
+    // Null without a window.
+    DesktopAlerts* desktopAlerts() { return m_desktopAlerts.get(); }
+    // Null unless [MQTT] names a broker.
+    MqttForwarder* forwarder() { return m_forwarder.get(); }
+    const AlertOptions& options() const { return m_options; }
+    // Where the radio-silence warning goes besides the info line and the log; UTF-8. With a
+    // window: the tray and a notification.
+    void setSilenceAlert(RadioSilence::Alert alert) { m_silenceAlert = std::move(alert); }
+
+  private:
+    void startForwarding();
+    // A line of the client's own about itself (UTF-8): in the list and in AW.dat, whatever
+    // the log switch says.
+    void logNotice(const std::string& text);
+    LinkState linkState() const;
+
+    ClientParts m;
+    ConnectionSequence& m_sequence;
+    AlarmFanout& m_alarms;
+    MainWindow* m_window;
+    std::string m_logPath;
+    AlertOptions m_options;
+    RadioSilence::Alert m_silenceAlert;
+    std::unique_ptr<ConnectionSilence> m_connectionSilence;
+    std::unique_ptr<RadioSilence> m_radioSilence;
+    std::unique_ptr<MqttForwarder> m_forwarder;
+    std::unique_ptr<AlarmAlerts> m_alerts;
+    std::unique_ptr<DesktopAlerts> m_desktopAlerts;
+};
+
+}  // namespace lw
