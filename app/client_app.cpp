@@ -24,7 +24,7 @@ ClientApp::ClientApp(std::string appDir, const Clock& clock, Dialogs* dialogs, S
 ClientApp::~ClientApp() = default;
 
 void ClientApp::buildEngine() {
-    m_controls = std::make_unique<ControlModel>();
+    m_controls = std::make_unique<ControlModel>(m_listCapacity);
     for (QTimer* timer : {m_controls->tmrOK, m_controls->tmrRead, m_controls->tmrNeustart}) {
         timer->setInterval(std::max(1, timer->interval() / m_timerDivisor));
     }

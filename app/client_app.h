@@ -43,6 +43,8 @@ class ClientApp {
 
     // Divides the intervals of all three timers, for tests and diagnosis; call before StartUp.
     void setTimerDivisor(int divisor) { m_timerDivisor = divisor; }
+    // How many entries the output list keeps; call before StartUp. Default: as the window's.
+    void setListCapacity(std::size_t entries) { m_listCapacity = entries; }
     // Where AW.dat is appended; call before StartUp. Default: AW.dat in the working folder.
     void setLogPath(std::string path) { m_logPath = std::move(path); }
     // Called once in StartUp when the model of the controls exists, before the settings are
@@ -102,6 +104,7 @@ class ClientApp {
     bool m_ended = false;
     bool m_closed = false;
     int m_timerDivisor = 1;
+    std::size_t m_listCapacity = OutputLines::kCapacity;
     std::string m_logPath = kLogFileName;
     std::function<void(ControlModel&)> m_modelReady;
     std::optional<std::string> m_fixedPassword;

@@ -47,6 +47,7 @@ int runWithoutWindow(int& argc, char** argv, const CommandOptions& options) {
         makeLocationFolders(locations);
         client.setLogPath(locations.logPath);
         client.setTimerDivisor(options.timerDivisor);
+        client.setListCapacity(ConsoleFace::kListCapacity);
         client.setModelReady([&face](ControlModel& controls) { face.attach(controls); });
         if (auto password = passwordFromCredential(readCredential(kPasswordCredential))) {
             client.setFixedPassword(std::move(*password));

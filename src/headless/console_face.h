@@ -5,6 +5,7 @@
 // a message box becomes a line there too, and a question is answered as nobody being there
 // would: No, the program goes on.
 #include <QObject>
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -33,6 +34,11 @@ class ConsoleDialogs final : public Dialogs {
 class ConsoleFace final : public QObject {
     Q_OBJECT
   public:
+    // Entries of the output list kept without a window: each is printed as it comes and
+    // nobody scrolls back, so the newest few do; the whole list would hold up to a million
+    // lines (about 80 MB) in a service that runs for months.
+    static constexpr std::size_t kListCapacity = 1000;
+
     // out, err: standard output and standard error, or files in tests. notify, when given,
     // gets every text of the info line as the service's status.
     ConsoleFace(const Clock& clock, std::FILE* out, std::FILE* err,
