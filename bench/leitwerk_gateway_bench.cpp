@@ -47,11 +47,12 @@ constexpr int kSetupFailed = 2;
 constexpr const char* kUsage =
     "usage: leitwerk-gateway-bench [--alarms N] [--subscribers N] [--rate R]\n"
     "                              [--latency-alarms N] [--memory-alarms N] [--window N]\n"
-    "                              [--bin-dir DIR] [--keep]\n"
+    "                              [--repeat-window S] [--bin-dir DIR] [--keep]\n"
     "Runs leitwerk --ohne-fenster between a stand-in alarm server and a real Mosquitto on\n"
     "127.0.0.1 and prints alarms per second to 1 and to N subscribers, the latency from the\n"
     "server's send to the subscriber at R alarms/s, and the gateway's resident memory over\n"
-    "the memory run (0: none).\n";
+    "the memory run (0: none). --repeat-window: DoppelSek in leitwerk.ini (default: as the\n"
+    "client writes it, 10).\n";
 
 constexpr const char* kFilter = "leitwerk/alarm/#";
 // A gateway that delivers nothing for this long has stalled.
@@ -67,6 +68,7 @@ struct Options {
     long latencyAlarms = 5000;
     long memoryAlarms = 1'000'000;
     long window = 2000;
+    std::optional<long> repeatWindow;
     fs::path binDir;
     bool keep = false;
 };
@@ -114,6 +116,8 @@ Options parseOptions(int argc, char** argv) {
             o.memoryAlarms = number(value, 0, 100'000'000, option);
         } else if (option == "--window") {
             o.window = number(value, 1, 50000, option);
+        } else if (option == "--repeat-window") {
+            o.repeatWindow = number(value, 0, 3600, option);
         } else if (option == "--bin-dir") {
             o.binDir = value;
         } else {
@@ -158,11 +162,16 @@ double mib(long bytes) {
 // The stand-in server and leitwerk --ohne-fenster logged in to it, forwarding to the broker.
 class GatewayRun {
   public:
-    GatewayRun(const fs::path& program, const fs::path& dir, int brokerPort) : m_dir(dir) {
+    GatewayRun(const fs::path& program, const fs::path& dir, int brokerPort,
+               std::optional<long> repeatWindow)
+        : m_dir(dir) {
         fs::create_directories(dir / "home");
         writeFile(dir / "telnet.ini", telnetIni(m_server.port()));
-        writeFile(dir / "leitwerk.ini",
-                  "[MQTT]\nServer=127.0.0.1\nPort=" + std::to_string(brokerPort) + "\n");
+        std::string ini = "[MQTT]\nServer=127.0.0.1\nPort=" + std::to_string(brokerPort) + "\n";
+        if (repeatWindow) {
+            ini += "[Alarmierung]\nDoppelSek=" + std::to_string(*repeatWindow) + "\n";
+        }
+        writeFile(dir / "leitwerk.ini", ini);
         lw::e2e::ChildOptions options;
         options.argv = {program.string(), "--ohne-fenster", "--config", dir.string()};
         options.workDir = dir;
@@ -481,7 +490,7 @@ int run(const Options& o) {
     std::fflush(stdout);
     bool met = true;
     {
-        GatewayRun gateway(program, dir / "gateway-1", broker.port());
+        GatewayRun gateway(program, dir / "gateway-1", broker.port(), o.repeatWindow);
         gateway.waitLoggedIn();
         warmUp(gateway, broker.port());
         met &= throughput(gateway, broker.port(), 1, o);
@@ -496,7 +505,7 @@ int run(const Options& o) {
     }
     if (o.memoryAlarms > 0) {
         // A gateway of its own, so that the figures count from its start.
-        GatewayRun gateway(program, dir / "gateway-2", broker.port());
+        GatewayRun gateway(program, dir / "gateway-2", broker.port(), o.repeatWindow);
         gateway.waitLoggedIn();
         warmUp(gateway, broker.port());
         met &= memory(gateway, broker.port(), o);
