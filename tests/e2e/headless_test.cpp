@@ -165,6 +165,27 @@ TEST_F(Headless, AlarmsOnStandardOutputAsInTheLogStatusOnStandardError) {
         << clientErrors();
 }
 
+// Without a window the output list keeps only its newest lines; far more lines than that, in
+// receives full to the brim, still reach standard output each once, whole and in order.
+TEST_F(Headless, MoreLinesThanTheListKeepsAllReachStandardOutput) {
+    const std::vector<std::string> alarms = mixedAlarms(600);
+    const std::vector<std::string> expected = expectedOutput(alarms);
+    ASSERT_GT(expected.size(), 1500U);
+    startSimulator("wait 100\n" + chunkedScript(alarms, 1024, 1'000'000, 1, 20261214));
+    writeSettings(settingsFor(simPort));
+    startHeadless();
+    ASSERT_TRUE(waitFor([&] { return alarmOutput(log()).size() >= expected.size(); }, 20s))
+        << diagnosis();
+    EXPECT_EQ(describeWaitStatus(endClient()), "exited with 0") << diagnosis();
+
+    const std::vector<std::string> aw = alarmOutput(log());
+    EXPECT_EQ(firstDifference(aw, expected), "");
+    const std::vector<std::string> out = stdoutLines();
+    EXPECT_NE(std::search(out.begin(), out.end(), aw.begin(), aw.end()), out.end())
+        << "the " << aw.size() << " alarm lines of AW.dat, whole and in order, among the "
+        << out.size() << " lines on standard output";
+}
+
 // Without telnet.ini nobody could answer the first-run question: the program says so and ends
 // before it connects or writes anything.
 TEST_F(Headless, MissingSettingsEndWithExitCodeTwo) {
