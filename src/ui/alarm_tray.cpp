@@ -11,6 +11,7 @@ namespace lw {
 namespace {
 
 constexpr int kSize = 64;
+constexpr int kToolTipDelayMs = 250;
 
 QString stateText(LinkState state) {
     switch (state) {
@@ -56,6 +57,9 @@ QIcon trayLook(const QIcon& base, LinkState state, bool alarmUnseen) {
 }
 
 AlarmTray::AlarmTray(QIcon base) : m_base(std::move(base)), m_menu(std::make_unique<QMenu>()) {
+    m_toolTipTimer.setSingleShot(true);
+    m_toolTipTimer.setInterval(kToolTipDelayMs);
+    connect(&m_toolTipTimer, &QTimer::timeout, this, &AlarmTray::refreshToolTip);
     connect(m_menu->addAction(QStringLiteral("Fenster zeigen")), &QAction::triggered, this,
             &AlarmTray::showWindowRequested);
     m_soundAction = m_menu->addAction(QString());
@@ -102,7 +106,10 @@ void AlarmTray::setAlarmUnseen(bool unseen) {
 
 void AlarmTray::setLastAlarm(const QString& text) {
     m_lastAlarm = text;
-    refresh();
+    // In a flood of alarms the tray learns of the last one shortly after, not of each one.
+    if (!m_toolTipTimer.isActive()) {
+        m_toolTipTimer.start();
+    }
 }
 
 void AlarmTray::setSoundOn(bool on) {
@@ -122,6 +129,12 @@ void AlarmTray::refresh() {
     m_icon = trayLook(m_base, m_state, m_unseen);
     if (m_tray) {
         m_tray->setIcon(m_icon);
+        m_tray->setToolTip(toolTip());
+    }
+}
+
+void AlarmTray::refreshToolTip() {
+    if (m_tray) {
         m_tray->setToolTip(toolTip());
     }
 }

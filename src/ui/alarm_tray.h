@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <memory>
 
 class QAction;
@@ -28,7 +29,7 @@ class AlarmTray final : public QObject {
 
     void setLinkState(LinkState state);
     void setAlarmUnseen(bool unseen);
-    // The alarm's line and name, shown as the tool tip.
+    // The alarm's line and name, shown as the tool tip a moment later.
     void setLastAlarm(const QString& text);
     // The menu offers the other one: "Alarmton aus" while it is on.
     void setSoundOn(bool on);
@@ -45,6 +46,7 @@ class AlarmTray final : public QObject {
 
   private:
     void refresh();
+    void refreshToolTip();
 
     QIcon m_base;
     std::unique_ptr<QMenu> m_menu;
@@ -54,6 +56,7 @@ class AlarmTray final : public QObject {
     bool m_unseen = false;
     bool m_soundOn = true;
     QString m_lastAlarm;
+    QTimer m_toolTipTimer;
     QIcon m_icon;
 };
 
