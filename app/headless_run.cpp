@@ -1,6 +1,7 @@
 #include "headless_run.h"
 
 #include <QFileInfo>
+#include <QTimer>
 #include <cstdio>
 #include <exception>
 
@@ -43,6 +44,8 @@ int runWithoutWindow(int& argc, char** argv, const CommandOptions& options) {
     ServiceNotify notify;
     ConsoleFace face(clock, stdout, stderr, &notify);
     ClientApp client(locations.settingsDir, clock, &face.dialogs(), nullptr, Face::None);
+    bool started = false;
+    bool stopAsked = false;
     try {
         makeLocationFolders(locations);
         client.setLogPath(locations.logPath);
@@ -52,27 +55,39 @@ int runWithoutWindow(int& argc, char** argv, const CommandOptions& options) {
         if (auto password = passwordFromCredential(readCredential(kPasswordCredential))) {
             client.setFixedPassword(std::move(*password));
         }
+        // Caught before starting, which can take seconds while the secret store is asked: a stop
+        // that comes meanwhile is kept and carried out once the controls are ready, so it still
+        // ends with the closing line instead of killing the process.
+        onTerminationSignals(&app, [&notify, &client, &started, &stopAsked] {
+            notify.stopping();
+            if (started) {
+                client.controls().close();
+            } else {
+                stopAsked = true;
+            }
+        });
         client.StartUp();
         if (client.ended()) {
             face.flush();
             std::fprintf(stderr, "leitwerk: %s fehlt.\n", settingsPath.c_str());
             return 2;
         }
-        // Unattended, whatever autostart says: a service is there to receive.
-        if (client.controls().chkStart->checkValue() != 1) {
+        started = true;
+        if (stopAsked) {
+            QTimer::singleShot(0, &app, [&client] { client.controls().close(); });
+        } else if (client.controls().chkStart->checkValue() != 1) {
+            // Unattended, whatever autostart says: a service is there to receive.
             client.sequence().connectUnattended();
         }
-        onTerminationSignals(&app, [&notify, &client] {
-            notify.stopping();
-            client.controls().close();
-        });
     } catch (const std::exception& e) {
         face.flush();
         std::fprintf(stderr, "leitwerk: Fehler beim Start: %s\n", e.what());
         return 1;
     }
     // The info line follows as the status as soon as the first attempt shows it.
-    notify.ready("Gestartet - Verbindung zu FUNKWART wird aufgebaut");
+    if (!stopAsked) {
+        notify.ready("Gestartet - Verbindung zu FUNKWART wird aufgebaut");
+    }
     const int code = QCoreApplication::exec();
     notify.stopping();
     face.flush();

@@ -1,6 +1,7 @@
 // leitwerk --ohne-fenster as a service runs it: no display, alarms on standard output, the
 // info line on standard error, the password from a credential, sd_notify with the watchdog,
 // and SIGTERM ends it with the closing line.
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -230,6 +231,43 @@ TEST_F(Headless, CredentialPasswordIsSentAndShownNowhere) {
         client.reset();
         stopSimulator();
     }
+}
+
+// A stop asked for while the program is still starting, here while the secret store keeps it
+// waiting on a bus that never answers, ends it with the closing line once starting is done:
+// nothing is connected, the service manager hears no READY.
+TEST_F(Headless, StopWhileStartingStillEndsWithTheClosingLine) {
+    const fs::path busPath = scratch.path() / "silent-bus";
+    const int bus = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, busPath.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(bus, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(bus, 8), 0);
+    NotifySocket manager(scratch.path() / "notify");
+    startSimulator("");
+    IniValues settings = settingsFor(simPort);
+    settings.password.clear();
+    writeSettings(settings);
+    startHeadless({"DBUS_SESSION_BUS_ADDRESS=unix:path=" + busPath.string(),
+                   "NOTIFY_SOCKET=" + manager.path().string()});
+    // Its connection to the bus shows that it is waiting for the secret store.
+    pollfd waiting{bus, POLLIN, 0};
+    ASSERT_EQ(::poll(&waiting, 1, 10000), 1) << diagnosis();
+    const int connection = ::accept4(bus, nullptr, nullptr, SOCK_CLOEXEC);
+    client->signal(SIGTERM);
+    const auto status = client->waitForExit(10s);
+    ::close(connection);
+    ::close(bus);
+    ASSERT_TRUE(status.has_value()) << "SIGTERM while starting did not end it";
+    EXPECT_EQ(describeWaitStatus(*status), "exited with 0") << diagnosis();
+    ASSERT_FALSE(log().lines.empty()) << diagnosis();
+    EXPECT_EQ(maskStamps(log().lines.back()), kClosingLine);
+    EXPECT_FALSE(waitForRecord({"210"}, 0ms)) << "connected after the stop";
+    const std::vector<std::string> told = manager.messages();
+    EXPECT_EQ(std::count_if(told.begin(), told.end(),
+                            [](const std::string& m) { return m.starts_with("READY=1"); }),
+              0);
 }
 
 TEST_F(Headless, ReadyAndWatchdogReachTheServiceManager) {
