@@ -11,13 +11,13 @@ cd "$root"
 ctest --test-dir build --output-on-failure -j2 --timeout 300 -L '^unit$'
 ctest --test-dir build --output-on-failure -j2 --timeout 300 -LE '^unit$'
 
-# Fuzzing of the pure libraries (four targets, a minute each), the unit and component tests
+# Fuzzing of the pure libraries (five targets, 45 s each), the unit and component tests
 # under AddressSanitizer and UndefinedBehaviorSanitizer, and the Windows build checks (every
 # file against the Qt headers with MinGW-w64, the Qt-free libraries' unit tests under wine),
 # the desktop entry and metainfo, and the Debian package made from build/ (installed, started
 # and removed again). All run even when one fails, so that one run shows every failure.
 status=0
-"$root/tools/fuzz.sh" || status=1
+LW_FUZZ_SECONDS="${LW_FUZZ_SECONDS:-45}" "$root/tools/fuzz.sh" || status=1
 "$root/tools/sanitize.sh" || status=1
 "$root/tools/windows-check.sh" || status=1
 "$root/tools/validate-desktop.sh" || status=1
