@@ -73,7 +73,10 @@ Broker::Broker(std::filesystem::path folder, int port, bool persistent)
     std::ofstream config(m_folder / "mosquitto.conf");
     config << "listener " << port << " 127.0.0.1\n"
            << "allow_anonymous true\n"
-           << "log_dest none\n";
+           << "log_dest none\n"
+           // Its default of 1000 queued messages a client drops alarms for a subscriber that
+           // falls behind on a busy machine; what the broker passes on is the measure here.
+           << "max_queued_messages 1000000\n";
     // Started by root, the broker would become the user "mosquitto", who may not write here.
     if (const passwd* user = ::getpwuid(::geteuid())) {
         config << "user " << user->pw_name << "\n";
