@@ -436,7 +436,10 @@ bool memory(GatewayRun& run, int brokerPort, const Options& o) {
     for (long done = step; done <= o.memoryAlarms; done += step) {
         const auto seconds = deliver(run, subscriber, windowed(from + done, o.window));
         if (!seconds) {
-            std::printf("| %ld | STALLED: see %s | | | |\n", done, run.stderrPath().c_str());
+            std::printf("| %ld | STALLED: %lld sent, %lld received; see %s | | | |\n", done,
+                        static_cast<long long>(run.server().sent() - from),
+                        static_cast<long long>(subscriber.received() - from),
+                        run.stderrPath().c_str());
             return false;
         }
         last = mib(lw::bench::residentBytesOf(run.pid()));
@@ -517,6 +520,8 @@ int run(const Options& o) {
         }
     }
     std::printf("load at the end %.2f\n", loadAverage());
+    // A run that missed keeps what shows why.
+    cleanup.keep = cleanup.keep || !met;
     return met ? 0 : kGoalsMissed;
 }
 
