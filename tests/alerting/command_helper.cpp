@@ -2,6 +2,7 @@
 //   --stderr TEXT   writes TEXT to standard error
 //   --sleep MS      then sleeps that long
 //   --ignore-term   does not end when asked to (SIGTERM)
+//   --touch FILE    after sleeping, creates FILE
 //   --exit N        and ends with status N (0 without it)
 #include <chrono>
 #include <csignal>
@@ -13,6 +14,7 @@
 int main(int argc, char** argv) {
     int status = 0;
     long sleepMs = 0;
+    std::string touch;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--ignore-term") {
@@ -28,6 +30,8 @@ int main(int argc, char** argv) {
             std::fflush(stderr);
         } else if (option == "--sleep") {
             sleepMs = std::strtol(value.c_str(), nullptr, 10);
+        } else if (option == "--touch") {
+            touch = value;
         } else if (option == "--exit") {
             status = static_cast<int>(std::strtol(value.c_str(), nullptr, 10));
         } else {
@@ -35,5 +39,11 @@ int main(int argc, char** argv) {
         }
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(sleepMs));
+    if (!touch.empty()) {
+        std::FILE* file = std::fopen(touch.c_str(), "wb");
+        if (file == nullptr || std::fclose(file) != 0) {
+            return 101;
+        }
+    }
     return status;
 }

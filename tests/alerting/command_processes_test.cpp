@@ -232,5 +232,22 @@ TEST(CommandProcesses, WithoutALimitACommandRunsOn) {
     EXPECT_EQ(p.reports, std::vector<QString>{});
 }
 
+TEST(CommandProcesses, EndingTheProgramEndsItsCommandsWithoutHanging) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString late = dir.filePath("spaet");
+    QElapsedTimer ending;
+    {
+        Processes p;
+        p.processes.launch(helper({"--sleep", "700", "--touch", late}));
+        p.processes.launch(helper({"--ignore-term", "--sleep", "700", "--touch", late}));
+        QTest::qWait(200);
+        ending.start();
+    }
+    EXPECT_LT(ending.elapsed(), 2000);
+    QTest::qWait(1000);
+    EXPECT_FALSE(QFile::exists(late)) << "a command ran on after the program";
+}
+
 }  // namespace
 }  // namespace lw
