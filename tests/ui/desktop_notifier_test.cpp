@@ -47,7 +47,8 @@ TEST(DesktopNotifier, ReachesTheNotificationServiceOnTheSessionBus) {
     ASSERT_TRUE(service.registerService(QStringLiteral("org.freedesktop.Notifications")));
 
     const auto notifier = makeDesktopNotifier(nullptr);
-    // Hostile text arrives as the text it is: the service reads markup, so it comes escaped.
+    // Hostile text arrives as the text it is: the service reads the body as markup, so that
+    // comes escaped.
     notifier->notify(QStringLiteral("Brand & Person <i>"),
                      QStringLiteral("Brand \"B3\" & Person; $(rm -rf ~) <b>Wohnhaus</b> <img "
                                     "src=\"http://x/y.png\"/> &amp;\nÄußeres"));
@@ -59,7 +60,7 @@ TEST(DesktopNotifier, ReachesTheNotificationServiceOnTheSessionBus) {
     ASSERT_EQ(recorder.calls.size(), 1U);
     const auto& call = recorder.calls.front();
     EXPECT_EQ(call.app, "Leitwerk Telnet-Client");
-    EXPECT_EQ(call.summary, "Brand &amp; Person &lt;i&gt;");
+    EXPECT_EQ(call.summary, "Brand & Person <i>") << "the summary is plain text";
     EXPECT_EQ(call.body,
               QStringLiteral("Brand \"B3\" &amp; Person; $(rm -rf ~) &lt;b&gt;Wohnhaus&lt;/"
                              "b&gt; &lt;img src=\"http://x/y.png\"/&gt; &amp;amp;\n"
