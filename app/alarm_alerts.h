@@ -40,8 +40,6 @@ class AlarmAlerts final : public AlarmSink {
 
     const AlarmRules& rules() const { return m_rules; }
 
-    const CommandRunner& commands() const { return m_commands; }
-
   private:
     // On the event thread, after the handler that found it: the info line and the log are
     // not touched in the middle of an alarm's lines.
