@@ -6,6 +6,26 @@
 
 namespace lw {
 
+AlarmAlerts::AlarmAlerts(std::string folder, TextControl& infoLine, const Clock& clock,
+                         int commandSeconds)
+    : m_folder(std::move(folder)),
+      m_infoLine(infoLine),
+      m_processes(clock, commandSeconds, [this](const QString& m) { report(m); }),
+      m_ticker([this] { m_commands.tick(); }),
+      m_commands(clock, m_processes, m_ticker, [this](const QString& m) { report(m); }) {}
+
+void AlarmAlerts::report(const QString& message) {
+    QMetaObject::invokeMethod(
+        &m_reports,
+        [this, message] {
+            reportProblems({toCp1252(message)}, m_infoLine);
+            if (m_log) {
+                m_log(message.toStdString());
+            }
+        },
+        Qt::QueuedConnection);
+}
+
 void AlarmAlerts::start() {
     AlarmRulesFile file = loadAlarmRules(QString::fromStdString(m_folder));
     reportProblems(file.problems, m_infoLine);
@@ -27,13 +47,9 @@ void AlarmAlerts::alarm(const AlarmEvent& event) {
     if (actions.raise && m_outputs.raise) {
         m_outputs.raise();
     }
-    std::vector<std::string> failures;
     for (const AlarmCommand& command : actions.commands) {
-        if (const QString failure = m_commands.start(command); !failure.isEmpty()) {
-            failures.push_back(toCp1252(failure));
-        }
+        m_commands.start(command);
     }
-    reportProblems(failures, m_infoLine);
 }
 
 }  // namespace lw

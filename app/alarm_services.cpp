@@ -32,7 +32,9 @@ AlarmServices::AlarmServices(ClientParts parts, ConnectionSequence& sequence, Al
                                        });
     // Forwarding first: an alarm is on disk for the broker before any action of it runs.
     startForwarding();
-    m_alerts = std::make_unique<AlarmAlerts>(m.state.AppDir, *m.controls.lblInfo, m.clock);
+    m_alerts = std::make_unique<AlarmAlerts>(m.state.AppDir, *m.controls.lblInfo, m.clock,
+                                             m_options.commandSeconds);
+    m_alerts->setLog([this](const std::string& line) { logNotice(line); });
     if (m_window != nullptr) {
         m_desktopAlerts = std::make_unique<DesktopAlerts>(
             *m_window, [this] { return linkState(); }, m_options.sound);

@@ -96,6 +96,32 @@ bool isStatusCharacter(char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z');
 }
 
+std::optional<FmsDirection> directionOf(char c) {
+    switch (upper(c)) {
+        case 'L':
+            return FmsDirection::FromVehicle;
+        case 'F':
+            return FmsDirection::ToVehicle;
+        case '*':
+            return FmsDirection::Either;
+        default:
+            return std::nullopt;
+    }
+}
+
+// Whether the telegram went the way the rule asks; '0' is the vehicle's own.
+bool directionMatches(FmsDirection wanted, char direction) {
+    switch (wanted) {
+        case FmsDirection::Either:
+            return true;
+        case FmsDirection::FromVehicle:
+            return direction == '0';
+        case FmsDirection::ToVehicle:
+            return direction != '0';
+    }
+    return true;
+}
+
 // Fills the code and status of `rule`; a message (UTF-8 after `shown`) when the pattern is
 // not of the kind's form.
 std::optional<std::string> parsePattern(std::string_view field, FileEncoding encoding,
@@ -107,17 +133,20 @@ std::optional<std::string> parsePattern(std::string_view field, FileEncoding enc
         if (slash != std::string_view::npos) {
             codePart = withoutBlanks(pattern.substr(0, slash));
             const std::string_view status = withoutBlanks(pattern.substr(slash + 1));
-            const char c = status.size() == 1 ? upper(status.front()) : '\0';
-            if (c == '?' || c == '*') {
-                rule.status = '\0';
-            } else if (isStatusCharacter(c)) {
-                rule.status = c;
-            } else {
+            // One character is the status: a status of its own is what the vehicle sends.
+            const std::optional<FmsDirection> direction =
+                status.size() == 1   ? std::optional(FmsDirection::FromVehicle)
+                : status.size() == 2 ? directionOf(status.front())
+                                     : std::nullopt;
+            const char c = status.empty() ? '\0' : upper(status.back());
+            if (!direction || !(c == '?' || c == '*' || isStatusCharacter(c))) {
                 return shown("Muster", field, encoding) +
                        cp1252FromUtf8(
-                           ": nach / steht ein Statuszeichen (Ziffer oder "
-                           "Buchstabe) oder ?");
+                           ": nach / steht ein Statuszeichen (Ziffer oder Buchstabe) oder ?, "
+                           "davor wahlweise L (vom Fahrzeug), F (zum Fahrzeug) oder * (beide)");
             }
+            rule.direction = *direction;
+            rule.status = c == '?' || c == '*' ? '\0' : c;
         }
     }
     if (codePart.empty() || codePart == "*") {
@@ -308,7 +337,8 @@ AlarmActions actionsFor(const AlarmRules& rules, const AlarmEvent& event) {
     std::optional<QString> text;  // converted once, for the first rule that asks
     for (const AlarmRule& rule : rules.rules) {
         if (rule.kind != event.kind || !codeMatches(rule, event, code) ||
-            (rule.status != '\0' && rule.status != status)) {
+            (rule.status != '\0' && rule.status != status) ||
+            (rule.kind == AlarmKind::Fms && !directionMatches(rule.direction, event.direction))) {
             continue;
         }
         if (rule.text) {

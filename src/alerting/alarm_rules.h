@@ -6,9 +6,10 @@
 //  - muster: the code, '?' for one character, a final '*' for the rest, as in the alias
 //    files; empty or '*' for every alarm of the kind.
 //      ZVEI: five digits ("12345", "123??").
-//      FMS: the eight-character identifier, optionally '/' and one status character, '?' or
-//        '*' for any ("6235????", "62350001/3", "*/5", "/5"). Without '/' every status
-//        matches; the direction is not looked at.
+//      FMS: the eight-character identifier, optionally '/', a direction and one status
+//        character, '?' or '*' for any ("6235????", "62350001/3", "*/F5", "/*5"). The
+//        direction: 'L' or none from the vehicle, 'F' to the vehicle, '*' either. Without '/'
+//        every status in either direction matches.
 //      POCSAG: the seven-digit address, which matches every sub-address, or the address and
 //        its sub-address letter A-D, which matches that one only ("1234567", "1234567B",
 //        "12345*").
@@ -39,11 +40,15 @@ inline constexpr std::size_t kMaxAlarmRules = 1000;
 
 enum class AlarmSound { None, BuiltIn, File };
 
+// Of an FMS telegram, as the rule asks for it.
+enum class FmsDirection { Either, FromVehicle, ToVehicle };
+
 struct AlarmRule {
     std::size_t line = 0;
     AlarmKind kind = AlarmKind::Zvei;
     std::optional<AliasKey> code;  // nothing: every code
     char status = '\0';            // FMS: the status in capitals; '\0' for every status
+    FmsDirection direction = FmsDirection::Either;
     std::optional<QRegularExpression> text;
     AlarmSound sound = AlarmSound::None;
     QString soundFile;  // AlarmSound::File: the absolute path

@@ -72,12 +72,14 @@ std::string loadAlertOptions(const std::string& folder, AlertOptions& options) {
         writeMissing(ini, {{"Alarmierung/DoppelSek", d.repeatSeconds},
                            {"Alarmierung/StilleVerbindungMin", d.connectionSilenceMinutes},
                            {"Alarmierung/StilleFunkMin", d.radioSilenceMinutes},
-                           {"Alarmierung/Ton", d.sound ? 1 : 0}});
+                           {"Alarmierung/Ton", d.sound ? 1 : 0},
+                           {"Alarmierung/BefehlSek", d.commandSeconds}});
     options.repeatSeconds = number(ini, "Alarmierung/DoppelSek", d.repeatSeconds);
     options.connectionSilenceMinutes =
         number(ini, "Alarmierung/StilleVerbindungMin", d.connectionSilenceMinutes);
     options.radioSilenceMinutes = number(ini, "Alarmierung/StilleFunkMin", d.radioSilenceMinutes);
     options.sound = flag(ini, "Alarmierung/Ton", d.sound);
+    options.commandSeconds = number(ini, "Alarmierung/BefehlSek", d.commandSeconds);
     return problem;
 }
 

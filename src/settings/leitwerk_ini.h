@@ -18,6 +18,7 @@ struct AlertOptions {
     int connectionSilenceMinutes = 5;  // StilleVerbindungMin: no byte that long, rebuild
     int radioSilenceMinutes = 0;       // StilleFunkMin: no alarm that long, warn; 0 = off
     bool sound = true;                 // Ton: the sound of the alarm rules
+    int commandSeconds = 60;           // BefehlSek: a rule's command running longer is ended
 };
 
 // Reads [Anzeige] from leitwerk.ini in `folder` and writes the missing keys with their

@@ -16,6 +16,27 @@ namespace {
 
 constexpr unsigned char kUrgencyCritical = 2;
 
+// The service reads the body as markup: a pager's "Brand & Person" must not be cut at the
+// '&', nor its "<a href=...>" become a link. Quotes need no escape in element content. The
+// summary is plain text by the standard (GNOME Shell escapes it itself, so an escaped title
+// would show "&amp;"); it is sent as it is.
+QString asMarkupText(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == u'&') {
+            out += QLatin1String("&amp;");
+        } else if (c == u'<') {
+            out += QLatin1String("&lt;");
+        } else if (c == u'>') {
+            out += QLatin1String("&gt;");
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 class FreedesktopNotifier final : public DesktopNotifier {
   public:
     explicit FreedesktopNotifier(QSystemTrayIcon* tray) : m_tray(tray) {}
@@ -35,7 +56,7 @@ class FreedesktopNotifier final : public DesktopNotifier {
             {QStringLiteral("desktop-entry"), QStringLiteral("de.leitwerk.telnetclient")},
             {QStringLiteral("category"), QStringLiteral("im.received")}};
         call << QStringLiteral("Leitwerk Telnet-Client") << 0U << QStringLiteral("leitwerk")
-             << title << body << QStringList() << hints << -1;
+             << title << asMarkupText(body) << QStringList() << hints << -1;
         // Owned by m_pending: a reply after the notifier is gone reaches nobody.
         auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), &m_pending);
         QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &m_pending,

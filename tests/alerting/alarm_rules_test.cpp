@@ -72,8 +72,11 @@ INSTANTIATE_TEST_SUITE_P(
                       "fms;*/5;;;;;\n"
                       "fms;/a;;;;;\n"
                       "zvei;;;;;;\n"
-                      "pocsag;*;;;;;\n"),
-                 {2, 3, 4, 5, 6, 7, 8, 9},
+                      "pocsag;*;;;;;\n"
+                      "fms;6235??\?\?/f*;;;;;\n"
+                      "fms;/L3;;;;;\n"
+                      "fms;*/*?;;;;;\n"),
+                 {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
                  {}},
         FileCase{"BomCrLfCommentsBlanksAndHeaderOfAnyCase",
                  "\xEF\xBB\xBF# Alarmregeln\r\n\r\n ART ; Muster;TEXT;ton;Hinweis;vorne;BEFEHL\r\n"
@@ -106,19 +109,29 @@ INSTANTIATE_TEST_SUITE_P(
                       "fms;62350001/;;;;;\n"
                       "pocsag;1234567E;;;;;\n"
                       "pocsag;1234567*;;;;;\n"
-                      "zvei;12345/3;;;;;\n"),
+                      "zvei;12345/3;;;;;\n"
+                      "fms;62350001/X3;;;;;\n"
+                      "fms;62350001/F33;;;;;\n"),
                  {8},
                  {"alarme.csv Zeile 2: Muster »1234« ist kein fünfstelliger ZVEI-Code",
                   "alarme.csv Zeile 3: Muster »12*45«: * steht nur am Ende",
                   "alarme.csv Zeile 4: Muster »6235000G« ist keine achtstellige FMS-Kennung aus "
                   "Hexziffern (wahlweise mit /Status)",
                   "alarme.csv Zeile 5: Muster »62350001/33«: nach / steht ein Statuszeichen "
-                  "(Ziffer oder Buchstabe) oder ?",
+                  "(Ziffer oder Buchstabe) oder ?, davor wahlweise L (vom Fahrzeug), F (zum "
+                  "Fahrzeug) oder * (beide)",
                   "alarme.csv Zeile 6: Muster »62350001/«: nach / steht ein Statuszeichen "
-                  "(Ziffer oder Buchstabe) oder ?",
+                  "(Ziffer oder Buchstabe) oder ?, davor wahlweise L (vom Fahrzeug), F (zum "
+                  "Fahrzeug) oder * (beide)",
                   "alarme.csv Zeile 7: Muster »1234567E« ist keine siebenstellige Adresse mit "
                   "Unteradresse A–D oder ohne",
-                  "alarme.csv Zeile 9: Muster »12345/3« ist kein fünfstelliger ZVEI-Code"}},
+                  "alarme.csv Zeile 9: Muster »12345/3« ist kein fünfstelliger ZVEI-Code",
+                  "alarme.csv Zeile 10: Muster »62350001/X3«: nach / steht ein Statuszeichen "
+                  "(Ziffer oder Buchstabe) oder ?, davor wahlweise L (vom Fahrzeug), F (zum "
+                  "Fahrzeug) oder * (beide)",
+                  "alarme.csv Zeile 11: Muster »62350001/F33«: nach / steht ein Statuszeichen "
+                  "(Ziffer oder Buchstabe) oder ?, davor wahlweise L (vom Fahrzeug), F (zum "
+                  "Fahrzeug) oder * (beide)"}},
         FileCase{"Texts",
                  rows("zvei;12345;Brand;;;;\n"
                       "pocsag;;(Brand;;;;\n"
@@ -245,6 +258,12 @@ constexpr AlarmSound kNone = AlarmSound::None;
 constexpr AlarmSound kBuiltIn = AlarmSound::BuiltIn;
 constexpr AlarmSound kFile = AlarmSound::File;
 
+// A telegram the control centre sent to the vehicle.
+AlarmEvent toVehicle(AlarmEvent e) {
+    e.direction = '1';
+    return e;
+}
+
 AlarmEvent duplicated(AlarmEvent e) {
     e.duplicate = true;
     return e;
@@ -289,6 +308,31 @@ INSTANTIATE_TEST_SUITE_P(
                   kNotified},
         MatchCase{"PocsagOpenPatternNoMatch", "pocsag;12345*;;;1;;\n", pocsagAlarm("1234499", 'A'),
                   kNothing}));
+
+INSTANTIATE_TEST_SUITE_P(
+    FmsDirections, ActionsFor,
+    ::testing::Values(MatchCase{"StatusAloneIsFromTheVehicle", "fms;62350001/3;;;1;;\n",
+                                toVehicle(fmsAlarm("62350001", '3')), kNothing},
+                      MatchCase{"LIsFromTheVehicle", "fms;62350001/L3;;;1;;\n",
+                                fmsAlarm("62350001", '3'), kNotified},
+                      MatchCase{"LIsNotToTheVehicle", "fms;62350001/l3;;;1;;\n",
+                                toVehicle(fmsAlarm("62350001", '3')), kNothing},
+                      MatchCase{"FIsToTheVehicle", "fms;62350001/F3;;;1;;\n",
+                                toVehicle(fmsAlarm("62350001", '3')), kNotified},
+                      MatchCase{"FIsNotFromTheVehicle", "fms;62350001/f3;;;1;;\n",
+                                fmsAlarm("62350001", '3'), kNothing},
+                      MatchCase{"StarTakesToTheVehicle", "fms;62350001/*3;;;1;;\n",
+                                toVehicle(fmsAlarm("62350001", '3')), kNotified},
+                      MatchCase{"StarTakesFromTheVehicle", "fms;62350001/*3;;;1;;\n",
+                                fmsAlarm("62350001", '3'), kNotified},
+                      MatchCase{"StarStillWantsTheStatus", "fms;62350001/*3;;;1;;\n",
+                                toVehicle(fmsAlarm("62350001", '4')), kNothing},
+                      MatchCase{"AnyStatusToTheVehicle", "fms;*/F?;;;1;;\n",
+                                toVehicle(fmsAlarm("62350001", 'P')), kNotified},
+                      MatchCase{"AnyStatusFromTheVehicleOnly", "fms;*/?;;;1;;\n",
+                                toVehicle(fmsAlarm("62350001", 'P')), kNothing},
+                      MatchCase{"WithoutSlashEitherDirection", "fms;6235????;;;1;;\n",
+                                toVehicle(fmsAlarm("62350001", '3')), kNotified}));
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, ActionsFor,
@@ -393,6 +437,15 @@ TEST(ReadAlarmRules, TheExampleOfTheReadmeHoldsNoMistake) {
     const std::size_t end = text.find("```", start);
     ASSERT_NE(end, std::string::npos);
     const AlarmRulesFile file = readAlarmRules(text.substr(start, end - start), "/x");
+    EXPECT_EQ(file.rules.rules.size(), 5u);
+    EXPECT_EQ(file.problems, std::vector<std::string>{});
+}
+
+TEST(ReadAlarmRules, TheExampleFileHoldsNoMistake) {
+    QFile example(LW_EXAMPLES_DIR "/alarme.csv");
+    ASSERT_TRUE(example.open(QIODevice::ReadOnly));
+    const QByteArray bytes = example.readAll();
+    const AlarmRulesFile file = readAlarmRules(bytes.toStdString(), "/x");
     EXPECT_EQ(file.rules.rules.size(), 4u);
     EXPECT_EQ(file.problems, std::vector<std::string>{});
 }

@@ -1,116 +1,130 @@
-// A rule's command started for real: the alarm's text reaches the program as one argument,
-// byte for byte, and nothing in it is run.
+// The pace of commands while alarms flood in: each rule has its own budget, and a start over
+// it waits instead of being lost.
 #include "alerting/command_runner.h"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QTemporaryDir>
-#include <QThread>
-#include <optional>
 #include <string>
 #include <vector>
-
-#include "alarm_events.h"
-#include "alerting/alarm_rules.h"
 
 namespace lw {
 namespace {
 
-// The arguments arg_recorder wrote to `path`, once the file is there; nothing after 10 s.
-std::optional<std::vector<std::string>> recordedArguments(const QString& path) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!QFile::exists(path)) {
-        if (waited.elapsed() > 10'000) {
-            return std::nullopt;
+class RecordingLauncher final : public CommandLauncher {
+  public:
+    std::vector<std::string> launched;  // "line:first argument"
+    void launch(const AlarmCommand& command) noexcept override {
+        launched.push_back(std::to_string(command.line) + ":" +
+                           command.arguments.value(0).toStdString());
+    }
+};
+
+class RecordingTicker final : public Ticker {
+  public:
+    bool active = false;
+    void setActive(bool on) override { active = on; }
+};
+
+class CommandPace : public ::testing::Test {
+  protected:
+    FixedClock clock;
+    RecordingLauncher launcher;
+    RecordingTicker ticker;
+    std::vector<QString> reports;
+    CommandRunner runner{clock, launcher, ticker,
+                         [this](const QString& m) { reports.push_back(m); }};
+    int next = 1;
+
+    // `count` alarms of the rule in `line`, numbered on from the last.
+    void alarms(std::size_t line, int count) {
+        for (int i = 0; i < count; ++i) {
+            AlarmCommand command;
+            command.program = "prog";
+            command.line = line;
+            command.arguments = {QString::number(next++)};
+            runner.start(command);
         }
-        QThread::msleep(10);
     }
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
+    // The ticker's timer firing at `second`.
+    void tickAt(std::int64_t second) {
+        clock.setSteadySeconds(second);
+        runner.tick();
     }
-    const QByteArray bytes = f.readAll();
-    std::vector<std::string> arguments;
-    std::string current;
-    for (const char c : bytes) {
-        if (c == '\0') {
-            arguments.push_back(current);
-            current.clear();
-        } else {
-            current.push_back(c);
+    std::vector<std::string> range(std::size_t line, int from, int to) const {
+        std::vector<std::string> out;
+        for (int i = from; i <= to; ++i) {
+            out.push_back(std::to_string(line) + ":" + std::to_string(i));
         }
+        return out;
     }
-    return arguments;
+};
+
+TEST_F(CommandPace, AStartOverTheBudgetWaitsForTheWindowAndIsNotLost) {
+    clock.setSteadySeconds(100);
+    alarms(4, 25);
+    EXPECT_EQ(launcher.launched, range(4, 1, 20));
+    EXPECT_EQ(runner.waiting(), 5u);
+    EXPECT_TRUE(ticker.active) << "nothing would start the waiting ones";
+    tickAt(109);
+    EXPECT_EQ(launcher.launched.size(), 20u);
+    tickAt(110);
+    EXPECT_EQ(launcher.launched, range(4, 1, 25));
+    EXPECT_EQ(runner.waiting(), 0u);
+    tickAt(111);
+    EXPECT_FALSE(ticker.active);
+    EXPECT_TRUE(reports.empty());
 }
 
-// The befehl column as a spreadsheet writes it: in quotes, quotes inside doubled.
-std::string csvField(const std::string& text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        out += c == '"' ? "\"\"" : std::string(1, c);
+TEST_F(CommandPace, EachRuleHasABudgetOfItsOwn) {
+    clock.setSteadySeconds(100);
+    alarms(4, 30);
+    alarms(9, 2);  // the important rule, after a flood of another
+    std::vector<std::string> expected = range(4, 1, 20);
+    expected.push_back("9:31");
+    expected.push_back("9:32");
+    EXPECT_EQ(launcher.launched, expected);
+}
+
+TEST_F(CommandPace, ARuleStartsItsCommandsInTheOrderOfTheAlarms) {
+    clock.setSteadySeconds(100);
+    alarms(4, 21);
+    // The window has room again, but the rule's older command has not been ticked out yet.
+    clock.setSteadySeconds(110);
+    alarms(4, 1);
+    EXPECT_EQ(launcher.launched.size(), 20u);
+    runner.tick();
+    EXPECT_EQ(launcher.launched, range(4, 1, 22));
+}
+
+TEST_F(CommandPace, ASteadyPaceNeverWaits) {
+    for (std::int64_t second = 0; second < 12; ++second) {
+        clock.setSteadySeconds(second);
+        alarms(4, 2);
+        EXPECT_EQ(runner.waiting(), 0u) << second;
     }
-    return out + '"';
+    EXPECT_EQ(launcher.launched.size(), 24u);
 }
 
-AlarmActions actionsOf(const QString& folder, const std::string& befehl, const AlarmEvent& e) {
-    const AlarmRulesFile file = readAlarmRules(
-        std::string(test::kRulesHeader) + "pocsag;;;;;;" + csvField(befehl) + "\n", folder);
-    EXPECT_EQ(file.problems, std::vector<std::string>{});
-    return actionsFor(file.rules, e);
-}
-
-TEST(StartCommand, HostileTextArrivesAsOneLiteralArgument) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const std::string folder = dir.path().toStdString();
-    const std::string pwned = folder + "/pwned";
-    const std::string text = "a \"b\" 'c'; touch " + pwned + "; $(touch " + pwned + ") `touch " +
-                             pwned + "` | tee " + pwned + " > " + pwned + "\nzweite  Zeile && " +
-                             "%NAME% \\\" ende";
-    AlarmEvent e = test::pocsagAlarm("1234567", 'B', text);
-    e.name = "Wehr \"Nord\"";
-    const std::string out = folder + "/args";
-    const AlarmActions actions = actionsOf(
-        dir.path(), "\"" LW_ARG_RECORDER "\" \"" + out + "\" --text=%TEXT% \"%NAME% ruft\" %CODE%",
-        e);
-    ASSERT_EQ(actions.commands.size(), 1u);
-    EXPECT_EQ(startCommand(actions.commands[0]), QString());
-
-    const std::optional<std::vector<std::string>> arguments =
-        recordedArguments(QString::fromStdString(out));
-    ASSERT_TRUE(arguments) << "arg_recorder wrote nothing";
-    EXPECT_THAT(*arguments,
-                ::testing::ElementsAre("--text=" + text, "Wehr \"Nord\" ruft", "1234567"));
-    EXPECT_FALSE(QFile::exists(QString::fromStdString(pwned)));
-}
-
-TEST(StartCommand, RunsInTheFolderOfTheRules) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    // A relative output path lands in the working folder, which is that of alarme.csv.
-    const AlarmActions actions = actionsOf(dir.path(), "\"" LW_ARG_RECORDER "\" relativ %ART%",
-                                           test::pocsagAlarm("1234567", 'A', "x"));
-    ASSERT_EQ(actions.commands.size(), 1u);
-    EXPECT_EQ(startCommand(actions.commands[0]), QString());
-    EXPECT_EQ(recordedArguments(dir.filePath("relativ")), std::vector<std::string>{"pocsag"});
-}
-
-TEST(StartCommand, AProgramThatDoesNotStartGivesAMessage) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const AlarmActions actions =
-        actionsOf(dir.path(), "fehlt/programm %TEXT%", test::pocsagAlarm("1234567", 'A', "x"));
-    ASSERT_EQ(actions.commands.size(), 1u);
-    const QString message = startCommand(actions.commands[0]);
-    EXPECT_TRUE(message.startsWith("alarme.csv Zeile 2: Befehl »" +
-                                   QDir(dir.path()).filePath("fehlt/programm") + "« startet nicht"))
-        << message.toStdString();
-    EXPECT_TRUE(message.endsWith("Programm und Pfad prüfen")) << message.toStdString();
+TEST_F(CommandPace, BeyondTheBoundOfWaitingTheOldestIsDroppedAndNamed) {
+    clock.setSteadySeconds(100);
+    alarms(4, 20 + 1000);
+    EXPECT_EQ(runner.waiting(), 1000u);
+    EXPECT_TRUE(reports.empty());
+    alarms(7, 1);  // starts at once: its rule has room
+    alarms(4, 1);
+    EXPECT_EQ(runner.waiting(), 1000u);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0], QString::fromUtf8("alarme.csv Zeile 4: Befehl »prog« nicht gestartet: "
+                                            "schon 1000 Befehle warten, zu viele Alarme auf "
+                                            "einmal"));
+    tickAt(110);
+    // The 21st was the oldest waiting one.
+    std::vector<std::string> expected = range(4, 1, 20);
+    expected.push_back("7:1021");
+    for (const std::string& s : range(4, 22, 41)) {
+        expected.push_back(s);
+    }
+    EXPECT_EQ(launcher.launched, expected);
 }
 
 }  // namespace

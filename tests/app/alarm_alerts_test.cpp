@@ -5,12 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QtTest/QTest>
+#include <algorithm>
 #include <fstream>
 
 #include "../alarms/alarm_stream.h"
 #include "../support/temp_dir.h"
 #include "alarm_fanout.h"
 #include "core/control_kinds.h"
+#include "core/text.h"
 
 namespace lw {
 namespace {
@@ -84,6 +88,33 @@ TEST_F(AlarmAlertsTest, RulesActOnceForRepeatsAndOnlyOnMatchingText) {
         "hinweis 1234567A / BRAND B3 Wohnhaus",
     };
     EXPECT_EQ(done, expected);
+}
+
+TEST_F(AlarmAlertsTest, WhatBecameOfACommandGoesToTheInfoLineAndTheLog) {
+    start(
+        "art;muster;text;ton;hinweis;vorne;befehl\n"
+        // The befehl column as a spreadsheet writes it: quoted, inner quotes doubled.
+        "zvei;12345;;;;;\"\"\"" LW_COMMAND_HELPER
+        "\"\" --stderr \"\"Modem antwortet nicht\"\" --exit 2\"\n"
+        "zvei;54321;;;;;fehlt/programm\n");
+    std::vector<std::string> log;
+    alerts->setLog([&](const std::string& line) { log.push_back(line); });
+    at(100, zvei(12345));
+    at(101, zvei(54321));
+    QElapsedTimer waited;
+    waited.start();
+    while (log.size() < 2 && waited.elapsed() < 10'000) {
+        QTest::qWait(10);
+    }
+    ASSERT_EQ(log.size(), 2u);
+    std::sort(log.begin(), log.end());
+    EXPECT_EQ(log[0], "alarme.csv Zeile 2: Befehl »" LW_COMMAND_HELPER
+                      "« endete mit Status 2: Modem antwortet nicht");
+    EXPECT_TRUE(log[1].starts_with("alarme.csv Zeile 3: Befehl »" + dir.file("fehlt/programm") +
+                                   "« startet nicht ("))
+        << log[1];
+    // The info line shows the latest, in the program's own encoding.
+    EXPECT_TRUE(info.text() == w1252(log[0]) || info.text() == w1252(log[1])) << info.text();
 }
 
 TEST_F(AlarmAlertsTest, WithoutAlarmeCsvNothingButTheTrayHearsOfAlarms) {

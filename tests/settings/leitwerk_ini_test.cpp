@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "../support/temp_dir.h"
 
@@ -83,6 +84,23 @@ TEST(LeitwerkIni, AlertingNumbersAndDefaults) {
         if (std::string(c.name) == "display section stays") {
             EXPECT_NE(after.find("Namen=0"), std::string::npos) << after;
         }
+    }
+}
+
+TEST(LeitwerkIni, TimeLimitOfCommands) {
+    const std::pair<const char*, int> cases[] = {
+        {nullptr, 60}, {"[Alarmierung]\nBefehlSek=5\n", 5}, {"[Alarmierung]\nBefehlSek=0\n", 0}};
+    for (const auto& [before, expected] : cases) {
+        SCOPED_TRACE(before == nullptr ? "no file" : before);
+        test::TempDir dir;
+        const std::string path = dir.file(kLeitwerkIniName);
+        if (before != nullptr) {
+            std::ofstream(path, std::ios::binary) << before;
+        }
+        AlertOptions options;
+        EXPECT_EQ(loadAlertOptions(dir.path().string(), options), "");
+        EXPECT_EQ(options.commandSeconds, expected);
+        EXPECT_NE(test::readFile(path).find("BefehlSek="), std::string::npos);
     }
 }
 

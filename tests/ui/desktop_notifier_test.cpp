@@ -30,7 +30,10 @@ class NotificationRecorder final : public QObject {
         calls.push_back({app, summary, body, hints});
         return static_cast<uint>(calls.size());
     }
-    QStringList GetCapabilities() { return {QStringLiteral("body")}; }
+    QStringList GetCapabilities() {
+        return {QStringLiteral("body"), QStringLiteral("body-markup"),
+                QStringLiteral("body-hyperlinks"), QStringLiteral("body-images")};
+    }
 };
 
 TEST(DesktopNotifier, ReachesTheNotificationServiceOnTheSessionBus) {
@@ -44,9 +47,11 @@ TEST(DesktopNotifier, ReachesTheNotificationServiceOnTheSessionBus) {
     ASSERT_TRUE(service.registerService(QStringLiteral("org.freedesktop.Notifications")));
 
     const auto notifier = makeDesktopNotifier(nullptr);
-    // Hostile text arrives as the text it is.
-    notifier->notify(QStringLiteral("FF Musterstadt"),
-                     QStringLiteral("Brand \"B3\"; $(rm -rf ~) <b>Wohnhaus</b>\nÄußeres"));
+    // Hostile text arrives as the text it is: the service reads the body as markup, so that
+    // comes escaped.
+    notifier->notify(QStringLiteral("Brand & Person <i>"),
+                     QStringLiteral("Brand \"B3\" & Person; $(rm -rf ~) <b>Wohnhaus</b> <img "
+                                    "src=\"http://x/y.png\"/> &amp;\nÄußeres"));
     QElapsedTimer waited;
     waited.start();
     while (recorder.calls.empty() && waited.elapsed() < 5000) {
@@ -55,8 +60,11 @@ TEST(DesktopNotifier, ReachesTheNotificationServiceOnTheSessionBus) {
     ASSERT_EQ(recorder.calls.size(), 1U);
     const auto& call = recorder.calls.front();
     EXPECT_EQ(call.app, "Leitwerk Telnet-Client");
-    EXPECT_EQ(call.summary, "FF Musterstadt");
-    EXPECT_EQ(call.body, QStringLiteral("Brand \"B3\"; $(rm -rf ~) <b>Wohnhaus</b>\nÄußeres"));
+    EXPECT_EQ(call.summary, "Brand & Person <i>") << "the summary is plain text";
+    EXPECT_EQ(call.body,
+              QStringLiteral("Brand \"B3\" &amp; Person; $(rm -rf ~) &lt;b&gt;Wohnhaus&lt;/"
+                             "b&gt; &lt;img src=\"http://x/y.png\"/&gt; &amp;amp;\n"
+                             "Äußeres"));
     EXPECT_EQ(call.hints.value("urgency").toInt(), 2) << "an alarm stays until it is closed";
     QDBusConnection::disconnectFromBus(QStringLiteral("recorder"));
 }
