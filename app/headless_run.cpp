@@ -52,8 +52,12 @@ int runWithoutWindow(int& argc, char** argv, const CommandOptions& options) {
         client.setTimerDivisor(options.timerDivisor);
         client.setListCapacity(ConsoleFace::kListCapacity);
         client.setModelReady([&face](ControlModel& controls) { face.attach(controls); });
-        if (auto password = passwordFromCredential(readCredential(kPasswordCredential))) {
+        std::string refused;
+        if (auto password = passwordFromCredential(readCredential(kPasswordCredential, &refused))) {
             client.setFixedPassword(std::move(*password));
+        }
+        if (!refused.empty()) {
+            std::fprintf(stderr, "leitwerk: %s\n", refused.c_str());
         }
         // Caught before starting, which can take seconds while the secret store is asked: a stop
         // that comes meanwhile is kept and carried out once the controls are ready, so it still

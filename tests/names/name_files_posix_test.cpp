@@ -13,12 +13,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <future>
-#include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 
+#include "../support/finished_within.h"
 #include "../support/temp_dir.h"
 #include "names/name_files.h"
 #include "names/name_tables.h"
@@ -27,6 +25,7 @@ namespace lw {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 using ::testing::ElementsAre;
 
 // A unix socket bound at path; closed again once bound, the socket file stays.
@@ -46,18 +45,6 @@ struct NotRegularCase {
     std::function<void(const fs::path&)> make;
 };
 
-// Loads in a thread of its own that the test does not wait for beyond the deadline: a loader
-// stuck on the FIFO fails the test instead of hanging it.
-std::optional<NameTables> loadWithin(const fs::path& folder, std::chrono::seconds deadline) {
-    auto promise = std::make_shared<std::promise<NameTables>>();
-    std::future<NameTables> result = promise->get_future();
-    std::thread([promise, folder] { promise->set_value(loadNameTables(folder)); }).detach();
-    if (result.wait_for(deadline) != std::future_status::ready) {
-        return std::nullopt;
-    }
-    return result.get();
-}
-
 TEST(NameFilesNotRegular, EachKindIsRefusedWithItsNameAndTheOtherFilesAreUsed) {
     const NotRegularCase cases[] = {
         {"Fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
@@ -70,7 +57,8 @@ TEST(NameFilesNotRegular, EachKindIsRefusedWithItsNameAndTheOtherFilesAreUsed) {
         c.make(dir.path() / "zvei.csv");
         c.make(dir.path() / "fms_status.csv");
         { std::ofstream(dir.path() / "fms.csv") << "fms,description\n65421234,HLF\n"; }
-        const std::optional<NameTables> tables = loadWithin(dir.path(), std::chrono::seconds(5));
+        const std::optional<NameTables> tables =
+            test::finishedWithin([&dir] { return loadNameTables(dir.path()); }, 5s);
         ASSERT_TRUE(tables) << "the loader waits on the file";
         EXPECT_THAT(tables->problems,
                     ElementsAre("zvei.csv ist keine normale Datei und wird nicht verwendet",
