@@ -66,7 +66,7 @@ TEST_F(NameFileFifo, AtTheStartTheProgramConnectsLogsAlarmsAndEndsOnSigterm) {
     writeSettings(settingsFor(simPort));
     makeFifo(binDir / "zvei.csv");
     startHeadless();
-    ASSERT_TRUE(waitFor([&] { return alarmOutput(log()) == expectedOutput(alarms); }, 15s))
+    EXPECT_TRUE(waitFor([&] { return alarmOutput(log()) == expectedOutput(alarms); }, 15s))
         << diagnosis();
     EXPECT_TRUE(waitFor([&] { return clientErrors().find(kRefused) != std::string::npos; }, 5s))
         << clientErrors();
@@ -85,10 +85,10 @@ TEST_F(NameFileFifo, AppearingWhileRunningReceptionGoesOnAndSigtermEndsTheProgra
 
     fs::remove(binDir / "zvei.csv");
     makeFifo(binDir / "zvei.csv");
-    ASSERT_TRUE(waitFor([&] { return clientErrors().find(kRefused) != std::string::npos; }, 3s))
+    EXPECT_TRUE(waitFor([&] { return clientErrors().find(kRefused) != std::string::npos; }, 3s))
         << diagnosis();
     // The second alarm is received and logged, now without the name.
-    ASSERT_TRUE(waitFor([&] { return countOf(logBytes(), "mit Weckton") == 2; }, 10s))
+    EXPECT_TRUE(waitFor([&] { return countOf(logBytes(), "mit Weckton") == 2; }, 10s))
         << diagnosis();
     EXPECT_EQ(countOf(logBytes(), "FF Alt"), 1u);
     expectQuickEnd();
