@@ -1,6 +1,7 @@
-// A FIFO in place of a name file, as the service runs the program (--ohne-fenster --config):
-// whether it is there at the start or appears while the program runs, it is refused with its
-// name on standard error, the program goes on receiving, and SIGTERM ends it at once.
+// A FIFO in place of a file the program reads, as the service runs it (--ohne-fenster
+// --config). A name file, whether there at the start or appearing while the program runs, is
+// refused with its name on standard error, the program goes on receiving, and SIGTERM ends it
+// at once.
 #include <sys/stat.h>
 
 #include <chrono>
@@ -92,6 +93,19 @@ TEST_F(NameFileFifo, AppearingWhileRunningReceptionGoesOnAndSigtermEndsTheProgra
         << diagnosis();
     EXPECT_EQ(countOf(logBytes(), "FF Alt"), 1u);
     expectQuickEnd();
+}
+
+// Without a window there is no first-run question: a FIFO as telnet.ini ends the start at
+// once, with its name, instead of being taken for a missing file.
+TEST_F(NameFileFifo, TelnetIniAsFifoEndsTheStartWithItsName) {
+    makeFifo(binDir / "telnet.ini");
+    startHeadless();
+    const auto status = client->waitForExit(5s);
+    ASSERT_TRUE(status) << "still running";
+    EXPECT_EQ(describeWaitStatus(*status), "exited with 2");
+    EXPECT_TRUE(clientErrors().starts_with(
+        "leitwerk: telnet.ini ist keine normale Datei und wird nicht verwendet ("))
+        << clientErrors();
 }
 
 }  // namespace
