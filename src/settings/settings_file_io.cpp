@@ -114,7 +114,8 @@ std::string readSettingsFileBytes(const std::string& path, bool& exists) {
     exists = false;
     const QString name = QString::fromStdString(path);
     const FileKind kind = fileKindAt(std::filesystem::path(name.toStdU16String()));
-    if (kind == FileKind::Missing) {
+    // Not even its kind can be seen (no permission on the folder): taken as missing, as ever.
+    if (kind == FileKind::Missing || kind == FileKind::Inaccessible) {
         return {};
     }
     // Something stands there: better to report it than to start the first-run question and
