@@ -18,9 +18,11 @@ void AlarmNames::start() {
     if (!m_options.names && !m_options.statusTexts) {
         return;
     }
+    // Read beside reception: a small file is in place long before the login is through; a
+    // slow one never holds back an alarm, which is shown without names until it is.
     m_watch = std::make_unique<NameFilesWatch>(
         m_folder, [this](std::shared_ptr<const NameTables> tables) { use(std::move(tables)); });
-    use(m_watch->loadNow());
+    m_watch->start();
 }
 
 void AlarmNames::use(std::shared_ptr<const NameTables> tables) {

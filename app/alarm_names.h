@@ -17,7 +17,8 @@ class AlarmNames {
     // infoLine shows the first problem with the files; standard error gets every one.
     AlarmNames(std::string folder, MessageDispatcher& dispatcher, TextControl& infoLine);
 
-    // Reads leitwerk.ini and the name files and, unless both are switched off, watches them.
+    // Reads leitwerk.ini and, unless both are switched off, starts reading the name files in
+    // the background and watching them.
     void start();
 
   private:

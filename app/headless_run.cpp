@@ -4,8 +4,10 @@
 #include <QTimer>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 
 #include "client_app.h"
+#include "core/regular_file.h"
 #include "file_locations.h"
 #include "headless/console_face.h"
 #include "headless/credential_password.h"
@@ -32,7 +34,15 @@ int runWithoutWindow(int& argc, char** argv, const CommandOptions& options) {
     }
     // Without a window nobody can answer the first-run question: the settings must be there.
     const std::string settingsPath = locations.settingsDir + "/telnet.ini";
-    if (!QFileInfo(QString::fromStdString(settingsPath)).isFile()) {
+    const FileKind settingsKind =
+        fileKindAt(std::filesystem::path(QString::fromStdString(settingsPath).toStdU16String()));
+    if (settingsKind == FileKind::NotRegular) {
+        std::fprintf(stderr,
+                     "leitwerk: %s (%s). Bitte durch eine gewöhnliche telnet.ini ersetzen.\n",
+                     notRegularFileText("telnet.ini").c_str(), locations.settingsDir.c_str());
+        return 2;
+    }
+    if (settingsKind != FileKind::Regular) {
         std::fprintf(stderr,
                      "leitwerk: telnet.ini fehlt in %s - ohne Fenster kann sie nicht "
                      "eingerichtet werden. Bitte einmal mit Fenster einrichten und telnet.ini "
@@ -52,8 +62,12 @@ int runWithoutWindow(int& argc, char** argv, const CommandOptions& options) {
         client.setTimerDivisor(options.timerDivisor);
         client.setListCapacity(ConsoleFace::kListCapacity);
         client.setModelReady([&face](ControlModel& controls) { face.attach(controls); });
-        if (auto password = passwordFromCredential(readCredential(kPasswordCredential))) {
+        std::string refused;
+        if (auto password = passwordFromCredential(readCredential(kPasswordCredential, &refused))) {
             client.setFixedPassword(std::move(*password));
+        }
+        if (!refused.empty()) {
+            std::fprintf(stderr, "leitwerk: %s\n", refused.c_str());
         }
         // Caught before starting, which can take seconds while the secret store is asked: a stop
         // that comes meanwhile is kept and carried out once the controls are ready, so it still

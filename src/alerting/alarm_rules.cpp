@@ -5,9 +5,11 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <utility>
 
 #include "core/cp1252.h"
+#include "core/regular_file.h"
 #include "names/cp1252_from_utf8.h"
 #include "names/csv_line.h"
 #include "names/file_problems.h"
@@ -295,13 +297,18 @@ AlarmRulesFile readAlarmRules(std::string_view bytes, const QString& folder) {
 AlarmRulesFile loadAlarmRules(const QString& folder) {
     const QString path = QDir(folder).filePath(
         QString::fromUtf8(kAlarmRulesFileName.data(), kAlarmRulesFileName.size()));
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        return {};
+    // Only a plain file: opening a pipe or a device would wait for a writer for ever.
+    switch (fileKindAt(std::filesystem::path(path.toStdU16String()))) {
+        case FileKind::Missing:
+            return {};
+        case FileKind::NotRegular:
+            return {{}, {notRegularFileText(kAlarmRulesFileName)}};
+        case FileKind::Regular:
+        case FileKind::Inaccessible:
+            break;
     }
     QFile file(path);
-    // Only a plain file: opening a pipe or a device would wait for a writer for ever.
-    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
+    if (!file.open(QIODevice::ReadOnly)) {
         return {{}, {std::string(kAlarmRulesFileName) + ": Datei kann nicht gelesen werden"}};
     }
     // One byte beyond the limit tells an oversize file apart without reading all of it.
@@ -313,8 +320,14 @@ AlarmRulesFile loadAlarmRules(const QString& folder) {
         std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), folder);
     FileProblems missing(kAlarmRulesFileName);
     for (AlarmRule& rule : out.rules.rules) {
-        if (rule.sound == AlarmSound::File && !QFileInfo(rule.soundFile).isFile()) {
-            missing.row(rule.line, builtInInstead(rule.soundFile, "fehlt"));
+        if (rule.sound != AlarmSound::File) {
+            continue;
+        }
+        const FileKind sound = fileKindAt(std::filesystem::path(rule.soundFile.toStdU16String()));
+        if (sound != FileKind::Regular) {
+            missing.row(rule.line, builtInInstead(rule.soundFile, sound == FileKind::NotRegular
+                                                                      ? "ist keine normale Datei"
+                                                                      : "fehlt"));
             rule.sound = AlarmSound::BuiltIn;
         }
     }

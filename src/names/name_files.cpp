@@ -3,8 +3,9 @@
 #include <fstream>
 #include <optional>
 #include <string>
-#include <system_error>
+#include <utility>
 
+#include "core/regular_file.h"
 #include "names/cp1252_from_utf8.h"
 #include "names/table_file.h"
 
@@ -12,7 +13,7 @@ namespace lw {
 
 namespace {
 
-enum class Found { Missing, Read, Unreadable };
+enum class Found { Missing, Read, Unreadable, NotRegular };
 
 struct FileBytes {
     Found found = Found::Missing;
@@ -22,16 +23,18 @@ struct FileBytes {
 // At most one byte beyond the limit is read, so that an oversize file is told apart from
 // one exactly at the limit without reading all of it.
 FileBytes readBounded(const std::filesystem::path& path) {
-    std::error_code error;
-    const auto status = std::filesystem::status(path, error);
-    if (status.type() == std::filesystem::file_type::not_found) {
-        return {};
+    switch (fileKindAt(path)) {
+        case FileKind::Missing:
+            return {};
+        case FileKind::NotRegular:
+            return {Found::NotRegular, {}};
+        case FileKind::Inaccessible:
+            return {Found::Unreadable, {}};
+        case FileKind::Regular:
+            break;
     }
     FileBytes out;
     out.found = Found::Unreadable;
-    if (error || std::filesystem::is_directory(status)) {
-        return out;
-    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         return out;
@@ -47,8 +50,18 @@ FileBytes readBounded(const std::filesystem::path& path) {
     return out;
 }
 
-std::string unreadable(std::string_view fileName) {
-    return std::string(fileName) + cp1252FromUtf8(": Datei kann nicht gelesen werden");
+// The message for a file that is there but gives no bytes; nothing for one that does.
+std::optional<std::string> refusal(const FileBytes& file, std::string_view fileName) {
+    switch (file.found) {
+        case Found::Unreadable:
+            return std::string(fileName) + cp1252FromUtf8(": Datei kann nicht gelesen werden");
+        case Found::NotRegular:
+            return notRegularFileText(fileName);
+        case Found::Missing:
+        case Found::Read:
+            break;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -56,16 +69,16 @@ std::string unreadable(std::string_view fileName) {
 AliasFile loadAliasFile(const std::filesystem::path& folder, AliasKind kind) {
     const std::string_view name = aliasFileName(kind);
     const FileBytes file = readBounded(folder / name);
-    if (file.found == Found::Unreadable) {
-        return {{}, {unreadable(name)}};
+    if (std::optional<std::string> problem = refusal(file, name)) {
+        return {{}, {std::move(*problem)}};
     }
     return readAliasFile(file.bytes, kind, name);
 }
 
 FmsStatusFile loadFmsStatusFile(const std::filesystem::path& folder) {
     const FileBytes file = readBounded(folder / kFmsStatusFileName);
-    if (file.found == Found::Unreadable) {
-        return {{}, {unreadable(kFmsStatusFileName)}};
+    if (std::optional<std::string> problem = refusal(file, kFmsStatusFileName)) {
+        return {{}, {std::move(*problem)}};
     }
     return readFmsStatusFile(file.bytes, kFmsStatusFileName);
 }

@@ -3,6 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <filesystem>
+
+#include "core/regular_file.h"
 
 namespace lw {
 
@@ -13,14 +16,22 @@ constexpr qint64 kMaxCredentialSize = 4096;
 
 }  // namespace
 
-std::optional<std::string> readCredential(std::string_view name) {
+std::optional<std::string> readCredential(std::string_view name, std::string* problem) {
     const QString folder = qEnvironmentVariable("CREDENTIALS_DIRECTORY");
     if (folder.isEmpty() || name.empty() || name.find('/') != std::string_view::npos ||
         name.find('\\') != std::string_view::npos) {
         return std::nullopt;
     }
-    QFile file(
-        QDir(folder).filePath(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))));
+    const QString path =
+        QDir(folder).filePath(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+    // Only a plain file: opening a FIFO would wait for a writer for ever.
+    if (fileKindAt(std::filesystem::path(path.toStdU16String())) == FileKind::NotRegular) {
+        if (problem != nullptr) {
+            *problem = notRegularFileText("Zugangsdatei " + std::string(name));
+        }
+        return std::nullopt;
+    }
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxCredentialSize) {
         return std::nullopt;
     }

@@ -2,8 +2,11 @@
 
 #include <QSettings>
 #include <QString>
+#include <filesystem>
 #include <initializer_list>
 #include <utility>
+
+#include "core/regular_file.h"
 
 namespace lw {
 
@@ -55,7 +58,19 @@ std::string writeMissing(QSettings& ini, std::initializer_list<std::pair<const c
 
 }  // namespace
 
+std::string leitwerkIniRefusal(const std::string& folder) {
+    if (fileKindAt(std::filesystem::path(iniPath(folder).toStdU16String())) !=
+        FileKind::NotRegular) {
+        return {};
+    }
+    return notRegularFileText(kLeitwerkIniName) + "; es gelten die Vorgaben";
+}
+
 std::string loadDisplayOptions(const std::string& folder, DisplayOptions& options) {
+    if (std::string refused = leitwerkIniRefusal(folder); !refused.empty()) {
+        options = {};
+        return refused;
+    }
     QSettings ini(iniPath(folder), QSettings::IniFormat);
     const DisplayOptions defaults;
     std::string problem = writeMissing(ini, {{"Anzeige/Namen", defaults.names ? 1 : 0},
@@ -66,6 +81,10 @@ std::string loadDisplayOptions(const std::string& folder, DisplayOptions& option
 }
 
 std::string loadAlertOptions(const std::string& folder, AlertOptions& options) {
+    if (std::string refused = leitwerkIniRefusal(folder); !refused.empty()) {
+        options = {};
+        return refused;
+    }
     QSettings ini(iniPath(folder), QSettings::IniFormat);
     const AlertOptions d;
     std::string problem =

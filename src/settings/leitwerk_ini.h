@@ -21,9 +21,14 @@ struct AlertOptions {
     int commandSeconds = 60;           // BefehlSek: a rule's command running longer is ended
 };
 
+// The message when leitwerk.ini in `folder` is a FIFO, device, socket or folder, which is never
+// opened: the defaults hold then, and nothing is written. "" when it is a file or missing.
+std::string leitwerkIniRefusal(const std::string& folder);
+
 // Reads [Anzeige] from leitwerk.ini in `folder` and writes the missing keys with their
 // defaults. Returns the message for standard error when the defaults could not be written
-// (the values are used all the same), or "" when all is well.
+// (the values are used all the same) or the file is refused (the defaults hold), or "" when
+// all is well.
 std::string loadDisplayOptions(const std::string& folder, DisplayOptions& options);
 
 // The same for [Alarmierung]. A number that is not a whole number from 0 to 10000 keeps its

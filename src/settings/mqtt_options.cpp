@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "settings/credential_file.h"
+#include "settings/leitwerk_ini.h"
 
 namespace lw {
 
@@ -40,6 +41,10 @@ std::string defaultMqttClientId() {
 }
 
 std::string loadMqttOptions(const std::string& folder, MqttOptions& options) {
+    if (std::string refused = leitwerkIniRefusal(folder); !refused.empty()) {
+        options = {};
+        return refused;
+    }
     const QString path = QString::fromStdString(folder) + "/leitwerk.ini";
     QSettings ini(path, QSettings::IniFormat);
     const MqttOptions defaults;
@@ -87,11 +92,12 @@ std::string loadMqttOptions(const std::string& folder, MqttOptions& options) {
 }
 
 MqttPassword mqttPassword(SecretStore* store) {
-    if (std::optional<std::string> credential = readCredential(kMqttPasswordCredential)) {
+    std::string refused;
+    if (std::optional<std::string> credential = readCredential(kMqttPasswordCredential, &refused)) {
         return {std::move(*credential), {}};
     }
     if (store == nullptr) {
-        return {};
+        return {{}, refused};
     }
     SecretResult result = store->readPassword();
     if (!result.ok) {

@@ -29,7 +29,8 @@ std::string defaultMqttClientId();
 
 // Reads [MQTT] from leitwerk.ini in `folder` and writes the missing keys with their defaults.
 // Out-of-range numbers keep their default. Returns the message for standard error when the
-// defaults could not be written (the values are used all the same), or "" when all is well.
+// defaults could not be written (the values are used all the same) or the file is refused
+// (leitwerkIniRefusal: no forwarding), or "" when all is well.
 std::string loadMqttOptions(const std::string& folder, MqttOptions& options);
 
 struct MqttPassword {

@@ -2,7 +2,10 @@
 
 #include <QDateTime>
 #include <QFileInfo>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QMetaObject>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "names/alias_file.h"
@@ -26,8 +29,18 @@ QStringList nameFilePaths(const QString& folder) {
 
 }  // namespace
 
+// The way back from a reading thread: cleared when the watch goes, under the lock, so that a
+// thread never posts to a watch that is gone.
+struct NameFilesWatch::Delivery {
+    std::mutex mutex;
+    NameFilesWatch* watch = nullptr;
+};
+
 NameFilesWatch::NameFilesWatch(std::string folder, Reloaded reloaded)
-    : m_folder(QString::fromStdString(folder)), m_reloaded(std::move(reloaded)) {
+    : m_folder(QString::fromStdString(folder)),
+      m_reloaded(std::move(reloaded)),
+      m_delivery(std::make_shared<Delivery>()) {
+    m_delivery->watch = this;
     m_settle.setSingleShot(true);
     m_settle.setInterval(kSettleMs);
     m_poll.setInterval(kPollMs);
@@ -35,20 +48,17 @@ NameFilesWatch::NameFilesWatch(std::string folder, Reloaded reloaded)
     connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { folderChanged(); });
     connect(&m_settle, &QTimer::timeout, this, [this] { startReading(); });
     connect(&m_poll, &QTimer::timeout, this, [this] { readSoon(false); });
-    connect(&m_reading, &QFutureWatcher<std::shared_ptr<const NameTables>>::finished, this,
-            [this] { readingDone(); });
 }
 
 NameFilesWatch::~NameFilesWatch() {
-    m_reading.waitForFinished();
+    const std::lock_guard lock(m_delivery->mutex);
+    m_delivery->watch = nullptr;
 }
 
-std::shared_ptr<const NameTables> NameFilesWatch::loadNow() {
-    m_seen = fingerprint();
-    auto tables = std::make_shared<const NameTables>(loadNameTables(m_folder.toStdString()));
+void NameFilesWatch::start() {
     watchFiles();
     m_poll.start();
-    return tables;
+    startReading();
 }
 
 void NameFilesWatch::fileChanged() {
@@ -69,25 +79,44 @@ void NameFilesWatch::readSoon(bool evenIfUnchanged) {
 }
 
 void NameFilesWatch::startReading() {
-    if (m_reading.isRunning()) {
+    if (m_reading) {
         m_again = true;
         return;
     }
     m_force = false;
     m_seen = fingerprint();
-    m_reading.setFuture(QtConcurrent::run([folder = m_folder.toStdString()] {
-        return std::make_shared<const NameTables>(loadNameTables(folder));
-    }));
+    // Detached, owning copies of all it needs: a thread that hangs on a file (a share that
+    // does not answer) is never waited for, not even when the program ends.
+    try {
+        std::thread([folder = m_folder.toStdString(), delivery = m_delivery] {
+            auto tables = std::make_shared<const NameTables>(loadNameTables(folder));
+            const std::lock_guard lock(delivery->mutex);
+            if (NameFilesWatch* watch = delivery->watch) {
+                QMetaObject::invokeMethod(
+                    watch,
+                    [watch, tables = std::move(tables)]() mutable {
+                        watch->readingDone(std::move(tables));
+                    },
+                    Qt::QueuedConnection);
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had now: the next poll tries again.
+        m_force = true;
+        return;
+    }
+    m_reading = true;
 }
 
-void NameFilesWatch::readingDone() {
+void NameFilesWatch::readingDone(std::shared_ptr<const NameTables> tables) {
+    m_reading = false;
     // Editors replace a file by renaming a new one over it: the watch is on the old one.
     watchFiles();
     if (std::exchange(m_again, false)) {
         startReading();
         return;
     }
-    m_reloaded(m_reading.result());
+    m_reloaded(std::move(tables));
 }
 
 void NameFilesWatch::watchFiles() {

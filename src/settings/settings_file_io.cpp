@@ -6,9 +6,11 @@
 #include <QSaveFile>
 #include <QString>
 #include <algorithm>
+#include <filesystem>
 #include <stdexcept>
 #include <vector>
 
+#include "core/regular_file.h"
 #include "settings/settings_file.h"
 
 namespace lw {
@@ -111,16 +113,20 @@ class FirstLinesCollector {
 std::string readSettingsFileBytes(const std::string& path, bool& exists) {
     exists = false;
     const QString name = QString::fromStdString(path);
-    const QFileInfo info(name);
-    if (!info.exists()) {
+    const FileKind kind = fileKindAt(std::filesystem::path(name.toStdU16String()));
+    // Not even its kind can be seen (no permission on the folder): taken as missing, as ever.
+    if (kind == FileKind::Missing || kind == FileKind::Inaccessible) {
         return {};
     }
     // Something stands there: better to report it than to start the first-run question and
     // overwrite it.
     exists = true;
     // A FIFO in place of the file would block the program, a device might never end.
-    if (!info.isFile()) {
-        failRead(path, "keine gewöhnliche Datei");
+    if (kind == FileKind::NotRegular) {
+        throw std::runtime_error(
+            "Einstellungsdatei " + path + " kann nicht gelesen werden: " +
+            notRegularFileText(QFileInfo(name).fileName().toStdString()) +
+            ". Bitte entfernen oder durch eine gewöhnliche telnet.ini ersetzen.");
     }
     QFile file(name);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {

@@ -2,6 +2,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <filesystem>
+
+#include "core/regular_file.h"
 
 namespace lw {
 
@@ -11,12 +14,18 @@ SoundChoice chooseSound(const QString& file) {
         return {builtIn, {}};
     }
     const QString shown = QFileInfo(file).fileName();
-    QFile wav(file);
-    if (!wav.exists()) {
+    const FileKind kind = fileKindAt(std::filesystem::path(file.toStdU16String()));
+    if (kind == FileKind::Missing) {
         return {
             builtIn,
             QStringLiteral("Tondatei %1 fehlt - es erklingt der eingebaute Alarmton").arg(shown)};
     }
+    // Never opened: a FIFO would hold up the alarm until someone writes to it.
+    if (kind == FileKind::NotRegular) {
+        return {builtIn, QStringLiteral("Tondatei %1 - es erklingt der eingebaute Alarmton")
+                             .arg(QString::fromStdString(notRegularFileText(shown.toStdString())))};
+    }
+    QFile wav(file);
     if (!wav.open(QIODevice::ReadOnly)) {
         return {builtIn,
                 QStringLiteral("Tondatei %1 ist nicht lesbar - es erklingt der eingebaute Alarmton")

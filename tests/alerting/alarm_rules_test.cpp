@@ -413,8 +413,8 @@ TEST(LoadAlarmRules, AFileThatCannotBeReadIsReported) {
     ASSERT_TRUE(QDir(dir.path()).mkdir("alarme.csv"));
     const AlarmRulesFile file = loadAlarmRules(dir.path());
     EXPECT_TRUE(file.rules.rules.empty());
-    EXPECT_EQ(file.problems,
-              std::vector<std::string>{"alarme.csv: Datei kann nicht gelesen werden"});
+    EXPECT_EQ(file.problems, std::vector<std::string>{
+                                 "alarme.csv ist keine normale Datei und wird nicht verwendet"});
 }
 
 TEST(LoadAlarmRules, AnOversizeFileIsNotUsed) {

@@ -58,9 +58,10 @@ TEST(NameFiles, FolderInPlaceOfAFileIsReported) {
     fs::create_directory(dir.path() / "zvei.csv");
     fs::create_directory(dir.path() / "fms_status.csv");
     EXPECT_THAT(loadAliasFile(dir.path(), AliasKind::Zvei).problems,
-                ElementsAre("zvei.csv: Datei kann nicht gelesen werden"));
+                ElementsAre("zvei.csv ist keine normale Datei und wird nicht verwendet"));
     const FmsStatusFile status = loadFmsStatusFile(dir.path());
-    EXPECT_THAT(status.problems, ElementsAre("fms_status.csv: Datei kann nicht gelesen werden"));
+    EXPECT_THAT(status.problems,
+                ElementsAre("fms_status.csv ist keine normale Datei und wird nicht verwendet"));
     EXPECT_EQ(status.texts.text('F', '0'), "Statusabfrage");
 }
 

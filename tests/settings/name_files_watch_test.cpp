@@ -29,11 +29,16 @@ class NameFilesWatchTest : public ::testing::Test {
 
     std::optional<std::string> zvei() const { return latest->zvei.find("12345"); }
     bool waitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, 5000); }
+    // Starts the watch and waits for the first tables, read beside this thread.
+    bool started() {
+        watch.start();
+        return waitFor([&] { return latest != nullptr; });
+    }
 };
 
 TEST_F(NameFilesWatchTest, EveryKindOfChangeReachesTheTables) {
     write(dir.file("zvei.csv"), "zvei,description\n12345,Alt\n");
-    latest = watch.loadNow();
+    ASSERT_TRUE(started());
     ASSERT_EQ(zvei(), "Alt");
 
     write(dir.file("zvei.csv"), "zvei,description\n12345,Neu\n");
@@ -55,7 +60,7 @@ TEST_F(NameFilesWatchTest, EveryKindOfChangeReachesTheTables) {
 }
 
 TEST_F(NameFilesWatchTest, BadRowIsReportedAndTheOthersUsed) {
-    latest = watch.loadNow();
+    ASSERT_TRUE(started());
     write(dir.file("poc.csv"), "ric,description\n12a4567,Falsch\n1234567,Richtig\n");
     ASSERT_TRUE(waitFor([&] { return latest->pocsag.find("1234567").has_value(); }));
     ASSERT_EQ(latest->problems.size(), 1u);
@@ -66,12 +71,21 @@ TEST_F(NameFilesWatchTest, BadRowIsReportedAndTheOthersUsed) {
 // Unrelated files of the folder (telnet.ini saved, AW.dat growing) read nothing anew.
 TEST_F(NameFilesWatchTest, OtherFilesOfTheFolderChangeNothing) {
     write(dir.file("zvei.csv"), "zvei,description\n12345,Alt\n");
-    const auto first = watch.loadNow();
-    latest = first;
+    ASSERT_TRUE(started());
+    const auto first = latest;
     write(dir.file("telnet.tmp"), "x");
     std::filesystem::rename(dir.file("telnet.tmp"), dir.file("telnet.ini"));
     QTest::qWait(500);
     EXPECT_EQ(latest, first);
+}
+
+// The first reading happens beside the thread that starts it: start() returns at once.
+TEST_F(NameFilesWatchTest, FirstTablesArriveAfterStartReturns) {
+    write(dir.file("zvei.csv"), "zvei,description\n12345,Alt\n");
+    watch.start();
+    EXPECT_EQ(latest, nullptr) << "read in the thread that started the watch";
+    ASSERT_TRUE(waitFor([&] { return latest != nullptr; }));
+    EXPECT_EQ(zvei(), "Alt");
 }
 
 }  // namespace

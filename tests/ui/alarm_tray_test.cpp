@@ -3,12 +3,14 @@
 #include "ui/alarm_tray.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <QAction>
 #include <QFile>
 #include <QImage>
 #include <QMenu>
 #include <QPixmap>
 #include <QSignalSpy>
+#include <filesystem>
 #include <fstream>
 
 #include "../support/temp_dir.h"
@@ -86,6 +88,9 @@ TEST(SoundChoice, UsersFileWhenItIsAWavFileElseTheBuiltInSound) {
         << std::string("RIFF\x24\0\0\0WAVEfmt ", 16);
     std::ofstream(dir.file("kaputt.wav"), std::ios::binary) << "ID3 kein WAV";
     std::ofstream(dir.file("kurz.wav"), std::ios::binary) << "RIFF";
+    std::filesystem::create_directory(dir.file("ordner.wav"));
+    // Opening it would hold up the alarm until someone writes to it.
+    ASSERT_EQ(::mkfifo(dir.file("fifo.wav").c_str(), 0600), 0);
     struct Case {
         const char* file;
         bool builtIn;
@@ -99,6 +104,12 @@ TEST(SoundChoice, UsersFileWhenItIsAWavFileElseTheBuiltInSound) {
          "Tondatei kaputt.wav ist keine WAV-Datei - es erklingt der eingebaute Alarmton"},
         {"kurz.wav", true,
          "Tondatei kurz.wav ist keine WAV-Datei - es erklingt der eingebaute Alarmton"},
+        {"ordner.wav", true,
+         "Tondatei ordner.wav ist keine normale Datei und wird nicht verwendet - es erklingt der "
+         "eingebaute Alarmton"},
+        {"fifo.wav", true,
+         "Tondatei fifo.wav ist keine normale Datei und wird nicht verwendet - es erklingt der "
+         "eingebaute Alarmton"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
