@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "client_app.h"
+#include "core/folder_lock.h"
 #include "file_locations.h"
 #include "headless/console_face.h"
 #include "headless/credential_password.h"
@@ -40,6 +41,14 @@ int runWithoutWindow(int& argc, char** argv, const CommandOptions& options) {
                      "liegt.\n",
                      locations.settingsDir.c_str());
         return 2;
+    }
+    // Before anything in the folder is read or written; held until the process ends.
+    FolderLock lock(locations.settingsDir);
+    if (const FolderLock::Result held = lock.acquire(); held != FolderLock::Result::Held) {
+        std::fprintf(stderr, "leitwerk: %s\n", lock.message().c_str());
+        if (held == FolderLock::Result::HeldByOther) {
+            return kExitFolderInUse;
+        }
     }
     ServiceNotify notify;
     ConsoleFace face(clock, stdout, stderr, &notify);

@@ -11,6 +11,7 @@
 
 #include "client_app.h"
 #include "command_options.h"
+#include "core/folder_lock.h"
 #include "headless_run.h"
 #include "location_facts.h"
 #include "termination_signals.h"
@@ -81,6 +82,18 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         reportStartFailure(e.what());
         return 1;
+    }
+    // Before anything in the folder is read or written; held until the process ends.
+    lw::FolderLock lock(locations.settingsDir);
+    if (const lw::FolderLock::Result held = lock.acquire(); held != lw::FolderLock::Result::Held) {
+        std::fprintf(stderr, "leitwerk: %s\n", lock.message().c_str());
+        if (held == lw::FolderLock::Result::HeldByOther) {
+            if (QGuiApplication::platformName() != "offscreen") {
+                QMessageBox::warning(nullptr, "Leitwerk Telnet-Client",
+                                     QString::fromStdString(lock.message()));
+            }
+            return lw::kExitFolderInUse;
+        }
     }
     lw::ClientApp client(locations.settingsDir, clock);
     client.setLogPath(locations.logPath);
