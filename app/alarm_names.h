@@ -15,9 +15,11 @@ namespace lw {
 class AlarmNames {
   public:
     // infoLine shows the first problem with the files; standard error gets every one.
-    AlarmNames(std::string folder, MessageDispatcher& dispatcher, TextControl& infoLine);
+    // options: [Anzeige] of leitwerk.ini.
+    AlarmNames(std::string folder, DisplayOptions options, MessageDispatcher& dispatcher,
+               TextControl& infoLine);
 
-    // Reads leitwerk.ini and the name files and, unless both are switched off, watches them.
+    // Reads the name files and, unless both are switched off, watches them.
     void start();
 
   private:
