@@ -20,6 +20,9 @@ AlarmServices::AlarmServices(ClientParts parts, const LeitwerkIni& ini,
       m_logPath(std::move(logPath)),
       m_options(ini.alerts),
       m_settingsProblems(ini.problems) {
+    if (!ini.unwritable.empty()) {
+        std::fprintf(stderr, "leitwerk: %s\n", ini.unwritable.c_str());
+    }
     m_alarms.setRepeatSeconds(m_options.repeatSeconds);
     m_connectionSilence =
         std::make_unique<ConnectionSilence>(m, m_sequence, m_options.connectionSilenceMinutes);

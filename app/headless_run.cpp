@@ -44,11 +44,10 @@ int runWithoutWindow(int& argc, char** argv, const CommandOptions& options) {
     }
     // Before anything in the folder is read or written; held until the process ends.
     FolderLock lock(locations.settingsDir);
-    if (const FolderLock::Result held = lock.acquire(); held != FolderLock::Result::Held) {
+    const FolderLock::Result held = lock.acquire();
+    if (held == FolderLock::Result::HeldByOther) {
         std::fprintf(stderr, "leitwerk: %s\n", lock.message().c_str());
-        if (held == FolderLock::Result::HeldByOther) {
-            return kExitFolderInUse;
-        }
+        return kExitFolderInUse;
     }
     ServiceNotify notify;
     ConsoleFace face(clock, stdout, stderr, &notify);
@@ -82,6 +81,10 @@ int runWithoutWindow(int& argc, char** argv, const CommandOptions& options) {
             return 2;
         }
         started = true;
+        // Only once the start went well: a start that fails says why and nothing else.
+        if (held == FolderLock::Result::Unavailable) {
+            std::fprintf(stderr, "leitwerk: %s\n", lock.message().c_str());
+        }
         if (stopAsked) {
             QTimer::singleShot(0, &app, [&client] { client.controls().close(); });
         } else if (client.controls().chkStart->checkValue() != 1) {

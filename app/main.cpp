@@ -85,15 +85,14 @@ int main(int argc, char** argv) {
     }
     // Before anything in the folder is read or written; held until the process ends.
     lw::FolderLock lock(locations.settingsDir);
-    if (const lw::FolderLock::Result held = lock.acquire(); held != lw::FolderLock::Result::Held) {
+    const lw::FolderLock::Result held = lock.acquire();
+    if (held == lw::FolderLock::Result::HeldByOther) {
         std::fprintf(stderr, "leitwerk: %s\n", lock.message().c_str());
-        if (held == lw::FolderLock::Result::HeldByOther) {
-            if (QGuiApplication::platformName() != "offscreen") {
-                QMessageBox::warning(nullptr, "Leitwerk Telnet-Client",
-                                     QString::fromStdString(lock.message()));
-            }
-            return lw::kExitFolderInUse;
+        if (QGuiApplication::platformName() != "offscreen") {
+            QMessageBox::warning(nullptr, "Leitwerk Telnet-Client",
+                                 QString::fromStdString(lock.message()));
         }
+        return lw::kExitFolderInUse;
     }
     lw::ClientApp client(locations.settingsDir, clock);
     client.setLogPath(locations.logPath);
@@ -114,6 +113,10 @@ int main(int argc, char** argv) {
     }
     if (client.ended()) {
         return 0;
+    }
+    // Only once the start went well: a start that fails says why and nothing else.
+    if (held == lw::FolderLock::Result::Unavailable) {
+        std::fprintf(stderr, "leitwerk: %s\n", lock.message().c_str());
     }
     return app.exec();
 }

@@ -133,17 +133,17 @@ void IniReader::replace(const char* key, const std::string& value) {
     m_dirty = true;
 }
 
-std::vector<std::string> IniReader::finish() {
-    if (m_dirty) {
-        m_dirty = false;
-        m_ini.sync();
-        if (m_ini.status() != QSettings::NoError) {
-            m_problems.push_back(QDir::toNativeSeparators(m_ini.fileName()).toStdString() +
-                                 " kann nicht geschrieben werden; fehlende Einstellungen gelten "
-                                 "mit ihren Vorgaben");
-        }
+std::string IniReader::write() {
+    if (!m_dirty) {
+        return {};
     }
-    return std::move(m_problems);
+    m_dirty = false;
+    m_ini.sync();
+    if (m_ini.status() != QSettings::NoError) {
+        return QDir::toNativeSeparators(m_ini.fileName()).toStdString() +
+               " kann nicht geschrieben werden; fehlende Einstellungen gelten mit ihren Vorgaben";
+    }
+    return {};
 }
 
 }  // namespace lw

@@ -58,9 +58,10 @@ class IniReader {
     // Replaces the value of a key in the file (a default an older version wrote).
     void replace(const char* key, const std::string& value);
 
-    // Writes what is missing or replaced; every problem found, in German (UTF-8), each once:
-    // for standard error, the info line and AW.dat.
-    std::vector<std::string> finish();
+    // Writes what is missing or replaced; the message when that fails, else "".
+    std::string write();
+    // Every value that was not valid, in German (UTF-8), each once.
+    std::vector<std::string> problems() { return std::move(m_problems); }
 
   private:
     // The value as the user wrote it, trimmed; nullopt when the key is missing.

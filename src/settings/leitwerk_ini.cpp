@@ -23,7 +23,8 @@ LeitwerkIni loadLeitwerkIni(const std::string& folder) {
     alerts.radioSilenceMinutes = whole(ini.number("Alarmierung/StilleFunkMin"));
     alerts.sound = ini.flag("Alarmierung/Ton");
     readMqttOptions(ini, folder, result.mqtt);
-    result.problems = ini.finish();
+    result.unwritable = ini.write();
+    result.problems = ini.problems();
     return result;
 }
 

@@ -29,9 +29,12 @@ struct LeitwerkIni {
     DisplayOptions display;
     AlertOptions alerts;
     MqttOptions mqtt;
-    // German, UTF-8, each once: every value that is not valid, with what applies instead, and
-    // a file that cannot be written. For standard error, the info line and AW.dat.
+    // German, UTF-8, each once: every value that is not valid, with what applies instead. For
+    // standard error, the info line and AW.dat.
     std::vector<std::string> problems;
+    // German, UTF-8: the missing keys could not be written (the values apply all the same);
+    // "" when they could. For standard error.
+    std::string unwritable;
 };
 
 // Reads leitwerk.ini in `folder` and writes the missing keys with their defaults. A value

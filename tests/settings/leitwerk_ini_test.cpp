@@ -52,6 +52,7 @@ TEST(LeitwerkIni, MissingKeysAreWrittenAndOtherLinesStay) {
         test::TempDir dir;
         const LeitwerkIni read = loadFrom(dir, before);
         EXPECT_EQ(read.problems, std::vector<std::string>());
+        EXPECT_EQ(read.unwritable, "");
         EXPECT_EQ(read.alerts.repeatSeconds, 10);
         EXPECT_EQ(read.alerts.connectionSilenceMinutes, 5);
         EXPECT_EQ(read.alerts.radioSilenceMinutes, 0);
@@ -138,10 +139,9 @@ TEST(LeitwerkIni, UnwritableFileIsReportedOnceAndTheValuesApply) {
     // A file where the folder should be: nothing can be written there, not even as root.
     std::ofstream(dir.file("kein-ordner")) << "x";
     const LeitwerkIni read = loadLeitwerkIni(dir.file("kein-ordner"));
-    ASSERT_EQ(read.problems.size(), 1U);
-    EXPECT_NE(read.problems[0].find("leitwerk.ini kann nicht geschrieben werden"),
-              std::string::npos)
-        << read.problems[0];
+    EXPECT_NE(read.unwritable.find("leitwerk.ini kann nicht geschrieben werden"), std::string::npos)
+        << read.unwritable;
+    EXPECT_EQ(read.problems, std::vector<std::string>());
     EXPECT_TRUE(read.display.names);
     EXPECT_EQ(read.alerts.repeatSeconds, 10);
     EXPECT_EQ(read.mqtt.port, 1883);
