@@ -1,20 +1,20 @@
 #include "alarm_names.h"
 
 #include <QThreadPool>
-#include <cstdio>
 #include <utility>
 
 #include "problem_report.h"
 
 namespace lw {
 
-AlarmNames::AlarmNames(std::string folder, MessageDispatcher& dispatcher, TextControl& infoLine)
-    : m_folder(std::move(folder)), m_dispatcher(dispatcher), m_infoLine(infoLine) {}
+AlarmNames::AlarmNames(std::string folder, DisplayOptions options, MessageDispatcher& dispatcher,
+                       TextControl& infoLine)
+    : m_folder(std::move(folder)),
+      m_dispatcher(dispatcher),
+      m_infoLine(infoLine),
+      m_options(options) {}
 
 void AlarmNames::start() {
-    if (const std::string problem = loadDisplayOptions(m_folder, m_options); !problem.empty()) {
-        std::fprintf(stderr, "leitwerk: %s\n", problem.c_str());
-    }
     if (!m_options.names && !m_options.statusTexts) {
         return;
     }

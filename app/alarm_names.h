@@ -15,10 +15,12 @@ namespace lw {
 class AlarmNames {
   public:
     // infoLine shows the first problem with the files; standard error gets every one.
-    AlarmNames(std::string folder, MessageDispatcher& dispatcher, TextControl& infoLine);
+    // options: [Anzeige] of leitwerk.ini.
+    AlarmNames(std::string folder, DisplayOptions options, MessageDispatcher& dispatcher,
+               TextControl& infoLine);
 
-    // Reads leitwerk.ini and, unless both are switched off, starts reading the name files in
-    // the background and watching them.
+    // Unless both are switched off, starts reading the name files in the background and
+    // watching them.
     void start();
 
   private:

@@ -10,15 +10,18 @@
 
 namespace lw {
 
-AlarmServices::AlarmServices(ClientParts parts, ConnectionSequence& sequence, AlarmFanout& alarms,
-                             MainWindow* window, std::string logPath)
+AlarmServices::AlarmServices(ClientParts parts, const LeitwerkIni& ini,
+                             ConnectionSequence& sequence, AlarmFanout& alarms, MainWindow* window,
+                             std::string logPath)
     : m(std::move(parts)),
       m_sequence(sequence),
       m_alarms(alarms),
       m_window(window),
-      m_logPath(std::move(logPath)) {
-    if (const std::string problem = loadAlertOptions(m.state.AppDir, m_options); !problem.empty()) {
-        std::fprintf(stderr, "leitwerk: %s\n", problem.c_str());
+      m_logPath(std::move(logPath)),
+      m_options(ini.alerts),
+      m_settingsProblems(ini.problems) {
+    if (!ini.unwritable.empty()) {
+        std::fprintf(stderr, "leitwerk: %s\n", ini.unwritable.c_str());
     }
     m_alarms.setRepeatSeconds(m_options.repeatSeconds);
     m_connectionSilence =
@@ -31,7 +34,7 @@ AlarmServices::AlarmServices(ClientParts parts, ConnectionSequence& sequence, Al
                                            }
                                        });
     // Forwarding first: an alarm is on disk for the broker before any action of it runs.
-    startForwarding();
+    startForwarding(ini.mqtt);
     m_alerts = std::make_unique<AlarmAlerts>(m.state.AppDir, *m.controls.lblInfo, m.clock,
                                              m_options.commandSeconds);
     m_alerts->setLog([this](const std::string& line) { logNotice(line); });
@@ -54,11 +57,7 @@ void AlarmServices::tick() {
     m_radioSilence->tick();
 }
 
-void AlarmServices::startForwarding() {
-    MqttOptions options;
-    if (const std::string problem = loadMqttOptions(m.state.AppDir, options); !problem.empty()) {
-        std::fprintf(stderr, "leitwerk: %s\n", problem.c_str());
-    }
+void AlarmServices::startForwarding(const MqttOptions& options) {
     if (!options.enabled()) {
         return;
     }
@@ -80,6 +79,27 @@ void AlarmServices::startForwarding() {
                                         [this](const std::string& line) { logNotice(line); });
     m_forwarder->start();
     m_alarms.add(m_forwarder.get());
+}
+
+void AlarmServices::reportSettingsProblems() {
+    const std::vector<std::string> problems = std::move(m_settingsProblems);
+    m_settingsProblems.clear();
+    for (const std::string& problem : problems) {
+        logNotice(problem);
+        if (m_window == nullptr) {
+            // Without a window each text of the info line is a line on standard error.
+            m.controls.lblInfo->setText(w1252(problem));
+        } else {
+            std::fprintf(stderr, "leitwerk: %s\n", problem.c_str());
+        }
+    }
+    if (m_window != nullptr && !problems.empty()) {
+        std::string info = problems.front();
+        if (problems.size() > 1) {
+            info += " (und " + std::to_string(problems.size() - 1) + " weitere)";
+        }
+        m.controls.lblInfo->setText(w1252(info));
+    }
 }
 
 void AlarmServices::logNotice(const std::string& text) {

@@ -4,6 +4,7 @@
 // notifications. Built once telnet.ini is known to be there, from leitwerk.ini beside it.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "alarm_alerts.h"
 #include "alarm_fanout.h"
@@ -20,9 +21,10 @@ namespace lw {
 
 class AlarmServices {
   public:
-    // window: nullptr without one. logPath: AW.dat, beside which the broker's queue lives.
-    AlarmServices(ClientParts parts, ConnectionSequence& sequence, AlarmFanout& alarms,
-                  MainWindow* window, std::string logPath);
+    // ini: leitwerk.ini as read at the start; its problems are reported here. window: nullptr
+    // without one. logPath: AW.dat, beside which the broker's queue lives.
+    AlarmServices(ClientParts parts, const LeitwerkIni& ini, ConnectionSequence& sequence,
+                  AlarmFanout& alarms, MainWindow* window, std::string logPath);
     ~AlarmServices();
 
     // Both silence watches; about once a second.
@@ -33,6 +35,9 @@ class AlarmServices {
     AlarmAlerts& alerts() { return *m_alerts; }
     // Null without a window.
     DesktopAlerts* desktopAlerts() { return m_desktopAlerts.get(); }
+    // What is wrong in leitwerk.ini, once: on standard error, in the info line, the list and
+    // AW.dat. Called after the start line, which it follows in AW.dat.
+    void reportSettingsProblems();
     // Null unless [MQTT] names a broker.
     MqttForwarder* forwarder() { return m_forwarder.get(); }
     const AlertOptions& options() const { return m_options; }
@@ -41,7 +46,7 @@ class AlarmServices {
     void setSilenceAlert(RadioSilence::Alert alert) { m_silenceAlert = std::move(alert); }
 
   private:
-    void startForwarding();
+    void startForwarding(const MqttOptions& options);
     // A line of the client's own about itself (UTF-8): in the list and in AW.dat, whatever
     // the log switch says.
     void logNotice(const std::string& text);
@@ -53,6 +58,7 @@ class AlarmServices {
     MainWindow* m_window;
     std::string m_logPath;
     AlertOptions m_options;
+    std::vector<std::string> m_settingsProblems;
     RadioSilence::Alert m_silenceAlert;
     std::unique_ptr<ConnectionSilence> m_connectionSilence;
     std::unique_ptr<RadioSilence> m_radioSilence;

@@ -87,14 +87,17 @@ void ClientApp::StartUp() {
         return;
     }
     // Beside telnet.ini, once it is known to be there; before anything is received.
-    m_names = std::make_unique<AlarmNames>(m_state.AppDir, *m_dispatcher, *m_controls->lblInfo);
+    const LeitwerkIni ini = loadLeitwerkIni(m_state.AppDir);
+    m_names = std::make_unique<AlarmNames>(m_state.AppDir, ini.display, *m_dispatcher,
+                                           *m_controls->lblInfo);
     m_names->start();
-    startAlarmServices();
+    startAlarmServices(ini);
     const Stamp now = m_clock.now();
     m_state.OutputLine = "\r\n  Start " + m_state.TitleText + " " + now.date + " " + now.time;
     // An unwritable AW.dat must not keep an unattended client from receiving alarms: the
     // failure is reported like any later one and start-up goes on.
     m_held.run([this] { m_output->AppendToLog(); });
+    m_alarmServices->reportSettingsProblems();
     if (const std::exception_ptr failure = m_held.take()) {
         try {
             std::rethrow_exception(failure);
@@ -104,12 +107,12 @@ void ClientApp::StartUp() {
     }
 }
 
-void ClientApp::startAlarmServices() {
+void ClientApp::startAlarmServices(const LeitwerkIni& ini) {
     const ClientParts parts{m_state,       *m_controls, *m_output,
                             *m_dialogs,    m_clock,     m_link,
                             *m_dispatcher, m_held,      [this] { endProgram(); }};
-    m_alarmServices =
-        std::make_unique<AlarmServices>(parts, *m_sequence, m_alarms, m_window.get(), m_logPath);
+    m_alarmServices = std::make_unique<AlarmServices>(parts, ini, *m_sequence, m_alarms,
+                                                      m_window.get(), m_logPath);
     const EventBinding tick = guarded("tmrStille_Timer", &m_silenceTimer, EventKind::Tick,
                                       [this](QEvent*) { m_alarmServices->tick(); });
     QObject::connect(&m_silenceTimer, &QTimer::timeout, [run = tick.run] { run(nullptr); });

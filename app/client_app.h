@@ -95,7 +95,7 @@ class ClientApp {
     void closeAlways();
     static void reportFailure(const std::string& what);
     void endProgram();
-    void startAlarmServices();
+    void startAlarmServices(const LeitwerkIni& ini);
 
     ProgramState m_state;
     std::string m_appDir;

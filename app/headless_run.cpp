@@ -8,6 +8,7 @@
 
 #include "client_app.h"
 #include "core/regular_file.h"
+#include "core/folder_lock.h"
 #include "file_locations.h"
 #include "headless/console_face.h"
 #include "headless/credential_password.h"
@@ -51,6 +52,13 @@ int runWithoutWindow(int& argc, char** argv, const CommandOptions& options) {
                      locations.settingsDir.c_str());
         return 2;
     }
+    // Before anything in the folder is read or written; held until the process ends.
+    FolderLock lock(locations.settingsDir);
+    const FolderLock::Result held = lock.acquire();
+    if (held == FolderLock::Result::HeldByOther) {
+        std::fprintf(stderr, "leitwerk: %s\n", lock.message().c_str());
+        return kExitFolderInUse;
+    }
     ServiceNotify notify;
     ConsoleFace face(clock, stdout, stderr, &notify);
     ClientApp client(locations.settingsDir, clock, &face.dialogs(), nullptr, Face::None);
@@ -87,6 +95,10 @@ int runWithoutWindow(int& argc, char** argv, const CommandOptions& options) {
             return 2;
         }
         started = true;
+        // Only once the start went well: a start that fails says why and nothing else.
+        if (held == FolderLock::Result::Unavailable) {
+            std::fprintf(stderr, "leitwerk: %s\n", lock.message().c_str());
+        }
         if (stopAsked) {
             QTimer::singleShot(0, &app, [&client] { client.controls().close(); });
         } else if (client.controls().chkStart->checkValue() != 1) {

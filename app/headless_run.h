@@ -6,7 +6,7 @@
 namespace lw {
 
 // Runs until SIGTERM or SIGINT; the process's exit code. 2 when telnet.ini is missing (there
-// is nobody to set it up), 1 when the start fails.
+// is nobody to set it up), 3 when another program runs on the folder, 1 when the start fails.
 int runWithoutWindow(int& argc, char** argv, const CommandOptions& options);
 
 }  // namespace lw

@@ -11,6 +11,7 @@
 
 #include "client_app.h"
 #include "command_options.h"
+#include "core/folder_lock.h"
 #include "headless_run.h"
 #include "location_facts.h"
 #include "termination_signals.h"
@@ -82,6 +83,17 @@ int main(int argc, char** argv) {
         reportStartFailure(e.what());
         return 1;
     }
+    // Before anything in the folder is read or written; held until the process ends.
+    lw::FolderLock lock(locations.settingsDir);
+    const lw::FolderLock::Result held = lock.acquire();
+    if (held == lw::FolderLock::Result::HeldByOther) {
+        std::fprintf(stderr, "leitwerk: %s\n", lock.message().c_str());
+        if (QGuiApplication::platformName() != "offscreen") {
+            QMessageBox::warning(nullptr, "Leitwerk Telnet-Client",
+                                 QString::fromStdString(lock.message()));
+        }
+        return lw::kExitFolderInUse;
+    }
     lw::ClientApp client(locations.settingsDir, clock);
     client.setLogPath(locations.logPath);
     // Set before the start, so that a start line that cannot be logged shows its box too.
@@ -101,6 +113,10 @@ int main(int argc, char** argv) {
     }
     if (client.ended()) {
         return 0;
+    }
+    // Only once the start went well: a start that fails says why and nothing else.
+    if (held == lw::FolderLock::Result::Unavailable) {
+        std::fprintf(stderr, "leitwerk: %s\n", lock.message().c_str());
     }
     return app.exec();
 }

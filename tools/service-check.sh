@@ -23,6 +23,11 @@ for key in Type=notify WatchdogSec= StateDirectory=leitwerk Restart=on-failure \
     LoadCredential=funkwart-passwort: SetCredential=funkwart-passwort:; do
     grep -q "^$key" "$unit" || fail "$key fehlt in $unit"
 done
+# 2: not set up, 3: another program holds the folder; a restart would not change either.
+for status in 2 3; do
+    grep -Eq "^RestartPreventExitStatus=(.* )?$status( |$)" "$unit" ||
+        fail "RestartPreventExitStatus= nennt $status nicht in $unit"
+done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

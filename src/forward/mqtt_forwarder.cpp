@@ -22,6 +22,12 @@ constexpr int kLoopMs = 100;
 constexpr std::chrono::milliseconds kFirstRetry{1000};
 constexpr std::chrono::milliseconds kSyncDelay{200};
 constexpr std::chrono::milliseconds kOfflineWait{1000};
+// A broker hands a client id to the newest connection and closes the older one. Sessions it
+// closes this soon after accepting them, twice in a row, mean another program uses the id.
+constexpr std::chrono::seconds kShortSession{5};
+constexpr int kShortSessionsForIdInUse = 2;
+// A connection lost while up is news only when it is not back this soon.
+constexpr std::chrono::milliseconds kOutageGrace{5000};
 
 // mosquitto_publish keeps a QoS 1 message in its own list once it got past the checks of
 // topic and size, and sends it after a reconnect; these results come after that point.
@@ -51,6 +57,9 @@ MqttForwarder::MqttForwarder(MqttOptions options, std::string password, std::str
     m_syncTimer.setSingleShot(true);
     m_syncTimer.setInterval(kSyncDelay);
     connect(&m_syncTimer, &QTimer::timeout, this, [this] { m_queue.sync(); });
+    m_outageTimer.setSingleShot(true);
+    m_outageTimer.setInterval(kOutageGrace);
+    connect(&m_outageTimer, &QTimer::timeout, this, [this] { reportOutage(); });
 }
 
 MqttForwarder::~MqttForwarder() {
@@ -107,8 +116,12 @@ void MqttForwarder::start() {
     static std::once_flag libraryReady;
     std::call_once(libraryReady, [] { mosquitto_lib_init(); });
 
-    const std::string id = m_options.clientId.empty() ? defaultMqttClientId() : m_options.clientId;
-    m_mosq = mosquitto_new(id.c_str(), true, this);
+    if (m_options.tlsUnclear) {
+        return;  // the alarms wait in the queue; the settings check has said why
+    }
+    // No id given: the library makes a random one.
+    m_mosq = mosquitto_new(m_options.clientId.empty() ? nullptr : m_options.clientId.c_str(), true,
+                           this);
     if (m_mosq == nullptr) {
         say("MQTT-Weiterleitung kann nicht starten (kein Speicher); Alarme bleiben in der "
             "Warteschlange");
@@ -129,8 +142,11 @@ void MqttForwarder::start() {
             mosquitto_tls_set(m_mosq, ownCa ? m_options.caFile.c_str() : nullptr,
                               ownCa ? nullptr : "/etc/ssl/certs", nullptr, nullptr, nullptr);
         if (rc != MOSQ_ERR_SUCCESS) {
+            // Never on in plain text instead: the password would go out in the clear.
             say("MQTT: TLS nicht einrichtbar (" + std::string(mosquitto_strerror(rc)) +
-                "); CADatei in leitwerk.ini prüfen");
+                "); die Weiterleitung startet nicht, Alarme bleiben in der Warteschlange. "
+                "CADatei in leitwerk.ini prüfen");
+            return;
         }
     }
     mosquitto_connect_callback_set(m_mosq, &MqttForwarder::onConnectCallback);
@@ -140,6 +156,7 @@ void MqttForwarder::start() {
 
 void MqttForwarder::runNetwork() {
     std::chrono::milliseconds delay = kFirstRetry;
+    int shortSessions = 0;
     bool first = true;
     while (!m_stop) {
         int rc = MOSQ_ERR_SUCCESS;
@@ -172,11 +189,18 @@ void MqttForwarder::runNetwork() {
         // mosquitto_loop_forever gives up for good after a failed name resolution or TLS
         // handshake; a box that boots before its network must keep trying.
         wasUp = m_sessionUp.exchange(false);
+        shortSessions = wasUp && std::chrono::steady_clock::now() - m_sessionStart < kShortSession
+                            ? shortSessions + 1
+                            : 0;
         if (wasUp) {
-            delay = kFirstRetry;
+            // Trying again at once would throw the other program with this id off in turn.
+            delay = shortSessions >= kShortSessionsForIdInUse
+                        ? 2 * std::max(m_maxRetry, std::chrono::milliseconds(kFirstRetry))
+                        : kFirstRetry;
         }
         QMetaObject::invokeMethod(
-            this, [this] { lostConnection(); }, Qt::QueuedConnection);
+            this, [this, wasUp, shortSessions] { lostConnection(wasUp, shortSessions); },
+            Qt::QueuedConnection);
         std::unique_lock lock(m_waitMutex);
         m_wake.wait_for(lock, delay, [this] { return m_stop.load(); });
         delay = std::min(delay * 2, std::max(m_maxRetry, kFirstRetry));
@@ -186,6 +210,7 @@ void MqttForwarder::runNetwork() {
 void MqttForwarder::onConnectCallback(mosquitto*, void* self, int rc) {
     auto* forwarder = static_cast<MqttForwarder*>(self);
     if (rc == 0) {
+        forwarder->m_sessionStart = std::chrono::steady_clock::now();
         forwarder->m_sessionUp = true;
     }
     QMetaObject::invokeMethod(
@@ -218,16 +243,41 @@ void MqttForwarder::connectedNow(int rc) {
     }
     m_refusedReported = 0;
     m_connected = true;
+    m_outageTimer.stop();
+    // Back at once, with nothing reported missing: no news.
+    if (m_outageReported || !m_everConnected) {
+        say("MQTT-Broker " + brokerName() + " verbunden; " + std::to_string(m_queue.pending()) +
+            " Alarme in der Warteschlange");
+    }
+    m_everConnected = true;
     m_outageReported = false;
-    say("MQTT-Broker " + brokerName() + " verbunden; " + std::to_string(m_queue.pending()) +
-        " Alarme in der Warteschlange");
     mosquitto_publish(m_mosq, nullptr, m_statusTopic.c_str(), 6, "online", 1, true);
     pump();
 }
 
-void MqttForwarder::lostConnection() {
+void MqttForwarder::lostConnection(bool wasUp, int shortSessions) {
     m_connected = false;
-    if (!m_outageReported) {
+    if (shortSessions >= kShortSessionsForIdInUse) {
+        if (!m_idInUseReported) {
+            m_idInUseReported = true;
+            say("MQTT: Die Client-ID " + m_options.clientId +
+                " wird bereits von einem anderen Programm benutzt - jedem Programm eine eigene "
+                "ClientId in leitwerk.ini geben; bis dahin wird seltener neu verbunden");
+        }
+        return;  // the broker is there and takes every try: no outage to report
+    }
+    if (shortSessions == 0 && wasUp) {
+        m_idInUseReported = false;
+    }
+    if (wasUp) {
+        m_outageTimer.start();
+        return;
+    }
+    reportOutage();
+}
+
+void MqttForwarder::reportOutage() {
+    if (!m_connected && !m_outageReported) {
         m_outageReported = true;
         say("MQTT-Broker " + brokerName() +
             " nicht erreichbar; Alarme warten in der Warteschlange und werden nachgesendet");

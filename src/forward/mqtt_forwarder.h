@@ -5,7 +5,8 @@
 //
 // The broker client runs in a thread of its own, so the event thread never waits on the
 // network: it connects, reads and writes there, and retries forever with a back-off of 1 s
-// doubling up to a bound. Its callbacks come back to the event thread as queued calls.
+// doubling up to a bound, and twice the bound while another program connects with the same
+// client id. Its callbacks come back to the event thread as queued calls.
 //
 // Topics (see alarm_payload.h): <prefix>/alarm/<kind>/<code> for each alarm, the same message
 // retained at <prefix>/letzte, and <prefix>/status retained "online", with "offline" as the
@@ -67,7 +68,10 @@ class MqttForwarder final : public QObject, public AlarmSink {
     void openQueue();
     void runNetwork();
     void connectedNow(int rc);
-    void lostConnection();
+    // wasUp: a session ended (else an attempt failed); shortSessions: how many in a row ended
+    // right after the broker accepted them.
+    void lostConnection(bool wasUp, int shortSessions);
+    void reportOutage();
     void published(int mid);
     void pump();
     void scheduleSync();
@@ -88,6 +92,7 @@ class MqttForwarder final : public QObject, public AlarmSink {
     std::condition_variable m_wake;
     std::chrono::milliseconds m_maxRetry{30000};
     std::atomic<bool> m_sessionUp{false};
+    std::chrono::steady_clock::time_point m_sessionStart;  // network thread only
     std::atomic<bool> m_closing{false};
     std::vector<int> m_closingAcks;  // under m_waitMutex
 
@@ -95,6 +100,9 @@ class MqttForwarder final : public QObject, public AlarmSink {
     bool m_queueOpen = false;
     bool m_connected = false;
     bool m_outageReported = false;
+    bool m_everConnected = false;
+    bool m_idInUseReported = false;
+    QTimer m_outageTimer;
     int m_refusedReported = 0;
     std::unordered_map<int, std::uint64_t> m_inFlight;  // message id -> queue entry
     QTimer m_syncTimer;

@@ -1,8 +1,12 @@
 #pragma once
 // leitwerk.ini beside telnet.ini: the settings that telnet.ini, whose ten lines older
 // installations rely on, has no room for. Qt's INI format with German keys; what is missing
-// is written with its default, so that the user finds every setting to change.
+// is written with its default, so that the user finds every setting to change. Every key, its
+// default and its range stand in one table (ini_reader.h).
 #include <string>
+#include <vector>
+
+#include "settings/mqtt_options.h"
 
 namespace lw {
 
@@ -25,14 +29,21 @@ struct AlertOptions {
 // opened: the defaults hold then, and nothing is written. "" when it is a file or missing.
 std::string leitwerkIniRefusal(const std::string& folder);
 
-// Reads [Anzeige] from leitwerk.ini in `folder` and writes the missing keys with their
-// defaults. Returns the message for standard error when the defaults could not be written
-// (the values are used all the same) or the file is refused (the defaults hold), or "" when
-// all is well.
-std::string loadDisplayOptions(const std::string& folder, DisplayOptions& options);
+// Everything leitwerk.ini says, read once at the start.
+struct LeitwerkIni {
+    DisplayOptions display;
+    AlertOptions alerts;
+    MqttOptions mqtt;
+    // German, UTF-8, each once: every value that is not valid, with what applies instead. For
+    // standard error, the info line and AW.dat.
+    std::vector<std::string> problems;
+    // German, UTF-8: the missing keys could not be written (the values apply all the same);
+    // "" when they could. For standard error.
+    std::string unwritable;
+};
 
-// The same for [Alarmierung]. A number that is not a whole number from 0 to 10000 keeps its
-// default.
-std::string loadAlertOptions(const std::string& folder, AlertOptions& options);
+// Reads leitwerk.ini in `folder` and writes the missing keys with their defaults. A value
+// that is not valid keeps its default, except where the default is not the safe side (TLS).
+LeitwerkIni loadLeitwerkIni(const std::string& folder);
 
 }  // namespace lw

@@ -1,94 +1,85 @@
 #include "settings/mqtt_options.h"
 
-#include <QSettings>
+#include <QCryptographicHash>
+#include <QDir>
 #include <QString>
 #include <QSysInfo>
-#include <QVariant>
+#include <algorithm>
 #include <optional>
 #include <utility>
 
 #include "settings/credential_file.h"
-#include "settings/leitwerk_ini.h"
+#include "settings/ini_reader.h"
 
 namespace lw {
 
 namespace {
 
-std::string text(const QSettings& ini, const char* key) {
-    return ini.value(key).toString().trimmed().toStdString();
-}
+constexpr std::size_t kLongestId = 23;  // what brokers of MQTT 3.1 accept
 
-long long number(const QSettings& ini, const char* key, long long fallback, long long min,
-                 long long max) {
-    bool ok = false;
-    const long long value = ini.value(key).toString().trimmed().toLongLong(&ok);
-    return ok && value >= min && value <= max ? value : fallback;
+// Letters, digits and '-' of the host name: every broker accepts these.
+std::string hostPart() {
+    std::string host;
+    for (const QChar c : QSysInfo::machineHostName()) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+            c == '-') {
+            host += static_cast<char>(c.unicode());
+        }
+    }
+    return host;
 }
 
 }  // namespace
 
-std::string defaultMqttClientId() {
-    // Brokers must accept letters and digits; other characters are left out.
-    std::string id = "leitwerk-";
-    for (const QChar c : QSysInfo::machineHostName()) {
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-            c == '-') {
-            id += static_cast<char>(c.unicode());
-        }
-    }
-    // Short enough for brokers that keep to the 23 characters of MQTT 3.1.
-    return id.size() > 23 ? id.substr(0, 23) : id;
+std::string legacyMqttClientId() {
+    const std::string id = "leitwerk-" + hostPart();
+    return id.size() > kLongestId ? id.substr(0, kLongestId) : id;
 }
 
-std::string loadMqttOptions(const std::string& folder, MqttOptions& options) {
-    if (std::string refused = leitwerkIniRefusal(folder); !refused.empty()) {
-        options = {};
-        return refused;
+std::string derivedMqttClientId(const std::string& folder) {
+    // The host is in the hash too: it is cut short where the id would be too long.
+    const QString path = QDir::cleanPath(QDir(QString::fromStdString(folder)).absolutePath());
+    const QByteArray hash =
+        QCryptographicHash::hash(QSysInfo::machineHostName().toUtf8() + '\n' + path.toUtf8(),
+                                 QCryptographicHash::Sha256)
+            .left(4)
+            .toHex();
+    const std::string tail = "-" + hash.toStdString();
+    std::string head = "leitwerk-" + hostPart();
+    head.resize(std::min(head.size(), kLongestId - tail.size()));
+    if (head.back() == '-') {
+        head.pop_back();
     }
-    const QString path = QString::fromStdString(folder) + "/leitwerk.ini";
-    QSettings ini(path, QSettings::IniFormat);
+    return head + tail;
+}
+
+void readMqttOptions(IniReader& ini, const std::string& folder, MqttOptions& options) {
     const MqttOptions defaults;
-    const std::string clientId = defaultMqttClientId();
-    const std::pair<const char*, QVariant> keys[] = {
-        {"MQTT/Server", QString()},
-        {"MQTT/Port", defaults.port},
-        {"MQTT/Benutzer", QString()},
-        {"MQTT/TLS", 0},
-        {"MQTT/CADatei", QString()},
-        {"MQTT/Praefix", QString::fromStdString(defaults.prefix)},
-        {"MQTT/ClientId", QString::fromStdString(clientId)},
-        {"MQTT/Warteschlange", defaults.queueLimit},
-    };
-    bool missing = false;
-    for (const auto& [key, fallback] : keys) {
-        if (!ini.contains(key)) {
-            ini.setValue(key, fallback);
-            missing = true;
-        }
-    }
-    options.server = text(ini, "MQTT/Server");
-    options.port = static_cast<int>(number(ini, "MQTT/Port", defaults.port, 1, 65535));
-    options.user = text(ini, "MQTT/Benutzer");
-    options.tls = text(ini, "MQTT/TLS") == "1";
-    options.caFile = text(ini, "MQTT/CADatei");
-    options.prefix = text(ini, "MQTT/Praefix");
+    options.server = ini.text("MQTT/Server");
+    options.port = static_cast<int>(ini.number("MQTT/Port"));
+    options.user = ini.text("MQTT/Benutzer");
+    // Unclear is neither: no connection, so that the password never goes out in plain text.
+    const std::optional<bool> tls =
+        ini.strictFlag("MQTT/TLS",
+                       "die Weiterleitung an den MQTT-Broker startet nicht, bis TLS in "
+                       "leitwerk.ini richtig gesetzt ist (Alarme bleiben in der Warteschlange)");
+    options.tls = tls.value_or(true);
+    options.tlsUnclear = !tls.has_value();
+    options.caFile = ini.text("MQTT/CADatei");
+    options.prefix = ini.text("MQTT/Praefix");
     if (options.prefix.empty()) {
         options.prefix = defaults.prefix;
     }
-    options.clientId = text(ini, "MQTT/ClientId");
+    options.clientId = ini.text("MQTT/ClientId");
+    if (!options.clientId.empty() && options.clientId == legacyMqttClientId()) {
+        // Written by an older version, not by the user: the same on every folder of the host.
+        ini.replace("MQTT/ClientId", "");
+        options.clientId.clear();
+    }
     if (options.clientId.empty()) {
-        options.clientId = clientId;
+        options.clientId = derivedMqttClientId(folder);
     }
-    options.queueLimit = number(ini, "MQTT/Warteschlange", defaults.queueLimit, 1, 100'000'000);
-    if (!missing) {
-        return {};
-    }
-    ini.sync();
-    if (ini.status() != QSettings::NoError) {
-        return path.toStdString() +
-               " kann nicht geschrieben werden; fehlende Einstellungen gelten mit ihren Vorgaben";
-    }
-    return {};
+    options.queueLimit = ini.number("MQTT/Warteschlange");
 }
 
 MqttPassword mqttPassword(SecretStore* store) {

@@ -18,20 +18,30 @@ struct MqttOptions {
     bool tls = false;                 // TLS: 0/1
     std::string caFile;               // CADatei: empty: the system's certificate authorities
     std::string prefix = "leitwerk";  // Praefix: first levels of every topic
-    std::string clientId;             // ClientId: default "leitwerk-<host name>"
+    std::string clientId;             // ClientId: unset, derived (derivedMqttClientId)
     long long queueLimit = 100000;    // Warteschlange: alarms kept while the broker is away
+    // TLS= neither yes nor no: the forwarder keeps the alarms but never connects, in plain
+    // text least of all.
+    bool tlsUnclear = false;
 
     bool enabled() const { return !server.empty(); }
 };
 
-// "leitwerk-" and this machine's host name, reduced to characters every broker accepts.
-std::string defaultMqttClientId();
+class IniReader;
 
-// Reads [MQTT] from leitwerk.ini in `folder` and writes the missing keys with their defaults.
-// Out-of-range numbers keep their default. Returns the message for standard error when the
-// defaults could not be written (the values are used all the same) or the file is refused
-// (leitwerkIniRefusal: no forwarding), or "" when all is well.
-std::string loadMqttOptions(const std::string& folder, MqttOptions& options);
+// The client id of a program that was given none: one per host and settings folder, so that
+// the window and the service of one host, or a copied leitwerk.ini, never share one (a broker
+// throws the older of two connections with one id off). "leitwerk-<host>-<8 hex digits of a
+// hash of the host name and the folder's absolute path>", at most 23 characters of letters,
+// digits and '-', which every broker accepts.
+std::string derivedMqttClientId(const std::string& folder);
+
+// "leitwerk-<host name>": what earlier versions wrote into leitwerk.ini as the default; it
+// counts as unset.
+std::string legacyMqttClientId();
+
+// [MQTT] of leitwerk.ini in `folder` (loadLeitwerkIni reads the whole file).
+void readMqttOptions(IniReader& ini, const std::string& folder, MqttOptions& options);
 
 struct MqttPassword {
     std::string value;    // empty: log in without a password

@@ -1,45 +1,50 @@
-// [MQTT] in leitwerk.ini: defaults written where missing, the user's values read, numbers out
-// of range ignored; the password from the service manager's credential before the store.
+// [MQTT] in leitwerk.ini: defaults written where missing, the user's values read; a client id
+// of its own per host and folder unless the user gave one; the password from the service
+// manager's credential before the store.
 #include "settings/mqtt_options.h"
 
 #include <gtest/gtest.h>
 
+#include <QSysInfo>
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <string>
 
 #include "../support/fake_secret_store.h"
 #include "../support/temp_dir.h"
+#include "settings/leitwerk_ini.h"
 
 namespace lw {
 namespace {
 
+MqttOptions load(const test::TempDir& dir, const char* before) {
+    if (before != nullptr) {
+        std::ofstream(dir.file(kLeitwerkIniName), std::ios::binary) << before;
+    }
+    return loadLeitwerkIni(dir.path().string()).mqtt;
+}
+
 TEST(MqttOptions, ReadsTheSectionAndWritesWhatIsMissing) {
-    const std::string id = defaultMqttClientId();
     struct Case {
         const char* name;
         const char* before;  // nullptr: no file
         MqttOptions expected;
     };
     const Case cases[] = {
-        {"no file: forwarding off", nullptr, {"", 1883, "", false, "", "leitwerk", id, 100000}},
+        {"no file: forwarding off", nullptr, {"", 1883, "", false, "", "leitwerk", "", 100000}},
         {"all set",
          "[MQTT]\nServer=broker.lan\nPort=8883\nBenutzer=wache\nTLS=1\nCADatei=/etc/ca.pem\n"
          "Praefix=wache/nord\nClientId=lw-1\nWarteschlange=500\n",
          {"broker.lan", 8883, "wache", true, "/etc/ca.pem", "wache/nord", "lw-1", 500}},
-        {"out of range and empty keep the defaults",
-         "[MQTT]\nServer= 10.0.0.2 \nPort=70000\nTLS=ja\nPraefix=\nClientId=\nWarteschlange=0\n",
-         {"10.0.0.2", 1883, "", false, "", "leitwerk", id, 100000}},
+        {"blanks around, empty texts keep the defaults",
+         "[MQTT]\nServer= 10.0.0.2 \nTLS=ja\nPraefix=\nClientId=\n",
+         {"10.0.0.2", 1883, "", true, "", "leitwerk", "", 100000}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::TempDir dir;
-        const std::string path = dir.file("leitwerk.ini");
-        if (c.before != nullptr) {
-            std::ofstream(path, std::ios::binary) << c.before;
-        }
-        MqttOptions o;
-        EXPECT_EQ(loadMqttOptions(dir.path().string(), o), "");
+        const MqttOptions o = load(dir, c.before);
         const MqttOptions& e = c.expected;
         EXPECT_EQ(o.server, e.server);
         EXPECT_EQ(o.port, e.port);
@@ -47,17 +52,56 @@ TEST(MqttOptions, ReadsTheSectionAndWritesWhatIsMissing) {
         EXPECT_EQ(o.tls, e.tls);
         EXPECT_EQ(o.caFile, e.caFile);
         EXPECT_EQ(o.prefix, e.prefix);
-        EXPECT_EQ(o.clientId, e.clientId);
+        EXPECT_EQ(o.clientId,
+                  e.clientId.empty() ? derivedMqttClientId(dir.path().string()) : e.clientId);
         EXPECT_EQ(o.queueLimit, e.queueLimit);
-        const std::string after = test::readFile(path);
+        const std::string after = test::readFile(dir.file(kLeitwerkIniName));
         for (const char* key : {"Server=", "Port=", "Benutzer=", "TLS=", "CADatei=", "Praefix=",
                                 "ClientId=", "Warteschlange="}) {
             EXPECT_NE(after.find(key), std::string::npos) << key << "\n" << after;
         }
         EXPECT_EQ(after.find("asswor"), std::string::npos) << "no password in the file";
     }
-    EXPECT_EQ(id.rfind("leitwerk-", 0), 0u);
-    EXPECT_LE(id.size(), 23u);
+}
+
+TEST(MqttOptions, ClientIdIsOwnPerHostAndFolderAndNeverWrittenForTheUser) {
+    test::TempDir one;
+    test::TempDir two;
+    const std::string id = derivedMqttClientId(one.path().string());
+    EXPECT_TRUE(std::regex_match(id, std::regex("leitwerk-[A-Za-z0-9-]*-[0-9a-f]{8}"))) << id;
+    EXPECT_LE(id.size(), 23U) << "brokers of MQTT 3.1 take no more";
+    EXPECT_NE(derivedMqttClientId(two.path().string()), id);
+    EXPECT_EQ(derivedMqttClientId(one.path().string() + "/./"), id)
+        << "the folder, not its spelling";
+
+    struct Case {
+        const char* name;
+        std::string before;
+        std::string expected;        // empty: the derived one
+        std::string expectedInFile;  // what ClientId= holds afterwards
+    };
+    const std::string legacy = "leitwerk-" + QSysInfo::machineHostName().toStdString();
+    const Case cases[] = {
+        {"not there", "[MQTT]\nServer=b\n", "", ""},
+        {"empty", "[MQTT]\nClientId=\n", "", ""},
+        {"the default of older versions", "[MQTT]\nClientId=" + legacyMqttClientId() + "\n", "",
+         ""},
+        {"the user's own", "[MQTT]\nClientId=wache-nord\n", "wache-nord", "wache-nord"},
+        {"the old default of another host, in a copied file",
+         "[MQTT]\nClientId=leitwerk-anderer-rechner\n", "leitwerk-anderer-rechner",
+         "leitwerk-anderer-rechner"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const MqttOptions o = load(dir, c.before.c_str());
+        EXPECT_EQ(o.clientId,
+                  c.expected.empty() ? derivedMqttClientId(dir.path().string()) : c.expected);
+        const std::string after = test::readFile(dir.file(kLeitwerkIniName));
+        EXPECT_NE(after.find("ClientId=" + c.expectedInFile + "\n"), std::string::npos) << after;
+        EXPECT_EQ(after.find(derivedMqttClientId(dir.path().string())), std::string::npos) << after;
+    }
+    EXPECT_EQ(legacyMqttClientId(), legacy.substr(0, 23));
 }
 
 TEST(MqttOptions, PasswordFromTheCredentialBeforeTheStore) {

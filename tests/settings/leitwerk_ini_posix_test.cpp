@@ -6,11 +6,11 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "../support/finished_within.h"
 #include "../support/temp_dir.h"
 #include "settings/leitwerk_ini.h"
-#include "settings/mqtt_options.h"
 
 namespace lw {
 namespace {
@@ -26,36 +26,12 @@ TEST(LeitwerkIniFifo, EveryReaderRefusesItKeepsItsDefaultsAndWritesNothing) {
     const std::string folder = dir.path().string();
     ASSERT_EQ(::mkfifo(dir.file(kLeitwerkIniName).c_str(), 0600), 0);
 
-    const auto display = test::finishedWithin(
-        [folder] {
-            DisplayOptions options;
-            options.names = false;
-            return std::pair(loadDisplayOptions(folder, options), options.names);
-        },
-        5s);
-    ASSERT_TRUE(display) << "[Anzeige] waits on the FIFO";
-    EXPECT_EQ(display->first, kRefused);
-    EXPECT_TRUE(display->second);
-
-    const auto alert = test::finishedWithin(
-        [folder] {
-            AlertOptions options;
-            return std::pair(loadAlertOptions(folder, options), options.repeatSeconds);
-        },
-        5s);
-    ASSERT_TRUE(alert) << "[Alarmierung] waits on the FIFO";
-    EXPECT_EQ(alert->first, kRefused);
-    EXPECT_EQ(alert->second, AlertOptions{}.repeatSeconds);
-
-    const auto mqtt = test::finishedWithin(
-        [folder] {
-            MqttOptions options;
-            return std::pair(loadMqttOptions(folder, options), options.enabled());
-        },
-        5s);
-    ASSERT_TRUE(mqtt) << "[MQTT] waits on the FIFO";
-    EXPECT_EQ(mqtt->first, kRefused);
-    EXPECT_FALSE(mqtt->second);
+    const auto read = test::finishedWithin([folder] { return loadLeitwerkIni(folder); }, 5s);
+    ASSERT_TRUE(read) << "leitwerk.ini: the reader waits on the FIFO";
+    EXPECT_EQ(read->problems, std::vector<std::string>{kRefused});
+    EXPECT_TRUE(read->display.names);
+    EXPECT_EQ(read->alerts.repeatSeconds, AlertOptions{}.repeatSeconds);
+    EXPECT_FALSE(read->mqtt.enabled());
 
     EXPECT_TRUE(fs::is_fifo(dir.file(kLeitwerkIniName))) << "replaced by a written file";
 }

@@ -1,89 +1,121 @@
-// leitwerk.ini: defaults written where missing, the user's 0 and 1 read, nothing else lost.
+// leitwerk.ini: defaults written where missing, the user's values read, every value that is
+// not valid reported once with what applies instead, nothing else in the file lost.
 #include "settings/leitwerk_ini.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "../support/temp_dir.h"
 
 namespace lw {
 namespace {
 
-struct IniCase {
-    const char* name;
-    const char* before;  // nullptr: no file
-    bool names;
-    bool statusTexts;
-};
+LeitwerkIni loadFrom(const test::TempDir& dir, const char* before) {
+    if (before != nullptr) {
+        std::ofstream(dir.file(kLeitwerkIniName), std::ios::binary) << before;
+    }
+    return loadLeitwerkIni(dir.path().string());
+}
 
-TEST(LeitwerkIni, ReadsTheSwitchesAndWritesWhatIsMissing) {
-    const IniCase cases[] = {
-        {"no file", nullptr, true, true},
-        {"both off", "[Anzeige]\nNamen=0\nStatustext=0\n", false, false},
-        {"one missing", "[Anzeige]\nNamen=0\n", false, true},
-        {"not 0 or 1 keeps the default", "[Anzeige]\nNamen=ja\nStatustext= 0 \n", true, false},
-        {"other sections stay", "[Alarmierung]\nDoppelSek=10\n", true, true},
+TEST(LeitwerkIni, SwitchesTakeTheUsualWordsForYesAndNo) {
+    struct Case {
+        const char* value;
+        bool expected;
     };
-    for (const IniCase& c : cases) {
-        SCOPED_TRACE(c.name);
+    const Case cases[] = {{"1", true},      {"ja", true},  {"JA", true},    {"True", true},
+                          {" true ", true}, {"0", false},  {"nein", false}, {"Nein", false},
+                          {"FALSE", false}, {" 0 ", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
         test::TempDir dir;
-        const std::string path = dir.file(kLeitwerkIniName);
-        if (c.before != nullptr) {
-            std::ofstream(path, std::ios::binary) << c.before;
+        const std::string ini = std::string("[Anzeige]\nNamen=") + c.value +
+                                "\nStatustext=" + c.value + "\n[Alarmierung]\nTon=" + c.value +
+                                "\n[MQTT]\nTLS=" + c.value + "\n";
+        const LeitwerkIni read = loadFrom(dir, ini.c_str());
+        EXPECT_EQ(read.display.names, c.expected);
+        EXPECT_EQ(read.display.statusTexts, c.expected);
+        EXPECT_EQ(read.alerts.sound, c.expected);
+        EXPECT_EQ(read.mqtt.tls, c.expected);
+        EXPECT_FALSE(read.mqtt.tlsUnclear);
+        EXPECT_EQ(read.problems, std::vector<std::string>());
+    }
+}
+
+TEST(LeitwerkIni, MissingKeysAreWrittenAndOtherLinesStay) {
+    const char* cases[] = {nullptr, "[Anzeige]\nNamen=0\n", "[Eigenes]\nNotiz=bleibt\n"};
+    for (const char* before : cases) {
+        SCOPED_TRACE(before == nullptr ? "no file" : before);
+        test::TempDir dir;
+        const LeitwerkIni read = loadFrom(dir, before);
+        EXPECT_EQ(read.problems, std::vector<std::string>());
+        EXPECT_EQ(read.unwritable, "");
+        EXPECT_EQ(read.alerts.repeatSeconds, 10);
+        EXPECT_EQ(read.alerts.connectionSilenceMinutes, 5);
+        EXPECT_EQ(read.alerts.radioSilenceMinutes, 0);
+        EXPECT_TRUE(read.alerts.sound);
+        EXPECT_TRUE(read.display.statusTexts);
+        const std::string after = test::readFile(dir.file(kLeitwerkIniName));
+        for (const char* key :
+             {"[Anzeige]", "Namen=", "Statustext=", "[Alarmierung]", "DoppelSek=10",
+              "StilleVerbindungMin=5", "StilleFunkMin=0", "Ton=1", "[MQTT]", "Port=1883"}) {
+            EXPECT_NE(after.find(key), std::string::npos) << key << "\n" << after;
         }
-        DisplayOptions options;
-        EXPECT_EQ(loadDisplayOptions(dir.path().string(), options), "");
-        EXPECT_EQ(options.names, c.names);
-        EXPECT_EQ(options.statusTexts, c.statusTexts);
-        const std::string after = test::readFile(path);
-        EXPECT_NE(after.find("[Anzeige]"), std::string::npos) << after;
-        EXPECT_NE(after.find("Namen="), std::string::npos) << after;
-        EXPECT_NE(after.find("Statustext="), std::string::npos) << after;
-        if (std::string(c.name) == "other sections stay") {
-            EXPECT_NE(after.find("DoppelSek=10"), std::string::npos) << after;
+        if (before != nullptr) {
+            EXPECT_NE(after.find(before), std::string::npos) << after;
         }
     }
 }
 
-TEST(LeitwerkIni, AlertingNumbersAndDefaults) {
+TEST(LeitwerkIni, InvalidValuesAreReportedOnceAndTheDefaultApplies) {
     struct Case {
-        const char* name;
-        const char* before;
-        AlertOptions expected;
+        const char* ini;
+        const char* problem;
     };
     const Case cases[] = {
-        {"no file", nullptr, {10, 5, 0, true}},
-        {"all set",
-         "[Alarmierung]\nDoppelSek=30\nStilleVerbindungMin=0\nStilleFunkMin=60\nTon=0\n",
-         {30, 0, 60, false}},
-        {"not a whole number keeps the default",
-         "[Alarmierung]\nDoppelSek=-1\nStilleVerbindungMin=zehn\nStilleFunkMin=2.5\n",
-         {10, 5, 0, true}},
-        {"display section stays", "[Anzeige]\nNamen=0\n", {10, 5, 0, true}},
+        {"[Alarmierung]\nDoppelSek=-5\n",
+         "leitwerk.ini [Alarmierung] DoppelSek=-5 ist ungültig (0 bis 3600), es gilt 10"},
+        {"[Alarmierung]\nDoppelSek=3601\n",
+         "leitwerk.ini [Alarmierung] DoppelSek=3601 ist ungültig (0 bis 3600), es gilt 10"},
+        {"[Alarmierung]\nDoppelSek=\n",
+         "leitwerk.ini [Alarmierung] DoppelSek= ist ungültig (0 bis 3600), es gilt 10"},
+        {"[Alarmierung]\nStilleVerbindungMin=zehn\n",
+         "leitwerk.ini [Alarmierung] StilleVerbindungMin=zehn ist ungültig (0 bis 1440), es "
+         "gilt 5"},
+        {"[Alarmierung]\nStilleFunkMin=2.5\n",
+         "leitwerk.ini [Alarmierung] StilleFunkMin=2.5 ist ungültig (0 bis 10080), es gilt 0"},
+        {"[Alarmierung]\nTon=laut\n",
+         "leitwerk.ini [Alarmierung] Ton=laut ist ungültig (0 oder 1, ja oder nein), es gilt 1"},
+        {"[Anzeige]\nNamen=vielleicht\n",
+         "leitwerk.ini [Anzeige] Namen=vielleicht ist ungültig (0 oder 1, ja oder nein), es "
+         "gilt 1"},
+        {"[MQTT]\nPort=99999\n",
+         "leitwerk.ini [MQTT] Port=99999 ist ungültig (1 bis 65535), es gilt 1883"},
+        {"[MQTT]\nWarteschlange=0\n",
+         "leitwerk.ini [MQTT] Warteschlange=0 ist ungültig (1 bis 100000000), es gilt 100000"},
+        // A comma makes a list in Qt's INI format; a line end in the value never reaches a log.
+        {"[MQTT]\nPort=1,5\n",
+         "leitwerk.ini [MQTT] Port=1,5 ist ungültig (1 bis 65535), es gilt 1883"},
+        {"[MQTT]\nPort=\"1\\nFalsche Zeile\"\n",
+         "leitwerk.ini [MQTT] Port=1 Falsche Zeile ist ungültig (1 bis 65535), es gilt 1883"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.ini);
         test::TempDir dir;
-        const std::string path = dir.file(kLeitwerkIniName);
-        if (c.before != nullptr) {
-            std::ofstream(path, std::ios::binary) << c.before;
-        }
-        AlertOptions options;
-        EXPECT_EQ(loadAlertOptions(dir.path().string(), options), "");
-        EXPECT_EQ(options.repeatSeconds, c.expected.repeatSeconds);
-        EXPECT_EQ(options.connectionSilenceMinutes, c.expected.connectionSilenceMinutes);
-        EXPECT_EQ(options.radioSilenceMinutes, c.expected.radioSilenceMinutes);
-        EXPECT_EQ(options.sound, c.expected.sound);
-        const std::string after = test::readFile(path);
-        for (const char* key : {"DoppelSek=", "StilleVerbindungMin=", "StilleFunkMin=", "Ton="}) {
-            EXPECT_NE(after.find(key), std::string::npos) << after;
-        }
-        if (std::string(c.name) == "display section stays") {
-            EXPECT_NE(after.find("Namen=0"), std::string::npos) << after;
-        }
+        const LeitwerkIni read = loadFrom(dir, c.ini);
+        EXPECT_EQ(read.problems, std::vector<std::string>{c.problem});
+        const LeitwerkIni defaults = loadFrom(test::TempDir(), nullptr);
+        EXPECT_EQ(read.alerts.repeatSeconds, defaults.alerts.repeatSeconds);
+        EXPECT_EQ(read.alerts.connectionSilenceMinutes, defaults.alerts.connectionSilenceMinutes);
+        EXPECT_EQ(read.alerts.radioSilenceMinutes, defaults.alerts.radioSilenceMinutes);
+        EXPECT_EQ(read.alerts.sound, defaults.alerts.sound);
+        EXPECT_EQ(read.display.names, defaults.display.names);
+        EXPECT_EQ(read.mqtt.port, defaults.mqtt.port);
+        EXPECT_EQ(read.mqtt.queueLimit, defaults.mqtt.queueLimit);
     }
 }
 
@@ -97,23 +129,40 @@ TEST(LeitwerkIni, TimeLimitOfCommands) {
         if (before != nullptr) {
             std::ofstream(path, std::ios::binary) << before;
         }
-        AlertOptions options;
-        EXPECT_EQ(loadAlertOptions(dir.path().string(), options), "");
-        EXPECT_EQ(options.commandSeconds, expected);
+        const LeitwerkIni read = loadLeitwerkIni(dir.path().string());
+        EXPECT_EQ(read.problems, std::vector<std::string>());
+        EXPECT_EQ(read.alerts.commandSeconds, expected);
         EXPECT_NE(test::readFile(path).find("BefehlSek="), std::string::npos);
     }
 }
 
-TEST(LeitwerkIni, UnwritableFolderKeepsTheDefaultsAndSaysSo) {
+TEST(LeitwerkIni, UnclearTlsStopsTheForwardingInsteadOfFallingBackToPlainText) {
+    for (const char* value : {"jaa", "2", "", "on"}) {
+        SCOPED_TRACE(value);
+        test::TempDir dir;
+        const LeitwerkIni read =
+            loadFrom(dir, (std::string("[MQTT]\nServer=broker.lan\nTLS=") + value + "\n").c_str());
+        EXPECT_TRUE(read.mqtt.tlsUnclear);
+        ASSERT_EQ(read.problems.size(), 1U);
+        EXPECT_EQ(read.problems[0], std::string("leitwerk.ini [MQTT] TLS=") + value +
+                                        " ist ungültig (0 oder 1, ja oder nein); die "
+                                        "Weiterleitung an den MQTT-Broker startet nicht, bis TLS "
+                                        "in leitwerk.ini richtig gesetzt ist (Alarme bleiben in "
+                                        "der Warteschlange)");
+    }
+}
+
+TEST(LeitwerkIni, UnwritableFileIsReportedOnceAndTheValuesApply) {
     test::TempDir dir;
-    DisplayOptions options;
     // A file where the folder should be: nothing can be written there, not even as root.
     std::ofstream(dir.file("kein-ordner")) << "x";
-    const std::string message = loadDisplayOptions(dir.file("kein-ordner"), options);
-    EXPECT_NE(message.find("leitwerk.ini kann nicht geschrieben werden"), std::string::npos)
-        << message;
-    EXPECT_TRUE(options.names);
-    EXPECT_TRUE(options.statusTexts);
+    const LeitwerkIni read = loadLeitwerkIni(dir.file("kein-ordner"));
+    EXPECT_NE(read.unwritable.find("leitwerk.ini kann nicht geschrieben werden"), std::string::npos)
+        << read.unwritable;
+    EXPECT_EQ(read.problems, std::vector<std::string>());
+    EXPECT_TRUE(read.display.names);
+    EXPECT_EQ(read.alerts.repeatSeconds, 10);
+    EXPECT_EQ(read.mqtt.port, 1883);
 }
 
 }  // namespace

@@ -1,0 +1,149 @@
+#include "settings/ini_reader.h"
+
+#include <QDir>
+#include <QStringList>
+#include <QVariant>
+#include <stdexcept>
+
+#include "settings/leitwerk_ini.h"
+
+namespace lw {
+
+namespace {
+
+const IniKey& keyNamed(const char* name) {
+    for (const IniKey& key : kLeitwerkIniKeys) {
+        if (std::string_view(key.name) == name) {
+            return key;
+        }
+    }
+    throw std::logic_error(std::string("leitwerk.ini: no such key in the table: ") + name);
+}
+
+// "[Alarmierung] DoppelSek", as the user sees the key in the file.
+std::string shownKey(const IniKey& key) {
+    const std::string_view name(key.name);
+    const std::size_t slash = name.find('/');
+    return "[" + std::string(name.substr(0, slash)) + "] " + std::string(name.substr(slash + 1));
+}
+
+// The value as a line of AW.dat may carry it: no control characters (QSettings turns "\n" in
+// the file into a line end), and not longer than a line needs.
+std::string shownValue(const QString& value) {
+    constexpr qsizetype kLongest = 40;
+    QString shown = value.left(kLongest);
+    for (QChar& c : shown) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f) {
+            c = QChar(' ');
+        }
+    }
+    if (value.size() > kLongest) {
+        shown += QStringLiteral("...");
+    }
+    return shown.toStdString();
+}
+
+std::string allowed(const IniKey& key) {
+    if (key.kind == IniKind::Flag) {
+        return "0 oder 1, ja oder nein";
+    }
+    return std::to_string(key.min) + " bis " + std::to_string(key.max);
+}
+
+std::optional<bool> parseFlag(const QString& value) {
+    const QString word = value.toLower();
+    if (word == "1" || word == "ja" || word == "true") {
+        return true;
+    }
+    if (word == "0" || word == "nein" || word == "false") {
+        return false;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+IniReader::IniReader(const std::string& folder)
+    : m_ini(QString::fromStdString(folder) + "/" + kLeitwerkIniName, QSettings::IniFormat) {
+    for (const IniKey& key : kLeitwerkIniKeys) {
+        if (!m_ini.contains(key.name)) {
+            m_ini.setValue(key.name, QString::fromLatin1(key.fallback));
+            m_dirty = true;
+        }
+    }
+}
+
+std::optional<QString> IniReader::raw(const char* key) const {
+    if (!m_ini.contains(key)) {
+        return std::nullopt;
+    }
+    const QVariant value = m_ini.value(key);
+    // A value with a comma comes back as a list.
+    if (value.typeId() == QMetaType::QStringList) {
+        return value.toStringList().join(',').trimmed();
+    }
+    return value.toString().trimmed();
+}
+
+void IniReader::invalid(const IniKey& key, const QString& value, const std::string& consequence) {
+    m_problems.push_back(std::string(kLeitwerkIniName) + " " + shownKey(key) + "=" +
+                         shownValue(value) + " ist ungültig (" + allowed(key) + ")" + consequence);
+}
+
+bool IniReader::flag(const char* name) {
+    const IniKey& key = keyNamed(name);
+    const QString value = raw(name).value_or(QString::fromLatin1(key.fallback));
+    if (const std::optional<bool> parsed = parseFlag(value)) {
+        return *parsed;
+    }
+    invalid(key, value, std::string(", es gilt ") + key.fallback);
+    return std::string_view(key.fallback) == "1";
+}
+
+std::optional<bool> IniReader::strictFlag(const char* name, const std::string& consequence) {
+    const IniKey& key = keyNamed(name);
+    const QString value = raw(name).value_or(QString::fromLatin1(key.fallback));
+    const std::optional<bool> parsed = parseFlag(value);
+    if (!parsed) {
+        invalid(key, value, "; " + consequence);
+    }
+    return parsed;
+}
+
+long long IniReader::number(const char* name) {
+    const IniKey& key = keyNamed(name);
+    const long long fallback = std::stoll(key.fallback);
+    const QString value = raw(name).value_or(QString::fromLatin1(key.fallback));
+    bool ok = false;
+    const long long parsed = value.toLongLong(&ok);
+    if (ok && parsed >= key.min && parsed <= key.max) {
+        return parsed;
+    }
+    invalid(key, value, ", es gilt " + std::to_string(fallback));
+    return fallback;
+}
+
+std::string IniReader::text(const char* name) {
+    const IniKey& key = keyNamed(name);
+    return raw(name).value_or(QString::fromLatin1(key.fallback)).toStdString();
+}
+
+void IniReader::replace(const char* key, const std::string& value) {
+    m_ini.setValue(key, QString::fromStdString(value));
+    m_dirty = true;
+}
+
+std::string IniReader::write() {
+    if (!m_dirty) {
+        return {};
+    }
+    m_dirty = false;
+    m_ini.sync();
+    if (m_ini.status() != QSettings::NoError) {
+        return QDir::toNativeSeparators(m_ini.fileName()).toStdString() +
+               " kann nicht geschrieben werden; fehlende Einstellungen gelten mit ihren Vorgaben";
+    }
+    return {};
+}
+
+}  // namespace lw
