@@ -77,7 +77,7 @@ void AlarmServices::startForwarding() {
         std::make_unique<MqttForwarder>(options, std::move(password.value), folder,
                                         [this](const std::string& line) { logNotice(line); });
     m_forwarder->start();
-    m_alarms.add(m_forwarder.get());
+    m_alarms.add(m_forwarder.get(), AlarmFanout::Takes::Every);
 }
 
 void AlarmServices::logNotice(const std::string& text) {

@@ -2,8 +2,10 @@
 
 #include <QSettings>
 #include <QString>
+#include <QStringList>
 #include <QSysInfo>
 #include <QVariant>
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -22,6 +24,23 @@ long long number(const QSettings& ini, const char* key, long long fallback, long
     bool ok = false;
     const long long value = ini.value(key).toString().trimmed().toLongLong(&ok);
     return ok && value >= min && value <= max ? value : fallback;
+}
+
+// "zvei,fms,pocsag" in any order and case; a list that names none of them forwards every kind
+// rather than silently nothing.
+void readKinds(const QVariant& value, MqttOptions& options) {
+    // QSettings reads a comma-separated value as a list.
+    const QStringList words = value.toStringList().join(',').toLower().split(',');
+    const auto has = [&words](const char* kind) {
+        return std::any_of(words.begin(), words.end(),
+                           [kind](const QString& w) { return w.trimmed() == kind; });
+    };
+    options.zvei = has("zvei");
+    options.fms = has("fms");
+    options.pocsag = has("pocsag");
+    if (!options.zvei && !options.fms && !options.pocsag) {
+        options.zvei = options.fms = options.pocsag = true;
+    }
 }
 
 }  // namespace
@@ -53,6 +72,7 @@ std::string loadMqttOptions(const std::string& folder, MqttOptions& options) {
         {"MQTT/Praefix", QString::fromStdString(defaults.prefix)},
         {"MQTT/ClientId", QString::fromStdString(clientId)},
         {"MQTT/Warteschlange", defaults.queueLimit},
+        {"MQTT/Arten", QStringLiteral("zvei,fms,pocsag")},
     };
     bool missing = false;
     for (const auto& [key, fallback] : keys) {
@@ -75,6 +95,7 @@ std::string loadMqttOptions(const std::string& folder, MqttOptions& options) {
         options.clientId = clientId;
     }
     options.queueLimit = number(ini, "MQTT/Warteschlange", defaults.queueLimit, 1, 100'000'000);
+    readKinds(ini.value("MQTT/Arten"), options);
     if (!missing) {
         return {};
     }

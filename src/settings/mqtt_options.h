@@ -20,6 +20,10 @@ struct MqttOptions {
     std::string prefix = "leitwerk";  // Praefix: first levels of every topic
     std::string clientId;             // ClientId: default "leitwerk-<host name>"
     long long queueLimit = 100000;    // Warteschlange: alarms kept while the broker is away
+    // Arten: the kinds forwarded, whatever the display switches of telnet.ini show.
+    bool zvei = true;
+    bool fms = true;
+    bool pocsag = true;
 
     bool enabled() const { return !server.empty(); }
 };
