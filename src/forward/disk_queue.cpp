@@ -168,6 +168,20 @@ qint64 validRecordAt(const char* data, qint64 size, qint64 at) {
     return kRecordHead + length;
 }
 
+// How many records the damaged bytes from `from` to `to` held: as many as their lengths give
+// when these lead exactly to `to`, else one.
+std::size_t recordsIn(const char* data, qint64 from, qint64 to) {
+    std::size_t n = 0;
+    for (qint64 at = from; at < to; ++n) {
+        if (to - at < kRecordHead ||
+            static_cast<qint64>(get(data + at, 4)) > to - at - kRecordHead) {
+            return 1;
+        }
+        at += kRecordHead + static_cast<qint64>(get(data + at, 4));
+    }
+    return std::max<std::size_t>(n, 1);
+}
+
 std::uint64_t newGeneration(std::uint64_t old) {
     std::uint64_t g = QRandomGenerator::system()->generate64();
     return g == old ? g + 1 : g;
@@ -192,8 +206,8 @@ void DiskQueue::startNewFile() {
     m_generation = newGeneration(m_generation);
     QSaveFile file(QDir(QString::fromStdString(m_folder)).filePath(kDataName));
     const std::string head = header(m_generation);
-    if (!file.open(QIODevice::WriteOnly) || file.write(head.data(), kHeaderSize) != kHeaderSize ||
-        !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+        file.write(head.data(), kHeaderSize) != kHeaderSize || !file.commit()) {
         m_writeFailed = true;
     }
     m_end = kHeaderSize;
@@ -255,7 +269,7 @@ void DiskQueue::open() {
                         ++next;
                     }
                     if (next < size) {
-                        ++damaged;
+                        damaged += recordsIn(bytes, at, next);
                         at = next;
                         continue;
                     }
@@ -511,7 +525,9 @@ bool DiskQueue::rewrite() {
     const QString dataPath = QDir(QString::fromStdString(m_folder)).filePath(kDataName);
     const std::uint64_t generation = newGeneration(m_generation);
     QSaveFile file(dataPath);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Unbuffered: a buffered QSaveFile loses a short write on a full disk and commits a cut
+    // file in place of the whole queue.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         return false;
     }
     std::string bytes = header(generation);
@@ -526,7 +542,7 @@ bool DiskQueue::rewrite() {
         offsets.push_back(at);
         at += e.size;
     }
-    if (!ok || !file.commit()) {
+    if (!ok || file.size() != at || !file.commit()) {
         return false;
     }
     m_generation = generation;
