@@ -351,6 +351,50 @@ TEST(DiskQueue, ADamagedEntryCostsOnlyItselfAndTheFileIsKeptForALook) {
     }
 }
 
+std::uint32_t crc32Of(const std::string& bytes) {
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (const char ch : bytes) {
+        c ^= static_cast<unsigned char>(ch);
+        for (int k = 0; k < 8; ++k) {
+            c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        }
+    }
+    return c ^ 0xFFFFFFFFu;
+}
+
+std::string littleEndian(std::uint64_t value, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) {
+        out += static_cast<char>((value >> (8 * i)) & 0xFF);
+    }
+    return out;
+}
+
+TEST(DiskQueue, APositionFileOfTheEarlierFormatIsHonoured) {
+    test::TempDir dir;
+    {
+        Queue q(dir.path());
+        pushRange(q.queue, 0, 6);
+    }
+    const std::string data = test::readFile((dir.path() / DiskQueue::kDataName).string());
+    // Magic, generation and offset of the first record not acknowledged, CRC-32: alarm 3.
+    std::string position = "LWMP" + data.substr(8, 8) + littleEndian(recordOffsets(data)[3], 8);
+    position += littleEndian(crc32Of(position), 4);
+    std::ofstream(dir.path() / DiskQueue::kPositionName, std::ios::binary | std::ios::trunc)
+        << position;
+    {
+        Queue q(dir.path());
+        const auto first = q.queue.takeNext();
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first->payload, payloadOf(3));
+        EXPECT_EQ(drainPayloads(q.queue), payloads(4, 6));
+        q.queue.acknowledge(first->seq);
+        q.queue.sync();
+    }
+    Queue q(dir.path());
+    EXPECT_EQ(drainPayloads(q.queue), payloads(4, 6));
+}
+
 TEST(DiskQueue, AFileThatIsNotAQueueIsSetAsideNotSent) {
     test::TempDir dir;
     std::ofstream(dir.path() / DiskQueue::kDataName, std::ios::binary) << "irgendetwas anderes";
