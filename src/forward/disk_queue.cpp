@@ -96,8 +96,9 @@ std::string header(std::uint64_t generation) {
 
 // The position file holds two slots written in turn, in place: a killed process keeps what it
 // wrote, and a write torn by a power cut spoils one slot only, the older position standing.
-// Slot: magic, serial, generation, offset, dropped in the current episode, CRC-32.
-constexpr qint64 kSlotSize = 40;
+// Slot: magic, serial, generation, offset, dropped in the current episode, alarms held only in
+// memory, CRC-32. Written in place, a slot needs no new space on a full disk.
+constexpr qint64 kSlotSize = 48;
 // Before the slots: one record of magic, generation, offset, CRC-32, replaced as a whole.
 constexpr qint64 kOldPositionSize = 24;
 
@@ -106,6 +107,7 @@ struct Position {
     std::uint64_t generation = 0;
     qint64 offset = 0;
     std::uint64_t dropped = 0;
+    std::uint64_t held = 0;
 };
 
 std::optional<Position> readSlot(const QByteArray& b, qint64 at) {
@@ -113,18 +115,18 @@ std::optional<Position> readSlot(const QByteArray& b, qint64 at) {
         return std::nullopt;
     }
     const char* p = b.constData() + at;
-    if (std::memcmp(p, kPositionMagic, 4) != 0 || get(p + 36, 4) != crc32(p, 36)) {
+    if (std::memcmp(p, kPositionMagic, 4) != 0 || get(p + 44, 4) != crc32(p, 44)) {
         return std::nullopt;
     }
     return Position{get(p + 4, 8), get(p + 12, 8), static_cast<qint64>(get(p + 20, 8)),
-                    get(p + 28, 8)};
+                    get(p + 28, 8), get(p + 36, 8)};
 }
 
 std::optional<Position> readPosition(const QByteArray& b) {
     if (b.size() == kOldPositionSize) {
         const char* p = b.constData();
         if (std::memcmp(p, kPositionMagic, 4) == 0 && get(p + 20, 4) == crc32(p, 20)) {
-            return Position{0, get(p + 4, 8), static_cast<qint64>(get(p + 12, 8)), 0};
+            return Position{0, get(p + 4, 8), static_cast<qint64>(get(p + 12, 8)), 0, 0};
         }
         return std::nullopt;
     }
@@ -142,6 +144,7 @@ std::string slot(const Position& position) {
     put(bytes, position.generation, 8);
     put(bytes, static_cast<std::uint64_t>(position.offset), 8);
     put(bytes, position.dropped, 8);
+    put(bytes, position.held, 8);
     put(bytes, crc32(bytes.data(), bytes.size()), 4);
     return bytes;
 }
@@ -236,8 +239,16 @@ void DiskQueue::open() {
         }
     }
     std::optional<std::uint64_t> droppedInFile;  // the count of the last drop mark
+    bool heldReported = false;
     if (position) {
         m_serial = position->serial;
+        if (position->held > 0) {
+            say("MQTT-Warteschlange: " + std::to_string(position->held) +
+                " Alarme waren beim letzten Ende nur im Speicher (Datenträger voll oder nicht "
+                "beschreibbar) und wurden nicht weitergeleitet; für Platz im Ordner " +
+                m_folder + " sorgen");
+            heldReported = true;
+        }
     }
 
     std::vector<std::pair<qint64, qint64>> records;  // offset, size
@@ -345,7 +356,7 @@ void DiskQueue::open() {
         m_liveBytes += e.size;
         m_entries.push_back(std::move(e));
     }
-    m_dirty = first > 0 || m_rewriteDue;
+    m_dirty = first > 0 || m_rewriteDue || heldReported;
     while (m_entries.size() > m_limit) {
         m_liveBytes -= m_entries.front().size;
         m_entries.pop_front();
@@ -424,6 +435,12 @@ void DiskQueue::push(const std::string& topic, const std::string& payload) {
         e.memory = std::move(bytes);
     }
     m_entries.push_back(std::move(e));
+    if (m_entries.back().offset < 0) {
+        // Their number at least reaches the disk, so that a kill before there is room again
+        // is reported at the next start instead of losing them unseen.
+        m_dirty = true;
+        writePosition();
+    }
 }
 
 void DiskQueue::dropOldestWaiting() {
@@ -510,7 +527,11 @@ bool DiskQueue::writePosition() {
             return false;
         }
     }
-    const Position position{m_serial + 1, m_generation, offset, m_dropped};
+    std::uint64_t held = 0;
+    for (const Entry& e : m_entries) {
+        held += e.offset < 0 ? 1 : 0;
+    }
+    const Position position{m_serial + 1, m_generation, offset, m_dropped, held};
     const std::string bytes = slot(position);
     // Never over the slot written last: that one stands if this write is torn.
     if (!m_position.seek(static_cast<qint64>(position.serial % 2) * kSlotSize) ||

@@ -219,8 +219,10 @@ e2e::ChildOptions child(const test::TempDir& dir, int port, int count, int inter
     return options;
 }
 
-// What a start in `folder` would find in the queue now, as a killed process leaves it.
-std::size_t onDisk(const test::TempDir& dir, const std::string& folder) {
+// What a start in `folder` would find in the queue now, as a killed process leaves it, and
+// what it would report.
+std::size_t onDisk(const test::TempDir& dir, const std::string& folder,
+                   std::vector<std::string>* reports = nullptr) {
     namespace fs = std::filesystem;
     const fs::path copy = dir.path() / "look";
     fs::remove_all(copy);
@@ -230,7 +232,11 @@ std::size_t onDisk(const test::TempDir& dir, const std::string& folder) {
             fs::copy_file(fs::path(folder) / name, copy / name);
         }
     }
-    DiskQueue queue(copy.string(), 1000, {});
+    DiskQueue queue(copy.string(), 1000, [reports](const std::string& line) {
+        if (reports != nullptr) {
+            reports->push_back(line);
+        }
+    });
     queue.open();
     std::size_t n = 0;
     while (queue.takeNext()) {
@@ -278,8 +284,14 @@ TEST(MqttForwarder, AlarmsHeldAfterAFailedWriteReachTheDiskOnTheirOwn) {
         forwarder.alarm(events[static_cast<std::size_t>(i)]);
     }
     test::waitUntil([] { return false; }, 600ms);  // what the forwarder tries by itself fails too
+    // Killed now, the next start finds 5 and says that 25 were lost.
+    std::vector<std::string> killedNow;
+    EXPECT_EQ(onDisk(dir, folder, &killedNow), 5u);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
-    EXPECT_LT(onDisk(dir, folder), static_cast<std::size_t>(n));
+    ASSERT_EQ(killedNow.size(), 1u);
+    EXPECT_NE(killedNow[0].find("25 Alarme waren beim letzten Ende nur im Speicher"),
+              std::string::npos)
+        << killedNow[0];
     EXPECT_TRUE(std::any_of(reports.begin(), reports.end(), [](const std::string& line) {
         return line.find("kann nicht geschrieben werden") != std::string::npos;
     }));
