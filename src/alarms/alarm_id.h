@@ -6,10 +6,10 @@
 namespace lw {
 
 // A UUID of version 7 (RFC 9562), e.g. "0193c1f2-7a3b-7c4d-9e8f-0123456789ab": milliseconds
-// since 1970 and 74 random bits. It needs no stored counter that a restored backup, a copied
-// folder or a second station could repeat, and ids sort by time, which keeps an index in a
-// history database compact. Ids from one source are strictly increasing, even within one
-// millisecond or when the clock steps back.
+// since 1970, a 12-bit counter for ids within one millisecond and 62 random bits. It needs no
+// stored sequence that a restored backup, a copied folder or a second station could repeat,
+// and ids sort by time, which keeps an index in a history database compact. Ids from one
+// source are strictly increasing, even within one millisecond or when the clock steps back.
 class AlarmIdSource {
   public:
     AlarmIdSource();
