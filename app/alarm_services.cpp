@@ -78,7 +78,7 @@ void AlarmServices::startForwarding(const MqttOptions& options) {
         std::make_unique<MqttForwarder>(options, std::move(password.value), folder,
                                         [this](const std::string& line) { logNotice(line); });
     m_forwarder->start();
-    m_alarms.add(m_forwarder.get());
+    m_alarms.add(m_forwarder.get(), AlarmFanout::Takes::Every);
 }
 
 void AlarmServices::reportSettingsProblems() {

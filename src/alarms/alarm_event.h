@@ -31,6 +31,12 @@ struct AlarmEvent {
     std::string statusText;  // FMS: the meaning of the status; empty when none
     std::string line;        // the output line that carries the code
     bool duplicate = false;  // seen within the repeat window: shown, but no actions
+    // False when the switch of its kind hides it from the list and AW.dat: forwarded all the
+    // same, but no alerting rule acts on it.
+    bool shown = true;
+    // Unique for every alarm received, given where it enters the pipeline; it goes with the
+    // alarm everywhere (queue, broker, history), so a receiver can drop one delivered twice.
+    std::string id;
 };
 
 // `message` as the formatters get it, with or without its line end; `names` gives name and
@@ -42,7 +48,8 @@ AlarmEvent fmsEvent(std::string_view message, const Stamp& stamp, std::string li
 AlarmEvent pocsagEvent(std::string_view message, const Stamp& stamp, std::string line,
                        const NameDisplay& names);
 
-// Receives every alarm the dispatcher shows, right after its lines. Must not throw.
+// Receives every alarm the dispatcher gets, shown or not, right after its lines. Must not
+// throw.
 class AlarmSink {
   public:
     virtual ~AlarmSink() = default;

@@ -84,16 +84,22 @@ void MessageDispatcher::dispatchLine(const std::string& line, LineFramer& input)
         ++m_alarmMessages;
         if (m_state.ZveiFilter == 1) {
             ShowZveiAlarm(line);
+        } else {
+            announceUnshown(line);
         }
     } else if (startsWith(line, "310:")) {
         ++m_alarmMessages;
         if (m_state.FmsFilter == 1) {
             ShowFmsStatus(line);
+        } else {
+            announceUnshown(line);
         }
     } else if (startsWith(line, "320:")) {
         ++m_alarmMessages;
         if (m_state.PocsagFilter == 1) {
             showPocsagMessage(line);
+        } else {
+            announceUnshown(line);
         }
     }
 }
@@ -124,8 +130,28 @@ void MessageDispatcher::showNameLine(std::optional<std::string> line) {
     }
 }
 
-void MessageDispatcher::announce(const AlarmEvent& event) {
+void MessageDispatcher::announce(AlarmEvent event, bool shown) {
+    event.shown = shown;
     m_sink->alarm(event);
+}
+
+void MessageDispatcher::announceUnshown(const std::string& line) {
+    if (m_sink == nullptr) {
+        return;
+    }
+    // The event carries the line it would have had, so that every receiver sees one form.
+    if (startsWith(line, "300")) {
+        announce(
+            zveiEvent(line, m_stamp, blankControls(zveiAlarmLines(line, m_stamp).first), m_names),
+            false);
+    } else if (startsWith(line, "310:")) {
+        const FmsLines lines = fmsStatusLines(line, m_state.RemoteControlId, m_stamp);
+        announce(fmsEvent(line, m_stamp, blankControls(lines.statusLine), m_names), false);
+    } else {
+        announce(pocsagEvent(line, m_stamp, blankControls(pocsagHeading(line, m_stamp).addressLine),
+                             m_names),
+                 false);
+    }
 }
 
 void MessageDispatcher::ShowZveiAlarm(const std::string& line) {
@@ -138,7 +164,7 @@ void MessageDispatcher::ShowZveiAlarm(const std::string& line) {
         show(kFiveBlanks + m_state.ExtraText);
     }
     if (m_sink != nullptr) {
-        announce(zveiEvent(line, m_stamp, std::move(lines.first), m_names));
+        announce(zveiEvent(line, m_stamp, std::move(lines.first), m_names), true);
     }
 }
 
@@ -154,7 +180,7 @@ void MessageDispatcher::ShowFmsStatus(const std::string& line) {
         show(std::move(text));
     }
     if (m_sink != nullptr) {
-        announce(fmsEvent(line, m_stamp, statusLine, m_names));
+        announce(fmsEvent(line, m_stamp, statusLine, m_names), true);
     }
 }
 
@@ -170,7 +196,7 @@ void MessageDispatcher::showPocsagMessage(const std::string& line) {
     }
     show("     ---------------------------------");
     if (m_sink != nullptr) {
-        announce(pocsagEvent(line, m_stamp, addressLine, m_names));
+        announce(pocsagEvent(line, m_stamp, addressLine, m_names), true);
     }
 }
 

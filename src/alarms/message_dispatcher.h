@@ -40,7 +40,9 @@ class MessageDispatcher {
         return std::exchange(m_names, std::move(display));
     }
 
-    // Gets every alarm shown from now on, right after its lines; nullptr for none.
+    // Gets every alarm from now on, right after its lines: also those whose switch hides them
+    // (marked not shown), as forwarding wants every kind whatever the list shows; nullptr for
+    // none.
     void setAlarmSink(AlarmSink* sink) { m_sink = sink; }
 
     // Alarm messages of every kind received so far, whether their switch shows them or not:
@@ -67,7 +69,9 @@ class MessageDispatcher {
     // for the end of the batch.
     void show(std::string line);
     void showNameLine(std::optional<std::string> line);
-    void announce(const AlarmEvent& event);
+    void announce(AlarmEvent event, bool shown);
+    // An alarm whose switch keeps it out of the list and AW.dat: only to the sink.
+    void announceUnshown(const std::string& line);
 
     ProgramState& m_state;
     OutputPath& m_output;

@@ -18,22 +18,22 @@ std::string repeatKey(const AlarmEvent& event) {
     return key;
 }
 
-bool RepeatFilter::isRepeat(const AlarmEvent& event, std::int64_t nowSeconds) {
+bool RepeatFilter::isRepeat(const AlarmEvent& event, std::int64_t nowMilliseconds) {
     if (m_window <= 0) {
         return false;
     }
-    forgetBefore(nowSeconds - m_window);
+    forgetBefore(nowMilliseconds - m_window);
     std::string key = repeatKey(event);
-    const auto [at, fresh] = m_lastSeen.try_emplace(key, nowSeconds);
-    const bool repeat = !fresh && nowSeconds - at->second < m_window;
-    at->second = nowSeconds;
-    m_order.emplace_back(nowSeconds, std::move(key));
+    const auto [at, fresh] = m_lastSeen.try_emplace(key, nowMilliseconds);
+    const bool repeat = !fresh && nowMilliseconds - at->second < m_window;
+    at->second = nowMilliseconds;
+    m_order.emplace_back(nowMilliseconds, std::move(key));
     return repeat;
 }
 
 // Keeps the table as small as the alarms of one window, however long the program runs.
-void RepeatFilter::forgetBefore(std::int64_t seconds) {
-    while (!m_order.empty() && m_order.front().first <= seconds) {
+void RepeatFilter::forgetBefore(std::int64_t milliseconds) {
+    while (!m_order.empty() && m_order.front().first <= milliseconds) {
         const auto& [time, key] = m_order.front();
         const auto at = m_lastSeen.find(key);
         if (at != m_lastSeen.end() && at->second == time) {

@@ -16,20 +16,21 @@ std::string repeatKey(const AlarmEvent& event);
 
 class RepeatFilter {
   public:
-    // windowSeconds 0 or less: nothing is a repeat.
-    explicit RepeatFilter(int windowSeconds = 10) : m_window(windowSeconds) {}
-    void setWindowSeconds(int seconds) { m_window = seconds; }
+    // Counted in milliseconds: whole seconds would stretch or shrink the window by up to one.
+    // windowMilliseconds 0 or less: nothing is a repeat.
+    explicit RepeatFilter(std::int64_t windowMilliseconds = 10000) : m_window(windowMilliseconds) {}
+    void setWindowSeconds(int seconds) { m_window = std::int64_t{seconds} * 1000; }
 
     // True when the same key was seen less than the window ago, on a clock that never jumps.
     // Each alarm renews its key's time, so a call repeated every few seconds stays a repeat.
-    bool isRepeat(const AlarmEvent& event, std::int64_t nowSeconds);
+    bool isRepeat(const AlarmEvent& event, std::int64_t nowMilliseconds);
 
     std::size_t keysKept() const { return m_lastSeen.size(); }
 
   private:
-    void forgetBefore(std::int64_t seconds);
+    void forgetBefore(std::int64_t milliseconds);
 
-    int m_window;
+    std::int64_t m_window;
     std::unordered_map<std::string, std::int64_t> m_lastSeen;
     // Keys in the order they were last seen, for forgetting; a key seen again stands twice,
     // the older entry is skipped when its time no longer matches.

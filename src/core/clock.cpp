@@ -22,4 +22,10 @@ std::int64_t SystemClock::steadySeconds() const {
         .count();
 }
 
+std::int64_t SystemClock::steadyMilliseconds() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 }  // namespace lw

@@ -23,15 +23,24 @@ QString charText(char c) {
     return c == ' ' ? QString() : unicode(std::string_view(&c, 1));
 }
 
-bool unsafeInTopic(QChar c) {
-    const char16_t u = c.unicode();
-    return u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == '+' || u == '#';
+// A level from the alarm: only printable ASCII, so that every receiver and every broker sees
+// the same bytes; levels and wildcards are for the prefix alone.
+std::string alarmLevel(std::string_view cp1252) {
+    std::string level = trimBlanks(cp1252);
+    for (char& c : level) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u > 0x7E || c == '+' || c == '#' || c == '/') {
+            c = '_';
+        }
+    }
+    return level.empty() ? std::string("_") : level;
 }
 
-std::string cleaned(std::string_view cp1252, bool keepLevels) {
+std::string cleanedPrefix(std::string_view cp1252) {
     QString text = unicode(cp1252);
     for (QChar& c : text) {
-        if (unsafeInTopic(c) || (!keepLevels && c == '/')) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == '+' || u == '#') {
             c = '_';
         }
     }
@@ -55,6 +64,15 @@ QString tsiText(char tki) {
     }
 }
 
+// The character AW.dat shows after the address for the function digit: its value plus ten
+// in hexadecimal, first character, so 0 to 5 give "A" to "F" and 6 to 9 give "1".
+QString functionChar(int function) {
+    if (function < 0 || function > 9) {
+        return {};
+    }
+    return QString::number(function + 10, 16).left(1).toUpper();
+}
+
 QString timestamp(const Stamp& stamp) {
     const QDate date = QDate::fromString(QString::fromStdString(stamp.date), "dd.MM.yyyy");
     const QTime time = QTime::fromString(QString::fromStdString(stamp.time), "hh:mm:ss");
@@ -69,11 +87,11 @@ QString timestamp(const Stamp& stamp) {
 }  // namespace
 
 std::string topicSegment(std::string_view cp1252) {
-    return cleaned(cp1252, false);
+    return alarmLevel(cp1252);
 }
 
 std::string topicPrefix(std::string_view cp1252) {
-    return cleaned(cp1252, true);
+    return cleanedPrefix(cp1252);
 }
 
 std::string alarmTopic(std::string_view prefix, const AlarmEvent& event) {
@@ -81,8 +99,16 @@ std::string alarmTopic(std::string_view prefix, const AlarmEvent& event) {
     switch (event.kind) {
         case AlarmKind::Zvei:
             return topic + "zvei/" + topicSegment(event.code);
-        case AlarmKind::Fms:
-            return topic + "fms/" + topicSegment(event.code);
+        case AlarmKind::Fms: {
+            // The name files match either case: one vehicle, one topic.
+            std::string identifier = event.code;
+            for (char& c : identifier) {
+                if (c >= 'a' && c <= 'z') {
+                    c = static_cast<char>(c - 'a' + 'A');
+                }
+            }
+            return topic + "fms/" + topicSegment(identifier);
+        }
         case AlarmKind::Pocsag: {
             std::string address = event.code;
             if (event.subAddress != ' ') {
@@ -96,6 +122,7 @@ std::string alarmTopic(std::string_view prefix, const AlarmEvent& event) {
 
 std::string alarmPayload(const AlarmEvent& event) {
     QJsonObject json;
+    json["id"] = QString::fromStdString(event.id);
     json["timestamp"] = timestamp(event.stamp);
     json["channel"] = event.channel;
     json["description"] = unicode(event.name);
@@ -116,18 +143,18 @@ std::string alarmPayload(const AlarmEvent& event) {
             json["direction"] = event.direction == '0' ? "0" : "1";
             json["directionText"] =
                 event.direction == '0' ? "Fahrzeug->Leitstelle" : "Leitstelle->Fahrzeug";
-            json["tsi"] = tsiText(event.tki);
+            json["tsi"] = charText(event.tki);
+            json["tsiText"] = tsiText(event.tki);
             json["statusText"] = unicode(event.statusText);
             json["text"] = unicode(event.text);
             break;
         case AlarmKind::Pocsag:
             json["type"] = "pocsag";
             json["ric"] = code;
-            json["function"] = event.function >= 0 && event.function <= 3
+            json["function"] = event.function >= 0 && event.function <= 9
                                    ? QJsonValue(event.function)
                                    : QJsonValue(QJsonValue::Null);
-            json["functionChar"] =
-                event.subAddress == ' ' ? QString() : QString(QChar(event.subAddress).toLower());
+            json["functionChar"] = functionChar(event.function);
             json["msg"] = unicode(event.text);
             break;
     }

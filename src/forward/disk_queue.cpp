@@ -6,6 +6,7 @@
 #include <QSaveFile>
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <utility>
 
 namespace lw {
@@ -73,10 +74,12 @@ std::string record(const std::string& topic, const std::string& payload) {
 // it back in front of newer alarms.
 constexpr std::uint64_t kDropMark = 0xFFFF;
 
-std::string dropRecord(qint64 offset) {
+// It carries the number dropped in this episode so far, so that a restart still knows it.
+std::string dropRecord(qint64 offset, std::size_t droppedSoFar) {
     std::string body;
     put(body, kDropMark, 2);
     put(body, static_cast<std::uint64_t>(offset), 8);
+    put(body, droppedSoFar, 8);
     std::string out;
     put(out, body.size(), 4);
     put(out, crc32(body.data(), body.size()), 4);
@@ -89,6 +92,97 @@ std::string header(std::uint64_t generation) {
     put(out, kVersion, 4);
     put(out, generation, 8);
     return out;
+}
+
+// The position file holds two slots written in turn, in place: a killed process keeps what it
+// wrote, and a write torn by a power cut spoils one slot only, the older position standing.
+// Slot: magic, serial, generation, offset, dropped in the current episode, alarms held only in
+// memory, CRC-32. Written in place, a slot needs no new space on a full disk.
+constexpr qint64 kSlotSize = 48;
+// Before the slots: one record of magic, generation, offset, CRC-32, replaced as a whole.
+constexpr qint64 kOldPositionSize = 24;
+
+struct Position {
+    std::uint64_t serial = 0;
+    std::uint64_t generation = 0;
+    qint64 offset = 0;
+    std::uint64_t dropped = 0;
+    std::uint64_t held = 0;
+};
+
+std::optional<Position> readSlot(const QByteArray& b, qint64 at) {
+    if (b.size() < at + kSlotSize) {
+        return std::nullopt;
+    }
+    const char* p = b.constData() + at;
+    if (std::memcmp(p, kPositionMagic, 4) != 0 || get(p + 44, 4) != crc32(p, 44)) {
+        return std::nullopt;
+    }
+    return Position{get(p + 4, 8), get(p + 12, 8), static_cast<qint64>(get(p + 20, 8)),
+                    get(p + 28, 8), get(p + 36, 8)};
+}
+
+std::optional<Position> readPosition(const QByteArray& b) {
+    if (b.size() == kOldPositionSize) {
+        const char* p = b.constData();
+        if (std::memcmp(p, kPositionMagic, 4) == 0 && get(p + 20, 4) == crc32(p, 20)) {
+            return Position{0, get(p + 4, 8), static_cast<qint64>(get(p + 12, 8)), 0, 0};
+        }
+        return std::nullopt;
+    }
+    const std::optional<Position> a = readSlot(b, 0);
+    const std::optional<Position> c = readSlot(b, kSlotSize);
+    if (a && c) {
+        return a->serial > c->serial ? a : c;
+    }
+    return a ? a : c;
+}
+
+std::string slot(const Position& position) {
+    std::string bytes(kPositionMagic, 4);
+    put(bytes, position.serial, 8);
+    put(bytes, position.generation, 8);
+    put(bytes, static_cast<std::uint64_t>(position.offset), 8);
+    put(bytes, position.dropped, 8);
+    put(bytes, position.held, 8);
+    put(bytes, crc32(bytes.data(), bytes.size()), 4);
+    return bytes;
+}
+
+// A record that checks out at `at`: its length fits the file, its CRC is right and its body
+// is a message or a drop mark. Returns the record's whole size, or 0.
+qint64 validRecordAt(const char* data, qint64 size, qint64 at) {
+    if (size - at < kRecordHead + 2) {
+        return 0;
+    }
+    const auto length = static_cast<std::uint32_t>(get(data + at, 4));
+    if (length < 2 || length > kMaxBody || length > size - at - kRecordHead) {
+        return 0;
+    }
+    const char* body = data + at + kRecordHead;
+    const std::uint64_t topicLength = get(body, 2);
+    const bool drop = topicLength == kDropMark && (length == 10 || length == 18);
+    if (!drop && (topicLength == kDropMark || topicLength + 2 > length)) {
+        return 0;
+    }
+    if (get(data + at + 4, 4) != crc32(body, length)) {
+        return 0;
+    }
+    return kRecordHead + length;
+}
+
+// How many records the damaged bytes from `from` to `to` held: as many as their lengths give
+// when these lead exactly to `to`, else one.
+std::size_t recordsIn(const char* data, qint64 from, qint64 to) {
+    std::size_t n = 0;
+    for (qint64 at = from; at < to; ++n) {
+        if (to - at < kRecordHead ||
+            static_cast<qint64>(get(data + at, 4)) > to - at - kRecordHead) {
+            return 1;
+        }
+        at += kRecordHead + static_cast<qint64>(get(data + at, 4));
+    }
+    return std::max<std::size_t>(n, 1);
 }
 
 std::uint64_t newGeneration(std::uint64_t old) {
@@ -115,8 +209,8 @@ void DiskQueue::startNewFile() {
     m_generation = newGeneration(m_generation);
     QSaveFile file(QDir(QString::fromStdString(m_folder)).filePath(kDataName));
     const std::string head = header(m_generation);
-    if (!file.open(QIODevice::WriteOnly) || file.write(head.data(), kHeaderSize) != kHeaderSize ||
-        !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+        file.write(head.data(), kHeaderSize) != kHeaderSize || !file.commit()) {
         m_writeFailed = true;
     }
     m_end = kHeaderSize;
@@ -137,16 +231,23 @@ void DiskQueue::open() {
     const QString dataPath = dir.filePath(kDataName);
 
     // Where the last run had got to.
-    std::optional<std::pair<std::uint64_t, qint64>> position;
+    std::optional<Position> position;
     {
         QFile pos(dir.filePath(kPositionName));
         if (pos.open(QIODevice::ReadOnly)) {
-            const QByteArray b = pos.read(24);
-            if (b.size() == 24 && b.startsWith(QByteArray(kPositionMagic, 4)) &&
-                get(b.constData() + 20, 4) == crc32(b.constData(), 20)) {
-                position = {get(b.constData() + 4, 8),
-                            static_cast<qint64>(get(b.constData() + 12, 8))};
-            }
+            position = readPosition(pos.read(2 * kSlotSize));
+        }
+    }
+    std::optional<std::uint64_t> droppedInFile;  // the count of the last drop mark
+    bool heldReported = false;
+    if (position) {
+        m_serial = position->serial;
+        if (position->held > 0) {
+            say("MQTT-Warteschlange: " + std::to_string(position->held) +
+                " Alarme waren beim letzten Ende nur im Speicher (Datenträger voll oder nicht "
+                "beschreibbar) und wurden nicht weitergeleitet; für Platz im Ordner " +
+                m_folder + " sorgen");
+            heldReported = true;
         }
     }
 
@@ -154,41 +255,54 @@ void DiskQueue::open() {
     std::vector<qint64> dropped;
     QFile data(dataPath);
     qint64 cutAt = -1;
+    std::size_t damaged = 0;
     if (data.open(QIODevice::ReadOnly)) {
-        const QByteArray head = data.read(kHeaderSize);
-        if (head.size() == kHeaderSize && head.startsWith(QByteArray(kDataMagic, 4)) &&
-            get(head.constData() + 4, 4) == kVersion) {
-            m_generation = get(head.constData() + 8, 8);
+        QByteArray copy;
+        qint64 size = data.size();
+        const char* bytes = nullptr;
+        if (uchar* mapped = size > 0 ? data.map(0, size) : nullptr) {
+            bytes = reinterpret_cast<const char*>(mapped);
+        } else {
+            copy = data.readAll();
+            bytes = copy.constData();
+            size = copy.size();
+        }
+        if (size >= kHeaderSize && std::memcmp(bytes, kDataMagic, 4) == 0 &&
+            get(bytes + 4, 4) == kVersion) {
+            m_generation = get(bytes + 8, 8);
             qint64 at = kHeaderSize;
-            const qint64 size = data.size();
             while (at < size) {
-                const QByteArray h = data.read(kRecordHead);
-                const std::uint32_t length =
-                    h.size() == kRecordHead ? static_cast<std::uint32_t>(get(h.constData(), 4)) : 0;
-                QByteArray body;
-                if (length >= 2 && length <= kMaxBody) {
-                    body = data.read(length);
-                }
-                if (body.size() < 2 || static_cast<std::uint32_t>(body.size()) != length ||
-                    get(h.constData() + 4, 4) !=
-                        crc32(body.constData(), static_cast<std::size_t>(body.size())) ||
-                    (get(body.constData(), 2) != kDropMark &&
-                     get(body.constData(), 2) + 2 > length)) {
+                const qint64 length = validRecordAt(bytes, size, at);
+                if (length == 0) {
+                    // Damaged: it costs only itself when a record that checks out follows.
+                    qint64 next = at + 1;
+                    while (next < size && validRecordAt(bytes, size, next) == 0) {
+                        ++next;
+                    }
+                    if (next < size) {
+                        damaged += recordsIn(bytes, at, next);
+                        at = next;
+                        continue;
+                    }
                     // Cut off by a crash: new records go where it began.
                     say("MQTT-Warteschlange: unvollständigen Eintrag am Ende von " +
                         dataPath.toStdString() + " verworfen");
                     cutAt = at;
                     break;
                 }
-                if (get(body.constData(), 2) == kDropMark && length == 10) {
-                    dropped.push_back(static_cast<qint64>(get(body.constData() + 2, 8)));
+                const char* body = bytes + at + kRecordHead;
+                if (get(body, 2) == kDropMark) {
+                    dropped.push_back(static_cast<qint64>(get(body + 2, 8)));
+                    if (length == kRecordHead + 18) {
+                        droppedInFile = get(body + 10, 8);
+                    }
                 } else {
-                    records.emplace_back(at, kRecordHead + length);
+                    records.emplace_back(at, length);
                 }
-                at += kRecordHead + length;
+                at += length;
             }
             m_end = at;
-        } else if (data.size() > 0) {
+        } else if (size > 0) {
             data.close();
             setAside(dataPath);
         }
@@ -199,6 +313,16 @@ void DiskQueue::open() {
     if (data.isOpen()) {
         data.close();
     }
+    if (damaged > 0) {
+        // Kept as it was for a look before the rewrite below leaves out what is damaged.
+        const QString kept =
+            dataPath + ".defekt-" + QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss");
+        QFile::copy(dataPath, kept);
+        say("MQTT-Warteschlange: " + std::to_string(damaged) + " beschädigte Einträge übergangen");
+        say("MQTT-Warteschlange: die beschädigte Datei bleibt als " + kept.toStdString() +
+            " erhalten");
+        m_rewriteDue = true;
+    }
     // New records must not follow the torn one; failing that, rewrite() makes a clean file.
     if (cutAt >= 0 && !QFile::resize(dataPath, cutAt)) {
         m_writeFailed = true;
@@ -207,18 +331,18 @@ void DiskQueue::open() {
         startNewFile();
         records.clear();
     }
+    // Drop marks are newer than the position when there are any: a rewrite leaves none.
+    m_dropped = static_cast<std::size_t>(droppedInFile ? *droppedInFile
+                                                       : (position ? position->dropped : 0));
 
     std::size_t first = 0;
-    if (position && position->first == m_generation) {
-        // An offset that is no record boundary says nothing reliable: everything is resent.
-        if (position->second == m_end) {
-            first = records.size();
-        }
-        for (std::size_t i = 0; i < records.size(); ++i) {
-            if (records[i].first == position->second) {
-                first = i;
-            }
-        }
+    if (position && position->generation == m_generation) {
+        // Everything before the position is acknowledged, also when the record it names is
+        // the damaged one.
+        first = static_cast<std::size_t>(
+            std::lower_bound(records.begin(), records.end(), position->offset,
+                             [](const auto& r, qint64 offset) { return r.first < offset; }) -
+            records.begin());
     }
     std::sort(dropped.begin(), dropped.end());
     for (std::size_t i = first; i < records.size(); ++i) {
@@ -232,7 +356,7 @@ void DiskQueue::open() {
         m_liveBytes += e.size;
         m_entries.push_back(std::move(e));
     }
-    m_dirty = first > 0;
+    m_dirty = first > 0 || m_rewriteDue || heldReported;
     while (m_entries.size() > m_limit) {
         m_liveBytes -= m_entries.front().size;
         m_entries.pop_front();
@@ -253,6 +377,34 @@ void DiskQueue::open() {
         say("MQTT-Warteschlange " + dataPath.toStdString() +
             " kann nicht geschrieben werden; Alarme bleiben nur im Speicher, bis der Ordner "
             "beschreibbar ist");
+    }
+    if (m_dropped > 0 && m_entries.size() < m_limit) {
+        endDropEpisode();
+    }
+    if (m_rewriteDue) {
+        sync();
+    }
+}
+
+void DiskQueue::endDropEpisode() {
+    say("MQTT-Warteschlange wieder frei; " + std::to_string(m_dropped) +
+        " ältere Alarme wurden nicht weitergeleitet");
+    m_dropped = 0;
+    m_dirty = true;
+    // A mark that matches no record: the count a restart finds is 0 again.
+    appendDropMark(0);
+}
+
+void DiskQueue::appendDropMark(qint64 offset) {
+    if (m_writeFailed) {
+        return;  // the position written after the next rewrite carries the count
+    }
+    const std::string mark = dropRecord(offset, m_dropped);
+    const auto size = static_cast<qint64>(mark.size());
+    if (m_file.write(mark.data(), size) == size) {
+        m_end += size;
+    } else {
+        m_file.resize(m_end);
     }
 }
 
@@ -283,6 +435,12 @@ void DiskQueue::push(const std::string& topic, const std::string& payload) {
         e.memory = std::move(bytes);
     }
     m_entries.push_back(std::move(e));
+    if (m_entries.back().offset < 0) {
+        // Their number at least reaches the disk, so that a kill before there is room again
+        // is reported at the next start instead of losing them unseen.
+        m_dirty = true;
+        writePosition();
+    }
 }
 
 void DiskQueue::dropOldestWaiting() {
@@ -290,20 +448,13 @@ void DiskQueue::dropOldestWaiting() {
         return;
     }
     const auto it = m_entries.begin() + static_cast<std::ptrdiff_t>(m_handedOut);
+    const bool first = m_dropped++ == 0;
     if (it->offset >= 0) {
         m_liveBytes -= it->size;
-        if (!m_writeFailed) {
-            const std::string mark = dropRecord(it->offset);
-            const auto size = static_cast<qint64>(mark.size());
-            if (m_file.write(mark.data(), size) == size) {
-                m_end += size;
-            } else {
-                m_file.resize(m_end);
-            }
-        }
+        appendDropMark(it->offset);
     }
     m_entries.erase(it);
-    if (m_dropped++ == 0) {
+    if (first) {
         say("MQTT-Warteschlange voll (" + std::to_string(m_limit) +
             " Alarme): die ältesten werden verworfen, bis der Broker wieder erreichbar ist");
     }
@@ -358,9 +509,7 @@ void DiskQueue::acknowledge(std::uint64_t seq) {
         m_dirty = true;
     }
     if (m_dropped > 0 && m_entries.size() < m_limit) {
-        say("MQTT-Warteschlange wieder frei; " + std::to_string(m_dropped) +
-            " ältere Alarme wurden nicht weitergeleitet");
-        m_dropped = 0;
+        endDropEpisode();
     }
 }
 
@@ -372,22 +521,34 @@ bool DiskQueue::writePosition() {
             break;
         }
     }
-    std::string bytes(kPositionMagic, 4);
-    put(bytes, m_generation, 8);
-    put(bytes, static_cast<std::uint64_t>(offset), 8);
-    put(bytes, crc32(bytes.data(), bytes.size()), 4);
-    QSaveFile file(QDir(QString::fromStdString(m_folder)).filePath(kPositionName));
-    return file.open(QIODevice::WriteOnly) &&
-           file.write(bytes.data(), static_cast<qint64>(bytes.size())) ==
-               static_cast<qint64>(bytes.size()) &&
-           file.commit();
+    if (!m_position.isOpen()) {
+        m_position.setFileName(QDir(QString::fromStdString(m_folder)).filePath(kPositionName));
+        if (!m_position.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
+            return false;
+        }
+    }
+    std::uint64_t held = 0;
+    for (const Entry& e : m_entries) {
+        held += e.offset < 0 ? 1 : 0;
+    }
+    const Position position{m_serial + 1, m_generation, offset, m_dropped, held};
+    const std::string bytes = slot(position);
+    // Never over the slot written last: that one stands if this write is torn.
+    if (!m_position.seek(static_cast<qint64>(position.serial % 2) * kSlotSize) ||
+        m_position.write(bytes.data(), kSlotSize) != kSlotSize) {
+        return false;
+    }
+    m_serial = position.serial;
+    return true;
 }
 
 bool DiskQueue::rewrite() {
     const QString dataPath = QDir(QString::fromStdString(m_folder)).filePath(kDataName);
     const std::uint64_t generation = newGeneration(m_generation);
     QSaveFile file(dataPath);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Unbuffered: a buffered QSaveFile loses a short write on a full disk and commits a cut
+    // file in place of the whole queue.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         return false;
     }
     std::string bytes = header(generation);
@@ -402,7 +563,7 @@ bool DiskQueue::rewrite() {
         offsets.push_back(at);
         at += e.size;
     }
-    if (!ok || !file.commit()) {
+    if (!ok || file.size() != at || !file.commit()) {
         return false;
     }
     m_generation = generation;
@@ -427,12 +588,13 @@ void DiskQueue::sync() {
         return;
     }
     const qint64 dead = m_end - kHeaderSize - m_liveBytes;
-    const bool due = m_writeFailed || (m_entries.empty() && m_end > kHeaderSize) ||
+    const bool due = m_writeFailed || m_rewriteDue || (m_entries.empty() && m_end > kHeaderSize) ||
                      (dead > kRewriteAt && dead > m_liveBytes);
     if (due) {
         if (!rewrite()) {
             return;  // tried again on the next call; the old file still holds everything
         }
+        m_rewriteDue = false;
         if (m_writeFailed) {
             return;
         }

@@ -6,9 +6,11 @@
 //   mqtt-warteschlange.dat  a header ("LWMQ", version, generation) and records appended in
 //                           order: length, CRC-32, then the topic's length, topic and message;
 //                           a topic length of 0xFFFF marks instead the record at the offset
-//                           that follows as dropped from a full queue.
-//   mqtt-warteschlange.pos  generation and offset of the first record not yet acknowledged,
-//                           replaced atomically.
+//                           that follows as dropped from a full queue, with the number dropped
+//                           so far. A damaged record is skipped: the next one whose length and
+//                           CRC check out follows it.
+//   mqtt-warteschlange.pos  generation and offset of the first record not yet acknowledged and
+//                           the number dropped, in two slots written in turn in place.
 // A record is appended with one write, without waiting for the disk: a killed process keeps
 // it, a power cut may cut the last one, which the next start drops. When everything is
 // acknowledged, or most of the file is, the file is rewritten with the records still pending
@@ -33,8 +35,9 @@ class DiskQueue {
     };
 
     // `limit`: the most messages kept; beyond it the oldest not yet handed out is dropped.
-    // `report` gets German lines for AW.dat: a dropped torn record, a full queue (once an
-    // episode), a file that cannot be written.
+    // `report` gets German lines for AW.dat: a dropped torn record, damaged records skipped, a
+    // full queue (once an episode, and the number dropped when there is room again, also after
+    // a restart), a file that cannot be written.
     DiskQueue(std::string folder, std::size_t limit, Report report);
     ~DiskQueue();
     DiskQueue(const DiskQueue&) = delete;
@@ -53,6 +56,8 @@ class DiskQueue {
     void acknowledge(std::uint64_t seq);
 
     std::size_t pending() const { return m_entries.size(); }
+    // The file could not be written: alarms wait in memory until sync() succeeds.
+    bool writeFailed() const { return m_writeFailed; }
     std::size_t handedOut() const { return m_handedOut; }
 
     // Writes the acknowledged position and rewrites the file when that is due. Cheap when
@@ -72,6 +77,8 @@ class DiskQueue {
     };
 
     bool readRecord(const Entry& entry, std::string& record);
+    void appendDropMark(qint64 offset);
+    void endDropEpisode();
     bool rewrite();
     bool writePosition();
     void startNewFile();
@@ -84,6 +91,8 @@ class DiskQueue {
     Report m_report;
     QFile m_file;  // appends
     QFile m_reader;
+    QFile m_position;            // written in place
+    std::uint64_t m_serial = 0;  // of the position slot written last
     std::uint64_t m_generation = 0;
     qint64 m_end = 0;  // of the valid data
     qint64 m_liveBytes = 0;
@@ -92,7 +101,8 @@ class DiskQueue {
     std::uint64_t m_nextSeq = 1;
     bool m_dirty = false;
     bool m_writeFailed = false;
-    std::size_t m_dropped = 0;  // in the current episode of a full queue
+    bool m_rewriteDue = false;  // damaged records must leave the file
+    std::size_t m_dropped = 0;  // in the current episode of a full queue; kept across restarts
 };
 
 }  // namespace lw

@@ -21,6 +21,8 @@ constexpr int kKeepAliveSeconds = 30;
 constexpr int kLoopMs = 100;
 constexpr std::chrono::milliseconds kFirstRetry{1000};
 constexpr std::chrono::milliseconds kSyncDelay{200};
+// While the queue file cannot be written (a full disk), how often it is tried again.
+constexpr std::chrono::milliseconds kWriteRetry{1000};
 constexpr std::chrono::milliseconds kOfflineWait{1000};
 // A broker hands a client id to the newest connection and closes the older one. Sessions it
 // closes this soon after accepting them, twice in a row, mean another program uses the id.
@@ -56,7 +58,9 @@ MqttForwarder::MqttForwarder(MqttOptions options, std::string password, std::str
       m_lastTopic(m_prefix + "/letzte") {
     m_syncTimer.setSingleShot(true);
     m_syncTimer.setInterval(kSyncDelay);
-    connect(&m_syncTimer, &QTimer::timeout, this, [this] { m_queue.sync(); });
+    connect(&m_syncTimer, &QTimer::timeout, this, [this] { syncQueue(); });
+    m_writeRetryTimer.setInterval(kWriteRetry);
+    connect(&m_writeRetryTimer, &QTimer::timeout, this, [this] { syncQueue(); });
     m_outageTimer.setSingleShot(true);
     m_outageTimer.setInterval(kOutageGrace);
     connect(&m_outageTimer, &QTimer::timeout, this, [this] { reportOutage(); });
@@ -105,7 +109,35 @@ void MqttForwarder::openQueue() {
     if (!m_queueOpen) {
         m_queueOpen = true;
         m_queue.open();
+        watchWrites();
     }
+}
+
+void MqttForwarder::syncQueue() {
+    m_queue.sync();
+    watchWrites();
+}
+
+void MqttForwarder::watchWrites() {
+    // Alarms held in memory reach the disk as soon as there is room again, not only when the
+    // next alarm comes.
+    if (m_queue.writeFailed() && !m_writeRetryTimer.isActive()) {
+        m_writeRetryTimer.start();
+    } else if (!m_queue.writeFailed()) {
+        m_writeRetryTimer.stop();
+    }
+}
+
+bool MqttForwarder::forwards(AlarmKind kind) const {
+    switch (kind) {
+        case AlarmKind::Zvei:
+            return m_options.zvei;
+        case AlarmKind::Fms:
+            return m_options.fms;
+        case AlarmKind::Pocsag:
+            return m_options.pocsag;
+    }
+    return true;
 }
 
 void MqttForwarder::start() {
@@ -291,7 +323,20 @@ void MqttForwarder::published(int mid) {
     }
     m_queue.acknowledge(it->second);
     m_inFlight.erase(it);
-    scheduleSync();
+    // The acknowledgements already waiting are handled before the flush: one write of the
+    // position for all of them.
+    if (!m_flushQueued) {
+        m_flushQueued = true;
+        QMetaObject::invokeMethod(
+            this, [this] { flushAcknowledged(); }, Qt::QueuedConnection);
+    }
+}
+
+void MqttForwarder::flushAcknowledged() {
+    m_flushQueued = false;
+    // The position is on disk before more alarms go out, so that a kill resends at most the
+    // alarms of one window.
+    syncQueue();
     pump();
     if (m_queue.pending() == 0) {
         emit drained();
@@ -301,13 +346,18 @@ void MqttForwarder::published(int mid) {
 void MqttForwarder::alarm(const AlarmEvent& event) {
     // An alarm before start() is kept all the same, after what an earlier run left.
     openQueue();
+    if (!forwards(event.kind)) {
+        return;
+    }
     m_queue.push(alarmTopic(m_prefix, event), alarmPayload(event));
+    watchWrites();
     scheduleSync();
     pump();
 }
 
 void MqttForwarder::pump() {
-    if (!m_connected || m_mosq == nullptr) {
+    // While acknowledgements wait for their flush, what they freed of the window stays free.
+    if (!m_connected || m_mosq == nullptr || m_flushQueued) {
         return;
     }
     while (m_inFlight.size() < kWindow) {

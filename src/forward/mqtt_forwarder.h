@@ -48,7 +48,8 @@ class MqttForwarder final : public QObject, public AlarmSink {
     // Takes over the queue an earlier run left and starts connecting; once.
     void start();
 
-    // Appends the alarm to the queue; never waits for the broker.
+    // Appends the alarm to the queue when [MQTT] Arten names its kind, whether the display
+    // shows it or not; never waits for the broker.
     void alarm(const AlarmEvent& event) override;
 
     // Alarms not yet acknowledged by the broker.
@@ -73,6 +74,10 @@ class MqttForwarder final : public QObject, public AlarmSink {
     void lostConnection(bool wasUp, int shortSessions);
     void reportOutage();
     void published(int mid);
+    void flushAcknowledged();
+    void syncQueue();
+    void watchWrites();
+    bool forwards(AlarmKind kind) const;
     void pump();
     void scheduleSync();
     std::string brokerName() const;
@@ -106,6 +111,8 @@ class MqttForwarder final : public QObject, public AlarmSink {
     int m_refusedReported = 0;
     std::unordered_map<int, std::uint64_t> m_inFlight;  // message id -> queue entry
     QTimer m_syncTimer;
+    QTimer m_writeRetryTimer;
+    bool m_flushQueued = false;
 };
 
 }  // namespace lw

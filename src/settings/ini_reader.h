@@ -41,6 +41,8 @@ inline constexpr IniKey kLeitwerkIniKeys[] = {
     // Empty: derived from the host and the folder (mqtt_options.h).
     {"MQTT/ClientId", IniKind::Text, ""},
     {"MQTT/Warteschlange", IniKind::Number, "100000", 1, 100'000'000},
+    // The kinds forwarded, whatever the display switches show.
+    {"MQTT/Arten", IniKind::Text, "zvei,fms,pocsag"},
 };
 
 class IniReader {

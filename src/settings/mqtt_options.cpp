@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QString>
+#include <QStringList>
 #include <QSysInfo>
 #include <algorithm>
 #include <optional>
@@ -27,6 +28,22 @@ std::string hostPart() {
         }
     }
     return host;
+}
+
+// "zvei,fms,pocsag" in any order and case; a list that names none of them forwards every kind
+// rather than silently nothing.
+void readKinds(const std::string& value, MqttOptions& options) {
+    const QStringList words = QString::fromStdString(value).toLower().split(',');
+    const auto has = [&words](const char* kind) {
+        return std::any_of(words.begin(), words.end(),
+                           [kind](const QString& w) { return w.trimmed() == kind; });
+    };
+    options.zvei = has("zvei");
+    options.fms = has("fms");
+    options.pocsag = has("pocsag");
+    if (!options.zvei && !options.fms && !options.pocsag) {
+        options.zvei = options.fms = options.pocsag = true;
+    }
 }
 
 }  // namespace
@@ -80,6 +97,7 @@ void readMqttOptions(IniReader& ini, const std::string& folder, MqttOptions& opt
         options.clientId = derivedMqttClientId(folder);
     }
     options.queueLimit = ini.number("MQTT/Warteschlange");
+    readKinds(ini.text("MQTT/Arten"), options);
 }
 
 MqttPassword mqttPassword(SecretStore* store) {

@@ -23,6 +23,10 @@ struct MqttOptions {
     // TLS= neither yes nor no: the forwarder keeps the alarms but never connects, in plain
     // text least of all.
     bool tlsUnclear = false;
+    // Arten: the kinds forwarded, whatever the display switches of telnet.ini show.
+    bool zvei = true;
+    bool fms = true;
+    bool pocsag = true;
 
     bool enabled() const { return !server.empty(); }
 };

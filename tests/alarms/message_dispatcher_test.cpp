@@ -464,22 +464,50 @@ class RecordingSink final : public AlarmSink {
     std::vector<AlarmEvent> events;
 };
 
-// Every alarm shown reaches the sink once, in order, with the line that carries its code;
-// a kind switched off reaches neither the list nor the sink.
-TEST_F(DispatcherTest, EveryShownAlarmReachesTheSinkOnce) {
+// Every alarm reaches the sink once, in order, with the line that carries its code; a kind
+// switched off stays out of the list and AW.dat but reaches the sink marked as not shown, for
+// the forwarding.
+TEST_F(DispatcherTest, EveryAlarmReachesTheSinkOnceMarkedShownOrNot) {
     RecordingSink sink;
     dispatcher.setAlarmSink(&sink);
     state.FmsFilter = 0;
-    receive(test::zveiLine(2, 12345, 2) + "\r\n" + test::fmsLine(1, 3, "X") + "\r\n" +
+    const std::string fms = test::fmsLine(1, 3, "X");
+    receive(test::zveiLine(2, 12345, 2) + "\r\n" + fms + "\r\n" +
             test::pocsagLine(1234567, 3, "Hallo Welt") + "\r\n" + test::zveiLine(1, 11111, 0) +
             "\r\n");
-    ASSERT_EQ(sink.events.size(), 3U);
+    ASSERT_EQ(sink.events.size(), 4U);
     EXPECT_EQ(sink.events[0].code, "12345");
+    EXPECT_TRUE(sink.events[0].shown);
     EXPECT_EQ(sink.events[0].line, list.entries[0]);
-    EXPECT_EQ(sink.events[1].kind, AlarmKind::Pocsag);
-    EXPECT_EQ(sink.events[1].text, "Hallo Welt");
-    EXPECT_EQ(sink.events[1].line, "SK1: Adr. 1234567/D         13.12.2026 - 08:15:00");
-    EXPECT_EQ(sink.events[2].code, "11111");
+    EXPECT_EQ(sink.events[1].kind, AlarmKind::Fms);
+    EXPECT_FALSE(sink.events[1].shown);
+    EXPECT_EQ(sink.events[1].line,
+              fmsStatusLines(fms, state.RemoteControlId, clock.now()).statusLine);
+    EXPECT_EQ(sink.events[2].kind, AlarmKind::Pocsag);
+    EXPECT_TRUE(sink.events[2].shown);
+    EXPECT_EQ(sink.events[2].text, "Hallo Welt");
+    EXPECT_EQ(sink.events[2].line, "SK1: Adr. 1234567/D         13.12.2026 - 08:15:00");
+    EXPECT_EQ(sink.events[3].code, "11111");
+    for (const std::string& entry : list.entries) {
+        EXPECT_EQ(entry.find("6 2 35"), std::string::npos) << entry;
+    }
+    EXPECT_EQ(log().find("6 2 35"), std::string::npos);
+
+    // All three switches off: nothing in the list or AW.dat, every alarm still to the sink.
+    sink.events.clear();
+    list.entries.clear();
+    state.ZveiFilter = state.PocsagFilter = 0;
+    const std::string before = log();
+    receive(test::zveiLine(2, 22222, 1) + "\r\n" + fms + "\r\n" + test::pocsagLine(7654321, 0, "") +
+            "\r\n");
+    ASSERT_EQ(sink.events.size(), 3U);
+    for (const AlarmEvent& e : sink.events) {
+        EXPECT_FALSE(e.shown);
+    }
+    EXPECT_EQ(sink.events[0].code, "22222");
+    EXPECT_EQ(sink.events[2].code, "7654321");
+    EXPECT_TRUE(list.entries.empty());
+    EXPECT_EQ(log(), before);
 }
 
 }  // namespace

@@ -151,5 +151,30 @@ TEST_F(Gateway, KilledInMidStreamPublishesEveryLoggedAlarmAfterTheRestart) {
     EXPECT_EQ(describeWaitStatus(endClient()), "exited with 0") << diagnosis();
 }
 
+// The display switches decide what the list and AW.dat show; forwarding takes every kind.
+TEST_F(Gateway, AKindTheDisplayHidesIsForwardedAllTheSame) {
+    const std::vector<std::string> alarms = mixedAlarms(9);
+    test::Subscriber subscriber(broker->port(), "leitwerk/alarm/#");
+    ASSERT_TRUE(subscriber.waitSubscribed(5s));
+    startSimulator(pacedScript(alarms));
+    IniValues settings = settingsFor(simPort);
+    settings.filters = "101";  // FMS off
+    writeSettings(settings);
+    startGateway();
+    ASSERT_TRUE(waitFor([&] { return publishedRaws(subscriber).size() >= alarms.size(); }, 30s))
+        << testing::PrintToString(publishedRaws(subscriber)) << "\n"
+        << diagnosis();
+    EXPECT_EQ(publishedRaws(subscriber), alarms);
+    std::vector<std::string> shown;
+    for (const std::string& alarm : alarms) {
+        if (alarm.rfind("310", 0) != 0) {
+            shown.push_back(alarm);
+        }
+    }
+    ASSERT_LT(shown.size(), alarms.size());
+    EXPECT_EQ(alarmLines(), expectedOutput(shown));
+    EXPECT_EQ(describeWaitStatus(endClient()), "exited with 0") << diagnosis();
+}
+
 }  // namespace
 }  // namespace lw::e2e

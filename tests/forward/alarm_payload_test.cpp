@@ -52,50 +52,69 @@ TEST(AlarmPayload, TopicAndMessageOfEachKind) {
 
     AlarmEvent duplicate = zveiEvent(test::zveiLine(1, 12345, 2), {"31.02.2026", "x"}, "", names());
     duplicate.duplicate = true;
+    duplicate.id = "0193c1f2-7a3b-7c4d-9e8f-0123456789ab";
+    const std::string fmsLower = "310:2010-12-13 1 6235abcd 2   0 3 ";
 
     const PayloadCase cases[] = {
         {"ZVEI with name and type", zveiEvent(test::zveiLine(2, 12345, 1), winter, "", names()),
          "leitwerk/alarm/zvei/12345",
-         R"({"type":"zvei","timestamp":"2026-12-14T08:15:00+01:00","channel":2,
+         R"({"id":"","type":"zvei","timestamp":"2026-12-14T08:15:00+01:00","channel":2,
              "zvei":"12345","alarmType":"1","alarmTypeText":"mit Weckton",
              "description":"FF Musterstadt","duplicate":false,"raw":"300:2010-12-13 2 12345 1"})"},
         {"FMS from the vehicle with text and status text",
          fmsEvent(test::fmsLine(1, 3, "Einsatz#Nord"), summer, "", names()),
          "leitwerk/alarm/fms/62350001",
-         R"({"type":"fms","timestamp":"2026-07-01T23:59:59+02:00","channel":1,"fms":"62350001",
-             "status":"3","direction":"0","directionText":"Fahrzeug->Leitstelle","tsi":"III",
+         R"({"id":"","type":"fms","timestamp":"2026-07-01T23:59:59+02:00","channel":1,"fms":"62350001",
+             "status":"3","direction":"0","directionText":"Fahrzeug->Leitstelle","tsi":"1","tsiText":"III",
              "statusText":"Einsatz übernommen","text":"Einsatz#Nord","description":"HLF 20",
              "duplicate":false,"raw":")" +
              test::fmsLine(1, 3, "Einsatz#Nord") + R"("})"},
         {"FMS to the vehicle, no name", fmsEvent(fmsOut, winter, "", {}),
          "leitwerk/alarm/fms/62350002",
-         R"({"type":"fms","timestamp":"2026-12-14T08:15:00+01:00","channel":2,"fms":"62350002",
-             "status":"7","direction":"1","directionText":"Leitstelle->Fahrzeug","tsi":"II",
+         R"({"id":"","type":"fms","timestamp":"2026-12-14T08:15:00+01:00","channel":2,"fms":"62350002",
+             "status":"7","direction":"1","directionText":"Leitstelle->Fahrzeug","tsi":"2","tsiText":"II",
              "statusText":"","text":"","description":"","duplicate":false,
              "raw":"310:2010-12-13 2 62350002 7   1 2 "})"},
         {"POCSAG with function and Windows-1252 text", pocsagEvent(pocsagLine, winter, "", names()),
          "leitwerk/alarm/pocsag/1234567D",
-         R"({"type":"pocsag","timestamp":"2026-12-14T08:15:00+01:00","channel":1,"ric":"1234567",
-             "function":3,"functionChar":"d","msg":"Straße gesperrt","description":"Vollalarm",
+         R"({"id":"","type":"pocsag","timestamp":"2026-12-14T08:15:00+01:00","channel":1,"ric":"1234567",
+             "function":3,"functionChar":"D","msg":"Straße gesperrt","description":"Vollalarm",
              "duplicate":false,"raw":")" +
              pocsagLine + R"("})"},
         {"POCSAG without a function digit",
          pocsagEvent("320:2010-12-13 1 7654321 x ", winter, "", {}),
          "leitwerk/alarm/pocsag/7654321",
-         R"({"type":"pocsag","timestamp":"2026-12-14T08:15:00+01:00","channel":1,"ric":"7654321",
+         R"({"id":"","type":"pocsag","timestamp":"2026-12-14T08:15:00+01:00","channel":1,"ric":"7654321",
              "function":null,"functionChar":"","msg":"","description":"","duplicate":false,
              "raw":"320:2010-12-13 1 7654321 x "})"},
-        {"wildcards and a level separator in the code",
-         zveiEvent("300:2010-12-13 1 1+#/\xE4 9", winter, "", {}), "leitwerk/alarm/zvei/1___ä",
-         R"({"type":"zvei","timestamp":"2026-12-14T08:15:00+01:00","channel":1,"zvei":"1+#/ä",
+        {"wildcards, a level separator and no ASCII in the code",
+         zveiEvent("300:2010-12-13 1 1+#/\xE4 9", winter, "", {}), "leitwerk/alarm/zvei/1____",
+         R"({"id":"","type":"zvei","timestamp":"2026-12-14T08:15:00+01:00","channel":1,"zvei":"1+#/ä",
              "alarmType":"9","alarmTypeText":"","description":"","duplicate":false,
              "raw":"300:2010-12-13 1 1+#/ä 9"})"},
-        {"repeat and a stamp that is no date", duplicate, "leitwerk/alarm/zvei/12345",
-         R"({"type":"zvei","timestamp":"","channel":1,"zvei":"12345","alarmType":"2",
+        {"repeat with its id and a stamp that is no date", duplicate, "leitwerk/alarm/zvei/12345",
+         R"({"id":"0193c1f2-7a3b-7c4d-9e8f-0123456789ab","type":"zvei","timestamp":"","channel":1,"zvei":"12345","alarmType":"2",
              "alarmTypeText":"Sirenenalarm Feuer","description":"FF Musterstadt",
              "duplicate":true,"raw":"300:2010-12-13 1 12345 2"})"},
+        {"FMS identifier in lower case: the topic in upper case, the field as sent",
+         fmsEvent(fmsLower, winter, "", {}), "leitwerk/alarm/fms/6235ABCD",
+         R"({"id":"","type":"fms","timestamp":"2026-12-14T08:15:00+01:00","channel":1,
+             "fms":"6235abcd","status":"2","direction":"0","directionText":"Fahrzeug->Leitstelle",
+             "tsi":"3","tsiText":"IV","statusText":"","text":"","description":"",
+             "duplicate":false,"raw":"310:2010-12-13 1 6235abcd 2   0 3 "})"},
+        {"POCSAG function 5: the digit and what AW.dat shows, no letter in the topic",
+         pocsagEvent("320:2010-12-13 1 7654321 5 ", winter, "", {}),
+         "leitwerk/alarm/pocsag/7654321",
+         R"({"id":"","type":"pocsag","timestamp":"2026-12-14T08:15:00+01:00","channel":1,
+             "ric":"7654321","function":5,"functionChar":"F","msg":"","description":"",
+             "duplicate":false,"raw":"320:2010-12-13 1 7654321 5 "})"},
+        {"POCSAG function 8 shows as 1", pocsagEvent("320:2010-12-13 1 7654321 8 ", winter, "", {}),
+         "leitwerk/alarm/pocsag/7654321",
+         R"({"id":"","type":"pocsag","timestamp":"2026-12-14T08:15:00+01:00","channel":1,
+             "ric":"7654321","function":8,"functionChar":"1","msg":"","description":"",
+             "duplicate":false,"raw":"320:2010-12-13 1 7654321 8 "})"},
         {"empty code", zveiEvent("300:2010-12-13 1", winter, "", {}), "leitwerk/alarm/zvei/_",
-         R"({"type":"zvei","timestamp":"2026-12-14T08:15:00+01:00","channel":1,"zvei":"",
+         R"({"id":"","type":"zvei","timestamp":"2026-12-14T08:15:00+01:00","channel":1,"zvei":"",
              "alarmType":"","alarmTypeText":"","description":"","duplicate":false,
              "raw":"300:2010-12-13 1"})"},
     };
@@ -105,6 +124,24 @@ TEST(AlarmPayload, TopicAndMessageOfEachKind) {
         const std::string payload = alarmPayload(c.event);
         EXPECT_EQ(payload.find('\n'), std::string::npos) << "compact";
         EXPECT_EQ(parsed(payload), parsed(c.json)) << payload;
+    }
+}
+
+TEST(AlarmPayload, LevelFromTheAlarmKeepsOnlyPrintableAscii) {
+    const struct {
+        const char* name;
+        std::string cp1252;
+        const char* level;
+    } cases[] = {
+        {"printable ASCII stays", "Ab9-_.~ x", "Ab9-_.~ x"},
+        {"wildcards and separator", "+#/", "___"},
+        {"control characters and DEL", std::string("a\x01\x1F\x7F", 4), "a___"},
+        {"Windows-1252 letters and the euro sign", "\xE4\xDF\x80", "___"},
+        {"outer blanks dropped, nothing left", "   ", "_"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(topicSegment(c.cp1252), c.level);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -190,6 +191,41 @@ TEST(DiskQueue, FullQueueDropsTheOldestWaitingAndSaysSoOncePerEpisode) {
     EXPECT_EQ(q.reports.size(), 3u);
 }
 
+TEST(DiskQueue, TheNumberDroppedFromAFullQueueOutlivesAKill) {
+    test::TempDir dir;
+    {
+        Queue q(dir.path(), 3);
+        pushRange(q.queue, 0, 2);
+        ASSERT_TRUE(q.queue.takeNext());
+        pushRange(q.queue, 2, 6);  // 1, 2 and 3 dropped
+        crashCopy(dir.path(), dir.path() / "same");
+        crashCopy(dir.path(), dir.path() / "raised");
+    }
+    {
+        // Still full after the restart: said once the broker takes one.
+        Queue q(dir.path() / "same", 3);
+        EXPECT_TRUE(q.reports.empty()) << q.reports.front();
+        q.queue.acknowledge(q.queue.takeNext()->seq);
+        ASSERT_EQ(q.reports.size(), 1u);
+        EXPECT_NE(q.reports[0].find("3 ältere"), std::string::npos) << q.reports[0];
+        q.queue.sync();
+        crashCopy(dir.path() / "same", dir.path() / "same-again");
+    }
+    {
+        // Room at the start: said at the start.
+        Queue q(dir.path() / "raised", 10);
+        ASSERT_EQ(q.reports.size(), 1u);
+        EXPECT_NE(q.reports[0].find("3 ältere"), std::string::npos) << q.reports[0];
+        crashCopy(dir.path() / "raised", dir.path() / "raised-again");
+    }
+    // Said once: killed after saying it, the next start is silent.
+    for (const char* again : {"same-again", "raised-again"}) {
+        SCOPED_TRACE(again);
+        Queue q(dir.path() / again, 10);
+        EXPECT_TRUE(q.reports.empty()) << q.reports.front();
+    }
+}
+
 TEST(DiskQueue, FileShrinksWhenAcknowledgedAndAnInterruptedRewriteLosesNothing) {
     test::TempDir dir;
     const fs::path data = dir.path() / DiskQueue::kDataName;
@@ -228,6 +264,135 @@ TEST(DiskQueue, FileShrinksWhenAcknowledgedAndAnInterruptedRewriteLosesNothing) 
     EXPECT_EQ(rest.back(), payloadOf(1999) + big);
     Queue after(dir.path());
     EXPECT_EQ(after.queue.pending(), 0u);
+}
+
+// Offsets of the records in a queue file, from their lengths.
+std::vector<std::size_t> recordOffsets(const std::string& file) {
+    std::vector<std::size_t> out;
+    for (std::size_t at = 16; at + 8 <= file.size();) {
+        out.push_back(at);
+        const auto length = static_cast<std::size_t>(static_cast<unsigned char>(file[at])) |
+                            static_cast<std::size_t>(static_cast<unsigned char>(file[at + 1])) << 8;
+        at += 8 + length;
+    }
+    return out;
+}
+
+std::vector<fs::path> setAside(const fs::path& folder) {
+    std::vector<fs::path> out;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().filename().string().find(".defekt-") != std::string::npos) {
+            out.push_back(entry.path());
+        }
+    }
+    return out;
+}
+
+TEST(DiskQueue, ADamagedEntryCostsOnlyItselfAndTheFileIsKeptForALook) {
+    struct Damage {
+        int entry;
+        std::size_t at;  // byte within the record: 0-3 length, 4-7 CRC, then the body
+        char value;
+    };
+    const struct {
+        const char* name;
+        std::vector<Damage> damage;
+        std::vector<int> lost;
+    } cases[] = {
+        {"one flipped byte in the message of entry 100", {{100, 30, 'X'}}, {100}},
+        {"a length beyond the file", {{100, 3, '\x7f'}}, {100}},
+        {"a length that reaches into the next entry", {{100, 0, '\x01'}}, {100}},
+        {"a broken checksum", {{100, 5, '\x01'}}, {100}},
+        {"the first and the last", {{0, 30, 'X'}, {999, 30, 'X'}}, {0, 999}},
+        {"two in a row", {{500, 30, 'X'}, {501, 30, 'X'}}, {500, 501}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const fs::path data = dir.path() / DiskQueue::kDataName;
+        {
+            Queue q(dir.path());
+            pushRange(q.queue, 0, 1000);
+        }
+        std::string bytes = test::readFile(data.string());
+        const std::vector<std::size_t> offsets = recordOffsets(bytes);
+        ASSERT_EQ(offsets.size(), 1000u);
+        for (const Damage& d : c.damage) {
+            bytes[offsets[static_cast<std::size_t>(d.entry)] + d.at] ^= d.value;
+        }
+        std::ofstream(data, std::ios::binary | std::ios::trunc) << bytes;
+
+        std::vector<std::string> expected;
+        for (int i = 0; i < 1000; ++i) {
+            if (std::find(c.lost.begin(), c.lost.end(), i) == c.lost.end()) {
+                expected.push_back(payloadOf(i));
+            }
+        }
+        {
+            Queue q(dir.path());
+            ASSERT_GE(q.reports.size(), 1u);
+            // The last entry damaged is indistinguishable from one cut off by a crash.
+            const bool lastToo = c.lost.back() == 999;
+            EXPECT_EQ(q.reports[lastToo ? 1 : 0],
+                      "MQTT-Warteschlange: " + std::to_string(c.lost.size() - lastToo) +
+                          " beschädigte Einträge übergangen");
+            const std::vector<fs::path> kept = setAside(dir.path());
+            ASSERT_EQ(kept.size(), 1u);
+            EXPECT_EQ(test::readFile(kept[0].string()), bytes) << "kept as it was";
+            EXPECT_NE(q.reports.back().find(kept[0].filename().string()), std::string::npos);
+            EXPECT_EQ(drainPayloads(q.queue), expected);
+            q.queue.push("t", payloadOf(1000));
+        }
+        // The file was rewritten without the damage: nothing more to report, nothing lost.
+        expected.push_back(payloadOf(1000));
+        Queue again(dir.path());
+        EXPECT_TRUE(again.reports.empty()) << again.reports.front();
+        EXPECT_EQ(drainPayloads(again.queue), expected);
+    }
+}
+
+std::uint32_t crc32Of(const std::string& bytes) {
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (const char ch : bytes) {
+        c ^= static_cast<unsigned char>(ch);
+        for (int k = 0; k < 8; ++k) {
+            c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        }
+    }
+    return c ^ 0xFFFFFFFFu;
+}
+
+std::string littleEndian(std::uint64_t value, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) {
+        out += static_cast<char>((value >> (8 * i)) & 0xFF);
+    }
+    return out;
+}
+
+TEST(DiskQueue, APositionFileOfTheEarlierFormatIsHonoured) {
+    test::TempDir dir;
+    {
+        Queue q(dir.path());
+        pushRange(q.queue, 0, 6);
+    }
+    const std::string data = test::readFile((dir.path() / DiskQueue::kDataName).string());
+    // Magic, generation and offset of the first record not acknowledged, CRC-32: alarm 3.
+    std::string position = "LWMP" + data.substr(8, 8) + littleEndian(recordOffsets(data)[3], 8);
+    position += littleEndian(crc32Of(position), 4);
+    std::ofstream(dir.path() / DiskQueue::kPositionName, std::ios::binary | std::ios::trunc)
+        << position;
+    {
+        Queue q(dir.path());
+        const auto first = q.queue.takeNext();
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first->payload, payloadOf(3));
+        EXPECT_EQ(drainPayloads(q.queue), payloads(4, 6));
+        q.queue.acknowledge(first->seq);
+        q.queue.sync();
+    }
+    Queue q(dir.path());
+    EXPECT_EQ(drainPayloads(q.queue), payloads(4, 6));
 }
 
 TEST(DiskQueue, AFileThatIsNotAQueueIsSetAsideNotSent) {

@@ -1,6 +1,7 @@
 // The forwarder in a process of its own, for the tests that kill it.
 // Usage: forward_child PORT QUEUE_FOLDER COUNT INTERVAL_MS [--drain]
-// Hands alarm 0 to COUNT-1 of test::mixedAlarms to the forwarder, one every INTERVAL_MS, and
+// Hands alarm 0 to COUNT-1 of test::mixedAlarms to the forwarder, one every INTERVAL_MS, each
+// with a new id as the program's fanout gives it, and
 // prints "accepted <i>" once alarm() has returned for alarm i. With --drain it ends when the
 // broker has acknowledged everything; otherwise it runs until it is killed.
 #include <QCoreApplication>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "alarm_events.h"
+#include "alarms/alarm_id.h"
 #include "forward/mqtt_forwarder.h"
 
 int main(int argc, char** argv) {
@@ -34,7 +36,11 @@ int main(int argc, char** argv) {
     forwarder.setMaxRetryDelay(std::chrono::seconds(1));
     forwarder.start();
 
-    const std::vector<lw::AlarmEvent> events = lw::test::mixedEvents(count);
+    std::vector<lw::AlarmEvent> events = lw::test::mixedEvents(count);
+    lw::AlarmIdSource ids;
+    for (lw::AlarmEvent& event : events) {
+        event.id = ids.next();
+    }
     int next = 0;
     QTimer feed;
     feed.setInterval(interval);

@@ -3,14 +3,17 @@
 // forwarding process is killed; the retained status follows the process.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,7 @@
 #include "alarm_events.h"
 #include "broker.h"
 #include "forward/alarm_payload.h"
+#include "forward/disk_queue.h"
 #include "forward/mqtt_forwarder.h"
 
 namespace lw {
@@ -215,6 +219,88 @@ e2e::ChildOptions child(const test::TempDir& dir, int port, int count, int inter
     return options;
 }
 
+// What a start in `folder` would find in the queue now, as a killed process leaves it, and
+// what it would report.
+std::size_t onDisk(const test::TempDir& dir, const std::string& folder,
+                   std::vector<std::string>* reports = nullptr) {
+    namespace fs = std::filesystem;
+    const fs::path copy = dir.path() / "look";
+    fs::remove_all(copy);
+    fs::create_directories(copy);
+    for (const char* name : {DiskQueue::kDataName, DiskQueue::kPositionName}) {
+        if (fs::exists(fs::path(folder) / name)) {
+            fs::copy_file(fs::path(folder) / name, copy / name);
+        }
+    }
+    DiskQueue queue(copy.string(), 1000, [reports](const std::string& line) {
+        if (reports != nullptr) {
+            reports->push_back(line);
+        }
+    });
+    queue.open();
+    std::size_t n = 0;
+    while (queue.takeNext()) {
+        ++n;
+    }
+    return n;
+}
+
+TEST(MqttForwarder, ForwardsEveryAlarmOfTheKindsInArtenShownOrNot) {
+    test::TempDir dir;
+    MqttOptions options = optionsFor(test::freePort());
+    options.fms = false;
+    MqttForwarder forwarder(options, "", dir.file("state"), {});
+    const std::vector<AlarmEvent> events = test::mixedEvents(3);  // ZVEI, FMS, POCSAG
+    ASSERT_EQ(events[1].kind, AlarmKind::Fms);
+    for (AlarmEvent e : events) {
+        forwarder.alarm(e);
+        e.shown = false;  // hidden by the display switch of its kind
+        forwarder.alarm(e);
+    }
+    EXPECT_EQ(forwarder.pending(), 4u);
+    EXPECT_EQ(onDisk(dir, dir.file("state")), 4u);
+}
+
+TEST(MqttForwarder, AlarmsHeldAfterAFailedWriteReachTheDiskOnTheirOwn) {
+    test::TempDir dir;
+    const std::string folder = dir.file("state");
+    std::vector<std::string> reports;
+    MqttForwarder forwarder(optionsFor(test::freePort()), "", folder,
+                            [&](const std::string& line) { reports.push_back(line); });
+    const int n = 30;
+    const std::vector<AlarmEvent> events = test::mixedEvents(n);
+    for (int i = 0; i < 5; ++i) {
+        forwarder.alarm(events[static_cast<std::size_t>(i)]);
+    }
+    // A full disk: the queue file and its rewrite may not grow.
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit full = before;
+    full.rlim_cur =
+        std::filesystem::file_size(std::filesystem::path(folder) / DiskQueue::kDataName) + 100;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+    for (int i = 5; i < n; ++i) {
+        forwarder.alarm(events[static_cast<std::size_t>(i)]);
+    }
+    test::waitUntil([] { return false; }, 600ms);  // what the forwarder tries by itself fails too
+    // Killed now, the next start finds 5 and says that 25 were lost.
+    std::vector<std::string> killedNow;
+    EXPECT_EQ(onDisk(dir, folder, &killedNow), 5u);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
+    ASSERT_EQ(killedNow.size(), 1u);
+    EXPECT_NE(killedNow[0].find("25 Alarme waren beim letzten Ende nur im Speicher"),
+              std::string::npos)
+        << killedNow[0];
+    EXPECT_TRUE(std::any_of(reports.begin(), reports.end(), [](const std::string& line) {
+        return line.find("kann nicht geschrieben werden") != std::string::npos;
+    }));
+    // Room again: without another alarm, everything is on disk within about a second.
+    EXPECT_TRUE(
+        test::waitUntil([&] { return onDisk(dir, folder) == static_cast<std::size_t>(n); }, 3s))
+        << onDisk(dir, folder) << " on disk; " << testing::PrintToString(reports);
+}
+
 TEST(MqttForwarder, StatusTurnsOfflineWhenTheProcessIsKilled) {
     test::TempDir dir;
     const int port = test::freePort();
@@ -276,6 +362,59 @@ TEST(MqttForwarder, KilledMidStreamSendsEveryAcceptedAlarmAfterARestart) {
             std::max(accepted + 1, got.empty() ? 0 : *std::max_element(got.begin(), got.end()) + 1);
         expectAllInOrder(got, upTo);
     }
+}
+
+TEST(MqttForwarder, KilledWhileDrainingResendsAtMostOneWindowEachWithItsId) {
+    test::TempDir dir;
+    const int port = test::freePort();
+    const int n = 1000;
+    // The broker away: every alarm waits in the queue.
+    {
+        e2e::ChildProcess filling(child(dir, port, n, 0, false));
+        std::optional<std::string> line;
+        do {
+            line = filling.readLine(20s);
+            ASSERT_TRUE(line) << "the forwarding process stopped accepting";
+        } while (*line != "accepted " + std::to_string(n - 1));
+        filling.signal(SIGKILL);
+        filling.waitForExit(5s);
+    }
+    test::Broker broker(dir.path(), port);
+    broker.start();
+    test::Subscriber subscriber(port, "lw/alarm/#");
+    ASSERT_TRUE(subscriber.waitSubscribed(5s));
+    {
+        e2e::ChildProcess draining(child(dir, port, 0, 10, true));
+        ASSERT_TRUE(test::waitUntil([&] { return subscriber.count() >= 300; }, 20s));
+        draining.signal(SIGKILL);
+        draining.waitForExit(5s);
+    }
+    e2e::ChildProcess restarted(child(dir, port, 0, 10, true));
+    const std::optional<int> status = restarted.waitForExit(30s);
+    ASSERT_TRUE(status) << "the queue was not drained";
+    test::waitUntil([] { return false; }, 300ms);
+
+    const std::vector<Received> got = subscriber.messages();
+    expectAllInOrder(streamIndexes(got, n), n);
+    std::map<std::string, std::string> idOfRaw;
+    std::set<std::string> ids;
+    for (const Received& r : got) {
+        const QJsonObject json =
+            QJsonDocument::fromJson(QByteArray::fromStdString(r.payload)).object();
+        const std::string raw = json["raw"].toString().toStdString();
+        const std::string id = json["id"].toString().toStdString();
+        EXPECT_EQ(id.size(), 36u) << r.payload;
+        const auto [at, first] = idOfRaw.emplace(raw, id);
+        EXPECT_EQ(at->second, id) << "sent again with another id: " << raw;
+        if (first) {
+            EXPECT_TRUE(ids.insert(id).second) << "two alarms with one id: " << id;
+        }
+    }
+    const std::size_t again = got.size() - idOfRaw.size();
+    RecordProperty("sent_again", static_cast<int>(again));
+    std::printf("sent again after the kill: %zu\n", again);
+    // At most the alarms with the broker when it was killed: one window.
+    EXPECT_LE(again, 64u);
 }
 
 }  // namespace

@@ -104,6 +104,37 @@ TEST(MqttOptions, ClientIdIsOwnPerHostAndFolderAndNeverWrittenForTheUser) {
     EXPECT_EQ(legacyMqttClientId(), legacy.substr(0, 23));
 }
 
+TEST(MqttOptions, ArtenNamesTheKindsForwarded) {
+    const struct {
+        const char* name;
+        const char* value;  // nullptr: no key
+        bool zvei, fms, pocsag;
+        bool written;  // the default written to the file
+    } cases[] = {
+        {"missing: every kind, written", nullptr, true, true, true, true},
+        {"two of them", "zvei,pocsag", true, false, true, false},
+        {"blanks and case", " FMS , Pocsag ", false, true, true, false},
+        {"one", "fms", false, true, false, false},
+        {"nothing known: every kind rather than none", "sirene", true, true, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const std::string path = dir.file("leitwerk.ini");
+        std::ofstream(path, std::ios::binary)
+            << "[MQTT]\nServer=b\n"
+            << (c.value ? std::string("Arten=") + c.value + "\n" : "");
+        MqttOptions o;
+        EXPECT_EQ(loadMqttOptions(dir.path().string(), o), "");
+        EXPECT_EQ(o.zvei, c.zvei);
+        EXPECT_EQ(o.fms, c.fms);
+        EXPECT_EQ(o.pocsag, c.pocsag);
+        EXPECT_EQ(test::readFile(path).find("Arten=\"zvei,fms,pocsag\"") != std::string::npos,
+                  c.written)
+            << test::readFile(path);
+    }
+}
+
 TEST(MqttOptions, PasswordFromTheCredentialBeforeTheStore) {
     test::TempDir dir;
     test::FakeSecretStore store;
