@@ -124,8 +124,7 @@ TEST(MqttOptions, ArtenNamesTheKindsForwarded) {
         std::ofstream(path, std::ios::binary)
             << "[MQTT]\nServer=b\n"
             << (c.value ? std::string("Arten=") + c.value + "\n" : "");
-        MqttOptions o;
-        EXPECT_EQ(loadMqttOptions(dir.path().string(), o), "");
+        const MqttOptions o = load(dir, nullptr);
         EXPECT_EQ(o.zvei, c.zvei);
         EXPECT_EQ(o.fms, c.fms);
         EXPECT_EQ(o.pocsag, c.pocsag);
