@@ -26,6 +26,7 @@ void AlarmNames::start() {
 }
 
 void AlarmNames::use(std::shared_ptr<const NameTables> tables) {
+    m_ready = true;
     reportProblems(tables->problems, m_infoLine);
     NameDisplay old =
         m_dispatcher.setNameDisplay({std::move(tables), m_options.names, m_options.statusTexts});

@@ -22,6 +22,8 @@ class AlarmNames {
     // Unless both are switched off, starts reading the name files in the background and
     // watching them.
     void start();
+    // True once the first tables are in place, or when nothing is read.
+    bool ready() const { return m_watch == nullptr || m_ready; }
 
   private:
     void use(std::shared_ptr<const NameTables> tables);
@@ -31,6 +33,7 @@ class AlarmNames {
     TextControl& m_infoLine;
     DisplayOptions m_options;
     std::unique_ptr<NameFilesWatch> m_watch;
+    bool m_ready = false;
 };
 
 }  // namespace lw

@@ -86,6 +86,8 @@ class ClientApp {
     AlarmServices& alarmServices() { return *m_alarmServices; }
     // Log failures held while a handler finished its path; the bindings raise them.
     HeldFailure& held() { return m_held; }
+    // True once the name files have been read in the background (or are not read at all).
+    bool namesReady() const { return !m_names || m_names->ready(); }
 
   private:
     void buildEngine();

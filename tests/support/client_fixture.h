@@ -5,6 +5,9 @@
 // Face::Window; no test waits for a real timer.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
 #include "client_app.h"
 #include "cwd_guard.h"
 #include "fake_dialogs.h"
@@ -40,6 +43,11 @@ class ClientFixture : public ::testing::Test {
         dialogs.answerYes = true;
         app = std::make_unique<ClientApp>(dir.path().string(), clock, &dialogs, &store, face);
         app->StartUp();
+        // The name files are read in the background; lines compared in tests carry the names.
+        const QDeadlineTimer deadline(5000);
+        while (!app->namesReady() && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
         dialogs.answerYes = false;
         dialogs.questions.clear();
     }
