@@ -68,7 +68,7 @@ int runWithoutWindow(int& argc, char** argv, const CommandOptions& options) {
         });
         client.StartUp();
         if (client.ended()) {
-            face.flush();
+            face.finish();
             std::fprintf(stderr, "leitwerk: %s fehlt.\n", settingsPath.c_str());
             return 2;
         }
@@ -80,7 +80,7 @@ int runWithoutWindow(int& argc, char** argv, const CommandOptions& options) {
             client.sequence().connectUnattended();
         }
     } catch (const std::exception& e) {
-        face.flush();
+        face.finish();
         std::fprintf(stderr, "leitwerk: Fehler beim Start: %s\n", e.what());
         return 1;
     }
@@ -90,7 +90,7 @@ int runWithoutWindow(int& argc, char** argv, const CommandOptions& options) {
     }
     const int code = QCoreApplication::exec();
     notify.stopping();
-    face.flush();
+    face.finish();
     return code;
 }
 
