@@ -93,6 +93,8 @@ class ClientApp {
     EventBinding guarded(const char* name, QObject* source, EventKind kind,
                          std::function<void(QEvent*)> run);
     void closeAlways();
+    // Every timer but reception's, and reception's too when asked.
+    void stopTimers(bool reception);
     static void reportFailure(const std::string& what);
     void endProgram();
     void startAlarmServices();

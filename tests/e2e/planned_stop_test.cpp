@@ -1,0 +1,130 @@
+// The end of the program and its standard output under pressure: a reader of standard output
+// that takes nothing holds up neither reception nor the end, and a stop right after a burst
+// still receives and logs everything that had arrived before the closing line.
+#include <csignal>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "end_to_end_fixture.h"
+#include "names/cp1252_from_utf8.h"
+
+namespace lw::e2e {
+namespace {
+
+const std::string kClosingLine = "  Programm manuell beendet.   TT.MM.JJJJ hh:mm:ss";
+
+enum class Face { Window, None };
+
+class PlannedStop : public EndToEndFixture {
+  protected:
+    // stdoutPipe: standard output is a pipe the test does not read until the end.
+    void startFace(Face face, bool stdoutPipe) {
+        ChildOptions options;
+        options.argv = {(binDir / "leitwerk").string(), "--timer-divisor",
+                        std::to_string(kTimerDivisor)};
+        options.environment = {"PATH=/usr/bin:/bin", "LANG=C.UTF-8", "HOME=" + homeDir.string(),
+                               "XDG_RUNTIME_DIR=" + xdgDir.string()};
+        if (face == Face::None) {
+            options.argv.insert(options.argv.end(),
+                                {"--ohne-fenster", "--config", binDir.string()});
+            logPath = binDir / "AW.dat";
+        } else {
+            options.environment.push_back("QT_QPA_PLATFORM=offscreen");
+        }
+        options.workDir = runDir;
+        if (!stdoutPipe) {
+            options.stdoutPath = (scratch.path() / "client-stdout.txt").string();
+        }
+        options.stderrPath = (scratch.path() / "client-stderr.txt").string();
+        client = std::make_unique<ChildProcess>(options);
+    }
+
+    // The script sends the alarms as one stream after a short wait, in one piece.
+    static std::string burstScript(const std::vector<std::string>& alarms) {
+        std::string stream;
+        for (const std::string& alarm : alarms) {
+            stream += alarm + "\r\n";
+        }
+        return "wait 300\nraw " + scriptEscape(stream) + "\n";
+    }
+
+    // Ends the client with SIGTERM and measures how long it takes; SIGKILL after 10 s.
+    std::chrono::milliseconds sigtermTime(int& status) {
+        const auto before = std::chrono::steady_clock::now();
+        client->signal(SIGTERM);
+        const auto ended = client->waitForExit(10s);
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - before);
+        status = ended ? *ended : client->stop(0ms);
+        return took;
+    }
+};
+
+// Standard output into a pipe that nobody reads fills after 64 KiB; reception, AW.dat and the
+// end go on regardless, and what did reach the pipe are whole lines.
+TEST_F(PlannedStop, StandardOutputNobodyReadsHoldsUpNothing) {
+    const std::vector<std::string> alarms = mixedAlarms(2000);
+    const std::vector<std::string> expected = expectedOutput(alarms);
+    startSimulator("wait 300\n" + chunkedScript(alarms, 1024, 1'000'000, 1, 20261214));
+    writeSettings(settingsFor(simPort));
+    startFace(Face::None, true);
+    ASSERT_TRUE(waitFor([&] { return alarmOutput(log()).size() >= expected.size(); }, 60s))
+        << alarmOutput(log()).size() << " of " << expected.size() << " lines in AW.dat\n"
+        << diagnosis();
+    int status = 0;
+    const auto took = sigtermTime(status);
+    EXPECT_EQ(describeWaitStatus(status), "exited with 0") << diagnosis();
+    EXPECT_LT(took, 2s);
+
+    EXPECT_EQ(firstDifference(alarmOutput(log()), expected), "");
+    ASSERT_FALSE(log().lines.empty());
+    EXPECT_EQ(maskStamps(log().lines.back()), kClosingLine);
+    std::set<std::string> logged;
+    for (const std::string& line : log().lines) {
+        logged.insert(maskStamps(line));
+    }
+    std::size_t read = 0;
+    while (const auto line = client->readLine(200ms)) {
+        ++read;
+        const std::string masked = maskStamps(cp1252FromUtf8(*line));
+        // Shown but not logged: the blank line before the start line, the greeting.
+        const bool shownOnly = masked.empty() || masked.starts_with("FUNKWART-Simulator") ||
+                               masked.starts_with("111:");
+        EXPECT_TRUE(shownOnly || logged.contains(masked)) << "torn: " << *line;
+    }
+    EXPECT_GT(read, 100U) << "the pipe held what it could";
+}
+
+// 500 alarms in one burst and SIGTERM 50 ms after the server sent them: every one of them is
+// received and logged before the closing line, with the window and without.
+TEST_F(PlannedStop, StopRightAfterABurstLosesNothingThatArrived) {
+    const std::vector<std::string> alarms = mixedAlarms(500);
+    const std::vector<std::string> expected = expectedOutput(alarms);
+    for (const Face face : {Face::None, Face::Window}) {
+        SCOPED_TRACE(face == Face::None ? "ohne Fenster" : "mit Fenster");
+        logPath = runDir / "AW.dat";
+        startSimulator(burstScript(alarms));
+        writeSettings(settingsFor(simPort));
+        startFace(face, false);
+        ASSERT_TRUE(waitForRecord({"210", loginLine(kUser, kPassword)}, 10s)) << diagnosis();
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (sentTexts().empty() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(1ms);
+        }
+        ASSERT_FALSE(sentTexts().empty()) << diagnosis();
+        std::this_thread::sleep_for(50ms);
+        int status = 0;
+        sigtermTime(status);
+        EXPECT_EQ(describeWaitStatus(status), "exited with 0") << diagnosis();
+        EXPECT_EQ(firstDifference(alarmOutput(log()), expected), "");
+        ASSERT_FALSE(log().lines.empty());
+        EXPECT_EQ(maskStamps(log().lines.back()), kClosingLine);
+        client.reset();
+        stopSimulator();
+        std::filesystem::remove(logPath);
+    }
+}
+
+}  // namespace
+}  // namespace lw::e2e
