@@ -2,6 +2,7 @@
 // that takes nothing holds up neither reception nor the end, and a stop right after a burst
 // still receives and logs everything that had arrived before the closing line.
 #include <csignal>
+#include <cstdio>
 #include <set>
 #include <string>
 #include <thread>
@@ -69,11 +70,12 @@ TEST_F(PlannedStop, StandardOutputNobodyReadsHoldsUpNothing) {
     startSimulator("wait 300\n" + chunkedScript(alarms, 1024, 1'000'000, 1, 20261214));
     writeSettings(settingsFor(simPort));
     startFace(Face::None, true);
-    ASSERT_TRUE(waitFor([&] { return alarmOutput(log()).size() >= expected.size(); }, 60s))
+    ASSERT_TRUE(waitFor([&] { return alarmOutput(log()).size() >= expected.size(); }, 20s))
         << alarmOutput(log()).size() << " of " << expected.size() << " lines in AW.dat\n"
         << diagnosis();
     int status = 0;
     const auto took = sigtermTime(status);
+    RecordProperty("sigterm_ms", static_cast<int>(took.count()));
     EXPECT_EQ(describeWaitStatus(status), "exited with 0") << diagnosis();
     EXPECT_LT(took, 2s);
 
@@ -96,10 +98,25 @@ TEST_F(PlannedStop, StandardOutputNobodyReadsHoldsUpNothing) {
     EXPECT_GT(read, 100U) << "the pipe held what it could";
 }
 
+// Pager messages with long texts, each different: a burst of them takes the client a while.
+std::vector<std::string> longTextAlarms(int n) {
+    std::vector<std::string> out;
+    for (int i = 0; i < n; ++i) {
+        std::string text = "Einsatz " + std::to_string(i) + ":";
+        while (text.size() < 600) {
+            text += " Brand in Halle " + std::to_string(i % 97) + ", Zufahrt Nord";
+        }
+        char head[40];
+        std::snprintf(head, sizeof head, "320:2010-12-13 2 %07d 3 ", i);
+        out.push_back(head + hexOf(text));
+    }
+    return out;
+}
+
 // 500 alarms in one burst and SIGTERM 50 ms after the server sent them: every one of them is
 // received and logged before the closing line, with the window and without.
 TEST_F(PlannedStop, StopRightAfterABurstLosesNothingThatArrived) {
-    const std::vector<std::string> alarms = mixedAlarms(500);
+    const std::vector<std::string> alarms = longTextAlarms(500);
     const std::vector<std::string> expected = expectedOutput(alarms);
     for (const Face face : {Face::None, Face::Window}) {
         SCOPED_TRACE(face == Face::None ? "ohne Fenster" : "mit Fenster");
@@ -115,7 +132,9 @@ TEST_F(PlannedStop, StopRightAfterABurstLosesNothingThatArrived) {
         ASSERT_FALSE(sentTexts().empty()) << diagnosis();
         std::this_thread::sleep_for(50ms);
         int status = 0;
-        sigtermTime(status);
+        const auto took = sigtermTime(status);
+        RecordProperty(face == Face::None ? "sigterm_ms_ohne_fenster" : "sigterm_ms_fenster",
+                       static_cast<int>(took.count()));
         EXPECT_EQ(describeWaitStatus(status), "exited with 0") << diagnosis();
         EXPECT_EQ(firstDifference(alarmOutput(log()), expected), "");
         ASSERT_FALSE(log().lines.empty());
