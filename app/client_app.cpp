@@ -130,7 +130,11 @@ void ClientApp::endProgram() {
 }
 
 void ClientApp::reportFailure(const std::string& what) {
-    if (auto* app = qobject_cast<GuardedApplication*>(QCoreApplication::instance())) {
+    if (m_face == Face::None && m_dialogs != nullptr) {
+        // The face's own line, written beside the event thread: a stalled standard error
+        // must not hold up reception.
+        m_dialogs->showError(QString::fromStdString(what));
+    } else if (auto* app = qobject_cast<GuardedApplication*>(QCoreApplication::instance())) {
         app->reportFailure(what.c_str());
     } else {
         std::fprintf(stderr, "Fehler: %s\n", what.c_str());

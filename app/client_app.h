@@ -95,7 +95,7 @@ class ClientApp {
     void closeAlways();
     // Every timer but reception's, and reception's too when asked.
     void stopTimers(bool reception);
-    static void reportFailure(const std::string& what);
+    void reportFailure(const std::string& what);
     void endProgram();
     void startAlarmServices();
 
