@@ -1,12 +1,16 @@
 // The end of the program and its standard output under pressure: a reader of standard output
 // that takes nothing holds up neither reception nor the end, and a stop right after a burst
 // still receives and logs everything that had arrived before the closing line.
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <set>
 #include <string>
 #include <thread>
 
+#include "../forward/broker.h"
 #include "end_to_end_fixture.h"
 #include "names/cp1252_from_utf8.h"
 
@@ -50,6 +54,17 @@ class PlannedStop : public EndToEndFixture {
         return "wait 300\nraw " + scriptEscape(stream) + "\n";
     }
 
+    // The alarms' lines of AW.dat, without the client's own notices about the broker.
+    std::vector<std::string> alarmLines() const {
+        std::vector<std::string> lines;
+        for (std::string& line : alarmOutput(log())) {
+            if (!line.starts_with("TT.MM.JJJJ hh:mm:ss - ")) {
+                lines.push_back(std::move(line));
+            }
+        }
+        return lines;
+    }
+
     // Ends the client with SIGTERM and measures how long it takes; SIGKILL after 10 s.
     std::chrono::milliseconds sigtermTime(int& status) {
         const auto before = std::chrono::steady_clock::now();
@@ -62,26 +77,44 @@ class PlannedStop : public EndToEndFixture {
     }
 };
 
-// Standard output into a pipe that nobody reads fills after 64 KiB; reception, AW.dat and the
-// end go on regardless, and what did reach the pipe are whole lines.
+// Standard output into a pipe that nobody reads fills after 64 KiB; reception, AW.dat,
+// forwarding and the end go on regardless, and what did reach the pipe are whole lines.
 TEST_F(PlannedStop, StandardOutputNobodyReadsHoldsUpNothing) {
+    fs::create_directory(scratch.path() / "broker");
+    test::Broker broker(scratch.path() / "broker", test::freePort());
+    broker.start();
+    std::ofstream(binDir / "leitwerk.ini")
+        << "[MQTT]\nServer=127.0.0.1\nPort=" << broker.port() << "\n";
+    test::Subscriber subscriber(broker.port(), "leitwerk/alarm/#");
+    ASSERT_TRUE(subscriber.waitSubscribed(5s));
     const std::vector<std::string> alarms = mixedAlarms(2000);
     const std::vector<std::string> expected = expectedOutput(alarms);
     startSimulator("wait 300\n" + chunkedScript(alarms, 1024, 1'000'000, 1, 20261214));
     writeSettings(settingsFor(simPort));
     startFace(Face::None, true);
-    ASSERT_TRUE(waitFor([&] { return alarmOutput(log()).size() >= expected.size(); }, 20s))
-        << alarmOutput(log()).size() << " of " << expected.size() << " lines in AW.dat\n"
+    ASSERT_TRUE(waitFor([&] { return alarmLines().size() >= expected.size(); }, 20s))
+        << alarmLines().size() << " of " << expected.size() << " lines in AW.dat\n"
         << diagnosis();
+    EXPECT_TRUE(waitFor([&] { return subscriber.messages().size() >= alarms.size(); }, 30s))
+        << subscriber.messages().size() << " of " << alarms.size() << " alarms at the broker";
     int status = 0;
     const auto took = sigtermTime(status);
     RecordProperty("sigterm_ms", static_cast<int>(took.count()));
     EXPECT_EQ(describeWaitStatus(status), "exited with 0") << diagnosis();
     EXPECT_LT(took, 2s);
 
-    EXPECT_EQ(firstDifference(alarmOutput(log()), expected), "");
+    EXPECT_EQ(firstDifference(alarmLines(), expected), "");
     ASSERT_FALSE(log().lines.empty());
     EXPECT_EQ(maskStamps(log().lines.back()), kClosingLine);
+    std::set<std::string> published;
+    for (const test::Received& m : subscriber.messages()) {
+        published.insert(QJsonDocument::fromJson(QByteArray::fromStdString(m.payload))
+                             .object()
+                             .value("raw")
+                             .toString()
+                             .toStdString());
+    }
+    EXPECT_EQ(published, std::set<std::string>(alarms.begin(), alarms.end()));
     std::set<std::string> logged;
     for (const std::string& line : log().lines) {
         logged.insert(maskStamps(line));
