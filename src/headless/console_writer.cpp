@@ -22,9 +22,27 @@ struct ConsoleWriter::Shared {
         std::size_t reports = 0;
     };
 
-    explicit Shared(Sink s) : sink(std::move(s)) {}
+    Shared(Sink s, Notice n, std::size_t c)
+        : sink(std::move(s)), notice(std::move(n)), capacity(c) {}
 
-    Sink sink;
+    // With the lock held: queues the notice for the lines missing so far when it fits.
+    bool queueNotice() {
+        if (missing == 0) {
+            return true;
+        }
+        std::string text = notice(missing);
+        if (bytes + text.size() > capacity) {
+            return false;
+        }
+        bytes += text.size();
+        queue.push_back({std::move(text), missing});
+        missing = 0;
+        return true;
+    }
+
+    const Sink sink;
+    const Notice notice;
+    const std::size_t capacity;
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable written;
@@ -36,9 +54,7 @@ struct ConsoleWriter::Shared {
 };
 
 ConsoleWriter::ConsoleWriter(Sink sink, Notice notice, std::size_t capacity)
-    : m_shared(std::make_shared<Shared>(std::move(sink))),
-      m_notice(std::move(notice)),
-      m_capacity(capacity),
+    : m_shared(std::make_shared<Shared>(std::move(sink), std::move(notice), capacity)),
       m_thread([shared = m_shared] { run(shared); }) {}
 
 ConsoleWriter::~ConsoleWriter() {
@@ -66,24 +82,13 @@ void ConsoleWriter::run(const std::shared_ptr<Shared>& shared) {
                 // A reader that has gone: the lines count as missing, a line cut off as well.
                 const std::string_view rest = std::string_view(piece.text).substr(out);
                 s.missing += piece.reports > 0 ? piece.reports : countLines(rest);
+            } else if (s.queue.empty()) {
+                // The reader takes again and nothing new has come: the gap is told now.
+                s.queueNotice();
             }
         }
         s.written.notify_all();
     }
-}
-
-bool ConsoleWriter::queueNotice(Shared& s) {
-    if (s.missing == 0) {
-        return true;
-    }
-    std::string notice = m_notice(s.missing);
-    if (s.bytes + notice.size() > m_capacity) {
-        return false;
-    }
-    s.bytes += notice.size();
-    s.queue.push_back({std::move(notice), s.missing});
-    s.missing = 0;
-    return true;
 }
 
 void ConsoleWriter::write(std::string_view lines) {
@@ -95,7 +100,7 @@ void ConsoleWriter::write(std::string_view lines) {
             const std::size_t size = end == std::string_view::npos ? lines.size() : end + 1;
             const std::string_view line = lines.substr(0, size);
             lines.remove_prefix(size);
-            if (s.stopping || !queueNotice(s) || s.bytes + line.size() > m_capacity) {
+            if (s.stopping || !s.queueNotice() || s.bytes + line.size() > s.capacity) {
                 ++s.missing;
                 continue;
             }
@@ -123,7 +128,7 @@ void ConsoleWriter::stop() {
         if (m_shared->stopping) {
             return;
         }
-        queueNotice(*m_shared);
+        m_shared->queueNotice();
         m_shared->stopping = true;
     }
     m_shared->wake.notify_one();

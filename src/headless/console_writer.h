@@ -1,7 +1,7 @@
 #pragma once
 // Writes text to one standard stream on a thread of its own, so that a reader that stalls or
 // has gone never holds up the event thread. What waits to be written is bounded: beyond that,
-// further lines are counted instead of kept, and once there is room again one line says how
+// further lines are counted instead of kept, and once the reader takes again one line says how
 // many are missing. Lines always go out whole, each piece of at most kPieceBytes bytes in one
 // write (a pipe takes such a write in one piece even when another stream shares it), and never
 // run together.
@@ -23,7 +23,8 @@ class ConsoleWriter {
     // Writes the bytes and returns how many got out; runs on the writer's thread and may
     // take as long as the reader does.
     using Sink = std::function<std::size_t(std::string_view bytes)>;
-    // The line (with its LF) that says how many lines could not be written.
+    // The line (with its LF) that says how many lines could not be written; called on either
+    // thread.
     using Notice = std::function<std::string(std::size_t missing)>;
 
     ConsoleWriter(Sink sink, Notice notice, std::size_t capacity = kCapacity);
@@ -46,12 +47,8 @@ class ConsoleWriter {
   private:
     struct Shared;
     static void run(const std::shared_ptr<Shared>& shared);
-    // With the lock held: queues the notice for the lines missing so far when it fits.
-    bool queueNotice(Shared& shared);
 
     std::shared_ptr<Shared> m_shared;
-    Notice m_notice;
-    std::size_t m_capacity;
     std::thread m_thread;
 };
 

@@ -87,12 +87,28 @@ TEST(ConsoleWriter, StalledReaderCostsCountedLinesAndTheNextLineTellsHowMany) {
     }
     EXPECT_LT(std::chrono::steady_clock::now() - before, 1s) << "the caller waited";
     reader->release();
+    // Once the reader takes again, the gap is told behind what was kept, without waiting for
+    // another line.
     ASSERT_TRUE(writer.waitWritten(5s));
-    EXPECT_EQ(reader->text(), "eins\n" + kept);
+    EXPECT_EQ(reader->text(), "eins\n" + kept + "2 Zeilen konnten nicht ausgegeben werden\n");
     writer.write("weiter\n");
     ASSERT_TRUE(writer.waitWritten(5s));
     EXPECT_EQ(reader->text(),
               "eins\n" + kept + "2 Zeilen konnten nicht ausgegeben werden\nweiter\n");
+}
+
+// Lines that come while the reader is held and there is room again go behind the notice.
+TEST(ConsoleWriter, LinesAfterTheGapFollowTheNotice) {
+    auto reader = std::make_shared<Reader>();
+    ConsoleWriter writer(sinkOf(reader), notice, 100);
+    reader->hold();
+    writer.write("erst\n");
+    ASSERT_TRUE(reader->waitEntered(1));
+    writer.write(std::string(99, 'x') + "\n");  // more than the room left
+    writer.write("danach\n");
+    reader->release();
+    ASSERT_TRUE(writer.waitWritten(5s));
+    EXPECT_EQ(reader->text(), "erst\n1 Zeilen konnten nicht ausgegeben werden\ndanach\n");
 }
 
 // A reader that has gone takes nothing: its lines count as missing and are told as soon as
