@@ -43,6 +43,7 @@ int runWithoutWindow(int& argc, char** argv, const CommandOptions& options) {
     }
     ServiceNotify notify;
     ConsoleFace face(clock, stdout, stderr, &notify);
+    face.takeQtMessages();
     ClientApp client(locations.settingsDir, clock, &face.dialogs(), nullptr, Face::None);
     bool started = false;
     bool stopAsked = false;

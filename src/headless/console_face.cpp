@@ -1,6 +1,8 @@
 #include "headless/console_face.h"
 
+#include <QtGlobal>
 #include <algorithm>
+#include <mutex>
 
 #include "core/cp1252.h"
 #include "headless/console_stream.h"
@@ -17,6 +19,26 @@ ConsoleWriter::Sink streamSink(std::FILE* stream) {
 
 std::string missingText(std::size_t missing) {
     return std::to_string(missing) + " Zeilen konnten nicht ausgegeben werden";
+}
+
+// The writer Qt's messages go to, guarded: a message from another thread may come while the
+// face ends.
+std::mutex g_qtMessagesMutex;
+ConsoleWriter* g_qtMessages = nullptr;
+QtMessageHandler g_previousHandler = nullptr;
+
+void writeQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    const std::string line = singleLine(toCp1252(qFormatLogMessage(type, context, text))) + "\n";
+    if (type == QtFatalMsg) {
+        // The program ends right after this: written at once, whatever it costs.
+        std::fwrite(line.data(), 1, line.size(), stderr);
+        std::fflush(stderr);
+        return;
+    }
+    const std::lock_guard lock(g_qtMessagesMutex);
+    if (g_qtMessages != nullptr) {
+        g_qtMessages->write(line);
+    }
 }
 
 }  // namespace
@@ -45,7 +67,24 @@ ConsoleFace::ConsoleFace(const Clock& clock, std::FILE* out, std::FILE* err, Ser
       m_dialogs(clock, m_err) {}
 
 ConsoleFace::~ConsoleFace() {
+    if (m_qtMessages) {
+        qInstallMessageHandler(g_previousHandler);
+        const std::lock_guard lock(g_qtMessagesMutex);
+        g_qtMessages = nullptr;
+    }
     finish();
+}
+
+void ConsoleFace::takeQtMessages() {
+    if (m_qtMessages) {
+        return;
+    }
+    m_qtMessages = true;
+    {
+        const std::lock_guard lock(g_qtMessagesMutex);
+        g_qtMessages = &m_err;
+    }
+    g_previousHandler = qInstallMessageHandler(writeQtMessage);
 }
 
 void ConsoleFace::attach(ControlModel& controls) {

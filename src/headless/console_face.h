@@ -54,6 +54,10 @@ class ConsoleFace final : public QObject {
 
     Dialogs& dialogs() { return m_dialogs; }
 
+    // From now until this face ends, Qt's own messages (warnings from any thread) go to
+    // standard error through this face's writer too, one line each.
+    void takeQtMessages();
+
     // Hands the output lines held for the end of the receive to the writer. Runs by itself
     // once the event loop takes over again.
     void flush();
@@ -75,6 +79,7 @@ class ConsoleFace final : public QObject {
     ControlModel* m_controls = nullptr;
     std::string m_pending;
     bool m_flushQueued = false;
+    bool m_qtMessages = false;
 };
 
 }  // namespace lw

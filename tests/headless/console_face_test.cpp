@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "../support/temp_dir.h"
 
@@ -86,6 +87,20 @@ TEST_F(ConsoleFaceTest, InfoLineAndBoxesGoToTheErrorStreamAtOnce) {
     QCoreApplication::processEvents();
     written();
     EXPECT_EQ(out.text(), "");
+}
+
+// Qt's own warnings, from any thread, go the same way, one line each.
+TEST_F(ConsoleFaceTest, QtMessagesGoThroughTheErrorWriter) {
+    face->takeQtMessages();
+    qWarning("Warnung vom Ereignis-Thread\nzweite Zeile");
+    std::thread([] { qWarning("Warnung von nebenan"); }).join();
+    written();
+    const std::string text = err.text();
+    EXPECT_NE(text.find("Warnung vom Ereignis-Thread zweite Zeile\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Warnung von nebenan\n"), std::string::npos) << text;
+    face.reset();
+    qWarning("nach dem Ende");  // back to Qt's own handler
+    EXPECT_EQ(err.text().find("nach dem Ende"), std::string::npos);
 }
 
 }  // namespace
