@@ -82,8 +82,9 @@ void ConsoleWriter::run(const std::shared_ptr<Shared>& shared) {
                 // A reader that has gone: the lines count as missing, a line cut off as well.
                 const std::string_view rest = std::string_view(piece.text).substr(out);
                 s.missing += piece.reports > 0 ? piece.reports : countLines(rest);
-            } else if (s.queue.empty()) {
-                // The reader takes again and nothing new has come: the gap is told now.
+            } else if (s.queue.empty() && !s.stopping) {
+                // The reader takes again and nothing new has come: the gap is told now. Not
+                // once stopping: the notice may need what the owner takes with it at the end.
                 s.queueNotice();
             }
         }

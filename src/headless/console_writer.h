@@ -24,7 +24,7 @@ class ConsoleWriter {
     // take as long as the reader does.
     using Sink = std::function<std::size_t(std::string_view bytes)>;
     // The line (with its LF) that says how many lines could not be written; called on either
-    // thread.
+    // thread, never after stop.
     using Notice = std::function<std::string(std::size_t missing)>;
 
     ConsoleWriter(Sink sink, Notice notice, std::size_t capacity = kCapacity);
