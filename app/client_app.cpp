@@ -1,6 +1,7 @@
 #include "client_app.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <algorithm>
 #include <cstdio>
@@ -32,8 +33,8 @@ void ClientApp::buildEngine() {
         m_ownStore = std::make_unique<KeychainSecretStore>();
         m_store = m_ownStore.get();
     }
-    m_output =
-        std::make_unique<OutputPath>(m_state, *m_controls->lbA1, m_logPath, appendLinesToFile);
+    m_output = std::make_unique<OutputPath>(m_state, *m_controls->lbA1, m_logPath,
+                                            appendLinesToFile, &m_clock);
     m_display = std::make_unique<ModelReceiveDisplay>(*m_controls);
     m_dispatcher = std::make_unique<MessageDispatcher>(m_state, *m_output, *m_controls->lbA1,
                                                        *m_display, m_clock);
@@ -132,31 +133,50 @@ void ClientApp::endProgram() {
 }
 
 void ClientApp::reportFailure(const std::string& what) {
-    if (auto* app = qobject_cast<GuardedApplication*>(QCoreApplication::instance())) {
+    if (m_face == Face::None && m_dialogs != nullptr) {
+        // The face's own line, written beside the event thread: a stalled standard error
+        // must not hold up reception.
+        m_dialogs->showError(QString::fromStdString(what));
+    } else if (auto* app = qobject_cast<GuardedApplication*>(QCoreApplication::instance())) {
         app->reportFailure(what.c_str());
     } else {
         std::fprintf(stderr, "Fehler: %s\n", what.c_str());
     }
 }
 
-// Closing always ends the program, whatever the log does: nothing runs after the closing line,
-// a failure to write it goes to standard error only (a box would keep the process alive
-// without its window), and a second close request adds nothing.
+// Closing always ends the program, whatever the log does: what has already arrived is still
+// received and dispatched (for a second at most), then nothing runs after the closing line, a
+// failure to write it goes to standard error only (a box would keep the process alive without
+// its window), and a second close request adds nothing.
 void ClientApp::closeAlways() {
     if (m_closed) {
         return;
     }
     m_closed = true;
-    for (QTimer* timer : {m_controls->tmrNeustart, m_controls->tmrRead, m_controls->tmrOK,
-                          m_sequence->tmrRetry(), &m_silenceTimer}) {
+    stopTimers(false);
+    if (m_window) {
+        // The window is gone at once; the program ends when the rest is received.
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+    }
+    m_receiveDrive->receiveRest([this] {
+        stopTimers(true);
+        try {
+            Win_1_Close();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "Fehler: Win_1_Close: %s\n", e.what());
+        }
+        QCoreApplication::quit();
+    });
+}
+
+void ClientApp::stopTimers(bool reception) {
+    for (QTimer* timer :
+         {m_controls->tmrNeustart, m_controls->tmrOK, m_sequence->tmrRetry(), &m_silenceTimer}) {
         timer->stop();
     }
-    try {
-        Win_1_Close();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "Fehler: Win_1_Close: %s\n", e.what());
+    if (reception) {
+        m_controls->tmrRead->stop();
     }
-    QCoreApplication::quit();
 }
 
 // Every handler runs inside this guard: its path runs to the end, a log failure held on the

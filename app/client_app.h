@@ -95,7 +95,9 @@ class ClientApp {
     EventBinding guarded(const char* name, QObject* source, EventKind kind,
                          std::function<void(QEvent*)> run);
     void closeAlways();
-    static void reportFailure(const std::string& what);
+    // Every timer but reception's, and reception's too when asked.
+    void stopTimers(bool reception);
+    void reportFailure(const std::string& what);
     void endProgram();
     void startAlarmServices(const LeitwerkIni& ini);
 

@@ -61,6 +61,7 @@ int runWithoutWindow(int& argc, char** argv, const CommandOptions& options) {
     }
     ServiceNotify notify;
     ConsoleFace face(clock, stdout, stderr, &notify);
+    face.takeQtMessages();
     ClientApp client(locations.settingsDir, clock, &face.dialogs(), nullptr, Face::None);
     bool started = false;
     bool stopAsked = false;
@@ -90,7 +91,7 @@ int runWithoutWindow(int& argc, char** argv, const CommandOptions& options) {
         });
         client.StartUp();
         if (client.ended()) {
-            face.flush();
+            face.finish();
             std::fprintf(stderr, "leitwerk: %s fehlt.\n", settingsPath.c_str());
             return 2;
         }
@@ -106,7 +107,7 @@ int runWithoutWindow(int& argc, char** argv, const CommandOptions& options) {
             client.sequence().connectUnattended();
         }
     } catch (const std::exception& e) {
-        face.flush();
+        face.finish();
         std::fprintf(stderr, "leitwerk: Fehler beim Start: %s\n", e.what());
         return 1;
     }
@@ -116,7 +117,7 @@ int runWithoutWindow(int& argc, char** argv, const CommandOptions& options) {
     }
     const int code = QCoreApplication::exec();
     notify.stopping();
-    face.flush();
+    face.finish();
     return code;
 }
 

@@ -56,10 +56,11 @@ void appendLinesToFile(const std::string& path, const std::vector<std::string>& 
         if (written > keep && !file.isSequential()) {
             file.resize(before + keep);
         }
-        throw LogWriteError(message);
+        throw LogWriteError(message, static_cast<std::size_t>(whole - ends.begin()));
     }
     file.close();
     if (file.error() != QFileDevice::NoError) {
+        // Written but perhaps not kept: counted as missing, the safe side.
         throw LogWriteError(failure("Kann nicht schließen:", path, file));
     }
 }

@@ -1,5 +1,7 @@
 #include "core/output_path.h"
 
+#include <algorithm>
+#include <exception>
 #include <utility>
 
 namespace lw {
@@ -40,7 +42,49 @@ void OutputPath::log(bool reportFailure) {
         m_keptReports = m_keptReports || reportFailure;
         return;
     }
-    m_append(m_logPath, {m_state.OutputLine});
+    append({m_state.OutputLine});
+}
+
+void OutputPath::append(const std::vector<std::string>& lines) {
+    if (m_missing == 0 || m_clock == nullptr) {
+        try {
+            m_append(m_logPath, lines);
+        } catch (const LogWriteError& e) {
+            m_missing += lines.size() - std::min(e.linesWritten(), lines.size());
+            throw;
+        } catch (const std::exception&) {
+            m_missing += lines.size();
+            throw;
+        }
+        return;
+    }
+    const Stamp now = m_clock->now();
+    const std::string gap = now.date + " " + now.time + " - " + std::to_string(m_missing) +
+                            " Zeilen konnten nicht in AW.dat geschrieben werden";
+    std::vector<std::string> withGap;
+    withGap.reserve(lines.size() + 1);
+    withGap.push_back(gap);
+    withGap.insert(withGap.end(), lines.begin(), lines.end());
+    std::size_t written = withGap.size();
+    std::exception_ptr failure;
+    try {
+        m_append(m_logPath, withGap);
+    } catch (const LogWriteError& e) {
+        written = std::min(e.linesWritten(), withGap.size());
+        failure = std::current_exception();
+    } catch (const std::exception&) {
+        written = 0;
+        failure = std::current_exception();
+    }
+    if (written > 0) {
+        m_missing = 0;
+        m_list.addEntry(gap);
+        m_list.selectEntry(m_list.entryCount() - 1);
+    }
+    m_missing += lines.size() - (written > 0 ? written - 1 : 0);
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
 }
 
 void OutputPath::endBatch() {
@@ -50,7 +94,7 @@ void OutputPath::endBatch() {
     const std::vector<std::string> lines = std::exchange(m_kept, {});
     const bool reports = std::exchange(m_keptReports, false);
     try {
-        m_append(m_logPath, lines);
+        append(lines);
     } catch (const std::exception&) {
         if (reports) {
             throw;

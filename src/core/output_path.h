@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/clock.h"
 #include "core/log_file.h"
 #include "core/program_state.h"
 #include "core/text.h"
@@ -30,8 +31,15 @@ using LogAppend = void (*)(const std::string& path, const std::vector<std::strin
 
 class OutputPath {
   public:
-    OutputPath(ProgramState& state, OutputList& list, std::string logPath, LogAppend append)
-        : m_state(state), m_list(list), m_logPath(std::move(logPath)), m_append(append) {}
+    // clock: stamps the line that tells of lines missing in the log; without it they are
+    // only counted.
+    OutputPath(ProgramState& state, OutputList& list, std::string logPath, LogAppend append,
+               const Clock* clock = nullptr)
+        : m_state(state),
+          m_list(list),
+          m_logPath(std::move(logPath)),
+          m_append(append),
+          m_clock(clock) {}
 
     // Adds OutputLine to the list, selects it and logs it.
     void ShowOutputLine();
@@ -52,14 +60,21 @@ class OutputPath {
     void endBatch();
 
     const std::string& logPath() const { return m_logPath; }
+    // Lines that could not be logged since the log last told of a gap.
+    std::size_t missingLines() const { return m_missing; }
 
   private:
     void log(bool reportFailure);
+    // Appends the lines; once lines are missing, a line saying how many goes first, and the
+    // list shows it when it got in.
+    void append(const std::vector<std::string>& lines);
 
     ProgramState& m_state;
     OutputList& m_list;
     std::string m_logPath;
     LogAppend m_append;
+    const Clock* m_clock;
+    std::size_t m_missing = 0;
     int m_batchDepth = 0;
     std::vector<std::string> m_kept;
     bool m_keptReports = false;

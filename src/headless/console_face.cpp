@@ -1,16 +1,51 @@
 #include "headless/console_face.h"
 
+#include <QtGlobal>
+#include <algorithm>
+#include <mutex>
+
 #include "core/cp1252.h"
+#include "headless/console_stream.h"
 #include "headless/console_text.h"
 #include "headless/service_notify.h"
 
 namespace lw {
 
+namespace {
+
+ConsoleWriter::Sink streamSink(std::FILE* stream) {
+    return [stream](std::string_view bytes) { return writeToStream(stream, bytes); };
+}
+
+std::string missingText(std::size_t missing) {
+    return std::to_string(missing) + " Zeilen konnten nicht ausgegeben werden";
+}
+
+// The writer Qt's messages go to, guarded: a message from another thread may come while the
+// face ends.
+std::mutex g_qtMessagesMutex;
+ConsoleWriter* g_qtMessages = nullptr;
+QtMessageHandler g_previousHandler = nullptr;
+
+void writeQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    const std::string line = singleLine(toCp1252(qFormatLogMessage(type, context, text))) + "\n";
+    if (type == QtFatalMsg) {
+        // The program ends right after this: written at once, whatever it costs.
+        std::fwrite(line.data(), 1, line.size(), stderr);
+        std::fflush(stderr);
+        return;
+    }
+    const std::lock_guard lock(g_qtMessagesMutex);
+    if (g_qtMessages != nullptr) {
+        g_qtMessages->write(line);
+    }
+}
+
+}  // namespace
+
 void ConsoleDialogs::write(const QString& text) {
     // One line: the box's line breaks become blanks.
-    const std::string line = statusLine(m_clock.now(), toCp1252(text.simplified()));
-    std::fwrite(line.data(), 1, line.size(), m_err);
-    std::fflush(m_err);
+    m_err.write(statusLine(m_clock.now(), toCp1252(text.simplified())));
 }
 
 void ConsoleDialogs::showError(const QString& text) {
@@ -23,10 +58,33 @@ bool ConsoleDialogs::askYesNo(const QString& title, const QString& text) {
 }
 
 ConsoleFace::ConsoleFace(const Clock& clock, std::FILE* out, std::FILE* err, ServiceNotify* notify)
-    : m_clock(clock), m_out(out), m_err(err), m_notify(notify), m_dialogs(clock, err) {}
+    : m_clock(clock),
+      m_out(streamSink(out), [](std::size_t missing) { return missingText(missing) + "\n"; }),
+      m_err(
+          streamSink(err),
+          [&clock](std::size_t missing) { return statusLine(clock.now(), missingText(missing)); }),
+      m_notify(notify),
+      m_dialogs(clock, m_err) {}
 
 ConsoleFace::~ConsoleFace() {
-    flush();
+    if (m_qtMessages) {
+        qInstallMessageHandler(g_previousHandler);
+        const std::lock_guard lock(g_qtMessagesMutex);
+        g_qtMessages = nullptr;
+    }
+    finish();
+}
+
+void ConsoleFace::takeQtMessages() {
+    if (m_qtMessages) {
+        return;
+    }
+    m_qtMessages = true;
+    {
+        const std::lock_guard lock(g_qtMessagesMutex);
+        g_qtMessages = &m_err;
+    }
+    g_previousHandler = qInstallMessageHandler(writeQtMessage);
 }
 
 void ConsoleFace::attach(ControlModel& controls) {
@@ -49,9 +107,7 @@ void ConsoleFace::takeEntry() {
 
 void ConsoleFace::takeInfo() {
     const std::string& text = m_controls->lblInfo->text();
-    const std::string line = statusLine(m_clock.now(), text);
-    std::fwrite(line.data(), 1, line.size(), m_err);
-    std::fflush(m_err);
+    m_err.write(statusLine(m_clock.now(), text));
     if (m_notify != nullptr) {
         m_notify->status(singleLine(text));
     }
@@ -62,10 +118,28 @@ void ConsoleFace::flush() {
     if (m_pending.empty()) {
         return;
     }
-    // Whole lines in one write: a reader never sees part of a line.
-    std::fwrite(m_pending.data(), 1, m_pending.size(), m_out);
-    std::fflush(m_out);
+    m_out.write(m_pending);
     m_pending.clear();
+}
+
+bool ConsoleFace::waitWritten(std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    const bool out = m_out.waitWritten(limit);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end - std::chrono::steady_clock::now());
+    return m_err.waitWritten(std::max(left, std::chrono::milliseconds(0))) && out;
+}
+
+void ConsoleFace::finish(std::chrono::milliseconds limit) {
+    flush();
+    // Both at once: a stuck standard output must not cost standard error its time.
+    m_out.stop();
+    m_err.stop();
+    const auto end = std::chrono::steady_clock::now() + limit;
+    m_out.finish(limit);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end - std::chrono::steady_clock::now());
+    m_err.finish(std::max(left, std::chrono::milliseconds(0)));
 }
 
 }  // namespace lw

@@ -1,10 +1,12 @@
 #pragma once
 // The face without a window: what the window would show goes to the standard streams. Each
-// line of the output list goes to standard output, the lines of one receive together and
-// flushed at once; each new text of the info line goes to standard error with date and time;
-// a message box becomes a line there too, and a question is answered as nobody being there
-// would: No, the program goes on.
+// line of the output list goes to standard output, the lines of one receive together; each new
+// text of the info line goes to standard error with date and time; a message box becomes a
+// line there too, and a question is answered as nobody being there would: No, the program goes
+// on. Each stream has its own writer beside the event thread: a reader that stalls costs lines
+// on its stream, never reception.
 #include <QObject>
+#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <string>
@@ -12,6 +14,7 @@
 #include "core/clock.h"
 #include "core/control_model.h"
 #include "core/dialogs.h"
+#include "headless/console_writer.h"
 
 namespace lw {
 
@@ -19,7 +22,7 @@ class ServiceNotify;
 
 class ConsoleDialogs final : public Dialogs {
   public:
-    ConsoleDialogs(const Clock& clock, std::FILE* err) : m_clock(clock), m_err(err) {}
+    ConsoleDialogs(const Clock& clock, ConsoleWriter& err) : m_clock(clock), m_err(err) {}
     void showError(const QString& text) override;
     // Written out with its answer; always No.
     bool askYesNo(const QString& title, const QString& text) override;
@@ -28,7 +31,7 @@ class ConsoleDialogs final : public Dialogs {
     void write(const QString& text);
 
     const Clock& m_clock;
-    std::FILE* m_err;
+    ConsoleWriter& m_err;
 };
 
 class ConsoleFace final : public QObject {
@@ -51,22 +54,32 @@ class ConsoleFace final : public QObject {
 
     Dialogs& dialogs() { return m_dialogs; }
 
-    // Writes the output lines held for the end of the receive. Runs by itself once the event
-    // loop takes over again; call it after the loop has ended for the last ones.
+    // From now until this face ends, Qt's own messages (warnings from any thread) go to
+    // standard error through this face's writer too, one line each.
+    void takeQtMessages();
+
+    // Hands the output lines held for the end of the receive to the writer. Runs by itself
+    // once the event loop takes over again.
     void flush();
+    // Waits at most limit until everything handed over has been written; true when it has.
+    bool waitWritten(std::chrono::milliseconds limit);
+    // The end: flush, then both writers get up to limit together to get their lines out;
+    // a reader that takes nothing costs the rest of them, not the end. Runs at destruction.
+    void finish(std::chrono::milliseconds limit = std::chrono::seconds(1));
 
   private:
     void takeEntry();
     void takeInfo();
 
     const Clock& m_clock;
-    std::FILE* m_out;
-    std::FILE* m_err;
+    ConsoleWriter m_out;
+    ConsoleWriter m_err;
     ServiceNotify* m_notify;
     ConsoleDialogs m_dialogs;
     ControlModel* m_controls = nullptr;
     std::string m_pending;
     bool m_flushQueued = false;
+    bool m_qtMessages = false;
 };
 
 }  // namespace lw

@@ -90,6 +90,47 @@ TEST_F(ClientAppTest, TerminationSignalClosesTheWindowTheNormalWay) {
     EXPECT_EQ(app->controls().lbA1->entry(0), "  Programm manuell beendet.   13.12.2026 08:15:00");
 }
 
+// Without a window.
+class HeadlessClientAppTest : public test::ClientFixture {};
+
+// A failure is the face's line, which is written beside the event thread, never a direct write
+// to standard error that a stalled reader could hold up.
+TEST_F(HeadlessClientAppTest, FailuresGoToTheFace) {
+    std::ofstream(dir.file("telnet.ini"), std::ios::binary)
+        << "x\r\n\r\n\r\n\r\n\r\n\r\n\r\n1\r\n111\r\n";
+    std::filesystem::create_symlink("/dev/full", dir.file("AW.dat"));
+    start();
+    ASSERT_EQ(dialogs.errors.size(), 1u);
+    EXPECT_TRUE(dialogs.errors[0].contains("AW.dat")) << dialogs.errors[0].toStdString();
+}
+
+// What has arrived when the program is closed is received, dispatched and logged before the
+// closing line; the closing line is the last.
+TEST_F(HeadlessClientAppTest, CloseReceivesWhatHasArrivedFirst) {
+    start();
+    connectAndLogin();
+    state().ZveiFilter = 1;
+    state().SaveFlag = 1;
+    ASSERT_TRUE(w().tmrRead->isActive());
+    std::string burst;
+    for (int i = 0; i < 40; ++i) {
+        burst += "300:2010-12-13 1 " + std::to_string(10000 + i) + " 1\r\n";
+    }
+    server.send(burst);
+    ASSERT_GT(app->link().bytesWaiting(), 0);
+    w().close();
+    const std::string closing = "  Programm manuell beendet.   13.12.2026 08:15:00";
+    QTRY_VERIFY_WITH_TIMEOUT(!entries().empty() && entries().back() == closing, 3000);
+    const std::string log = test::readFile(dir.file("AW.dat"));
+    for (int i = 0; i < 40; ++i) {
+        const std::string code = "SK1: " + std::to_string(10 + i / 1000) + "-0" +
+                                 std::to_string(i / 10 % 10) + std::to_string(i % 10);
+        EXPECT_NE(log.find(code), std::string::npos) << code << " not in\n" << log;
+    }
+    EXPECT_TRUE(log.ends_with(closing + "\r\n"));
+    EXPECT_FALSE(w().tmrRead->isActive());
+}
+
 TEST(GuardedLoop, FailingHandlerShowsFehlerOnceAndTheNextTickStillRuns) {
     auto* guarded = qobject_cast<GuardedApplication*>(QCoreApplication::instance());
     ASSERT_NE(guarded, nullptr);

@@ -97,6 +97,15 @@ TEST_P(LogFault, ReceptionGoesOnAndLinesAlreadyWrittenStayIntact) {
     EXPECT_EQ(alarmOutput(aw), expected);
     EXPECT_EQ(maskStamps(aw.lines.back()), kClosingLine);
     EXPECT_NE(clientErrors().find("AW.dat"), std::string::npos) << "the reports name the file";
+    // The gap is told once, right before the first line logged again.
+    const auto gap = std::find_if(aw.lines.begin(), aw.lines.end(),
+                                  [](const std::string& line) { return isGapLine(line); });
+    ASSERT_NE(gap, aw.lines.end()) << "the lines missing in AW.dat are not told";
+    EXPECT_EQ(std::count_if(aw.lines.begin(), aw.lines.end(),
+                            [](const std::string& line) { return isGapLine(line); }),
+              1);
+    ASSERT_NE(gap + 1, aw.lines.end());
+    EXPECT_EQ(maskStamps(gap[1]), expected.front());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -78,8 +78,13 @@ bool isOutageLine(std::string_view line) {
     return line.size() > 19 && line.substr(19).starts_with(" - Verbindung zu FUNKWART ");
 }
 
+bool isGapLine(std::string_view line) {
+    return line.size() > 19 && line.substr(19).starts_with(" - ") &&
+           line.ends_with(" Zeilen konnten nicht in AW.dat geschrieben werden");
+}
+
 bool isFrameLine(std::string_view line) {
-    return line.empty() || isOutageLine(line) || line.starts_with("  Start ") ||
+    return line.empty() || isOutageLine(line) || isGapLine(line) || line.starts_with("  Start ") ||
            line.starts_with("  Programm manuell beendet.") ||
            line.starts_with("  Verbindung manuell beendet.") ||
            line.starts_with("  Verbindung nicht m");

@@ -5,31 +5,27 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
+
+#include "../support/temp_dir.h"
 
 namespace lw {
 namespace {
 
-// A stream the test can read back.
+// A stream the test can read back: a file, read by its name.
 class Captured {
   public:
-    Captured() : m_file(std::tmpfile()) {}
+    Captured() : m_file(std::fopen(m_dir.file("stream").c_str(), "wb")) {}
     ~Captured() { std::fclose(m_file); }
     std::FILE* file() { return m_file; }
-    std::string text() {
-        std::fflush(m_file);
-        const long size = std::ftell(m_file);
-        std::string bytes(static_cast<std::size_t>(size), '\0');
-        std::rewind(m_file);
-        const std::size_t read = std::fread(bytes.data(), 1, bytes.size(), m_file);
-        bytes.resize(read);
-        std::fseek(m_file, 0, SEEK_END);
-        return bytes;
-    }
+    std::string text() const { return test::readFile(m_dir.file("stream")); }
 
   private:
+    test::TempDir m_dir;
     std::FILE* m_file;
 };
 
@@ -42,17 +38,23 @@ class ConsoleFaceTest : public ::testing::Test {
         std::make_unique<ConsoleFace>(clock, out.file(), err.file());
 
     ConsoleFaceTest() { face->attach(controls); }
+
+    // The writers are beside the event thread: what was handed over is out after a moment.
+    void written() { ASSERT_TRUE(face->waitWritten(std::chrono::seconds(5))); }
 };
 
 TEST_F(ConsoleFaceTest, LinesOfOneReceiveGoOutTogetherOnceTheLoopTurns) {
     controls.lbA1->addEntry("SK2: 23-456                 14.12.2026 - 08:15:00");
     controls.lbA1->addEntry("     Sirenenalarm Feuer");
+    written();
     EXPECT_EQ(out.text(), "") << "written in the middle of a receive";
     QCoreApplication::processEvents();
+    written();
     EXPECT_EQ(out.text(),
               "SK2: 23-456                 14.12.2026 - 08:15:00\n     Sirenenalarm Feuer\n");
     controls.lbA1->addEntry("     mit Weckton \xFC");
     QCoreApplication::processEvents();
+    written();
     EXPECT_EQ(out.text(),
               "SK2: 23-456                 14.12.2026 - 08:15:00\n     Sirenenalarm Feuer\n"
               "     mit Weckton ü\n");
@@ -75,6 +77,7 @@ TEST_F(ConsoleFaceTest, InfoLineAndBoxesGoToTheErrorStreamAtOnce) {
     const bool yes = face->dialogs().askYesNo(
         "INFO", "Keine Verbindung zu FUNKWART, prüfe IP-Adresse 10.0.0.1\rProgramm beenden?");
     EXPECT_FALSE(yes) << "nobody is there to say Yes";
+    written();
     EXPECT_EQ(err.text(),
               "14.12.2026 08:15:00 Warten - Verbindungsversuch zu Server 127.0.0.1\n"
               "14.12.2026 08:15:01 Verbindung zu FUNKWART OK\n"
@@ -82,7 +85,22 @@ TEST_F(ConsoleFaceTest, InfoLineAndBoxesGoToTheErrorStreamAtOnce) {
               "14.12.2026 08:15:01 Frage INFO: Keine Verbindung zu FUNKWART, prüfe IP-Adresse "
               "10.0.0.1 Programm beenden? - ohne Fenster beantwortet: Nein\n");
     QCoreApplication::processEvents();
+    written();
     EXPECT_EQ(out.text(), "");
+}
+
+// Qt's own warnings, from any thread, go the same way, one line each.
+TEST_F(ConsoleFaceTest, QtMessagesGoThroughTheErrorWriter) {
+    face->takeQtMessages();
+    qWarning("Warnung vom Ereignis-Thread\nzweite Zeile");
+    std::thread([] { qWarning("Warnung von nebenan"); }).join();
+    written();
+    const std::string text = err.text();
+    EXPECT_NE(text.find("Warnung vom Ereignis-Thread zweite Zeile\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Warnung von nebenan\n"), std::string::npos) << text;
+    face.reset();
+    qWarning("nach dem Ende");  // back to Qt's own handler
+    EXPECT_EQ(err.text().find("nach dem Ende"), std::string::npos);
 }
 
 }  // namespace
