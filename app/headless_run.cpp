@@ -7,8 +7,8 @@
 #include <filesystem>
 
 #include "client_app.h"
-#include "core/regular_file.h"
 #include "core/folder_lock.h"
+#include "core/regular_file.h"
 #include "file_locations.h"
 #include "headless/console_face.h"
 #include "headless/credential_password.h"
