@@ -47,6 +47,10 @@ std::string allowed(const IniKey& key) {
     if (key.kind == IniKind::Flag) {
         return "0 oder 1, ja oder nein";
     }
+    if (key.kind == IniKind::Words) {
+        return "eins oder mehrere von " +
+               QString::fromLatin1(key.words).replace(',', ", ").toStdString();
+    }
     return std::to_string(key.min) + " bis " + std::to_string(key.max);
 }
 
@@ -121,6 +125,28 @@ long long IniReader::number(const char* name) {
     }
     invalid(key, value, ", es gilt " + std::to_string(fallback));
     return fallback;
+}
+
+std::vector<std::string> IniReader::words(const char* name) {
+    const IniKey& key = keyNamed(name);
+    const QStringList known = QString::fromLatin1(key.words).split(',');
+    const auto read = [&known](const QString& value) -> std::optional<std::vector<std::string>> {
+        std::vector<std::string> words;
+        for (const QString& word : value.split(',')) {
+            const QString w = word.trimmed().toLower();
+            if (!known.contains(w)) {
+                return std::nullopt;
+            }
+            words.push_back(w.toStdString());
+        }
+        return words;
+    };
+    const QString value = raw(name).value_or(QString::fromLatin1(key.fallback));
+    if (std::optional<std::vector<std::string>> words = read(value)) {
+        return *words;
+    }
+    invalid(key, value, std::string(", es gilt ") + key.fallback);
+    return *read(QString::fromLatin1(key.fallback));
 }
 
 std::string IniReader::text(const char* name) {

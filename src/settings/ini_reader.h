@@ -9,7 +9,7 @@
 
 namespace lw {
 
-enum class IniKind { Flag, Number, Text };
+enum class IniKind { Flag, Number, Text, Words };
 
 struct IniKey {
     const char* name;  // "Section/Key", as QSettings names it
@@ -17,6 +17,7 @@ struct IniKey {
     const char* fallback;  // the default, as written where the key is missing
     long long min = 0;     // Number: the range
     long long max = 0;
+    const char* words = nullptr;  // Words: the words a list may name, comma-separated
 };
 
 // Every key, its default and its range. Flags take 0/1, ja/nein, true/false in any case.
@@ -42,7 +43,7 @@ inline constexpr IniKey kLeitwerkIniKeys[] = {
     {"MQTT/ClientId", IniKind::Text, ""},
     {"MQTT/Warteschlange", IniKind::Number, "100000", 1, 100'000'000},
     // The kinds forwarded, whatever the display switches show.
-    {"MQTT/Arten", IniKind::Text, "zvei,fms,pocsag"},
+    {"MQTT/Arten", IniKind::Words, "zvei,fms,pocsag", 0, 0, "zvei,fms,pocsag"},
 };
 
 class IniReader {
@@ -57,6 +58,9 @@ class IniReader {
     std::optional<bool> strictFlag(const char* key, const std::string& consequence);
     // The value of a Number key within its range, else reported and the default.
     long long number(const char* key);
+    // The words of a Words key, lower case; a list that is empty or names an unknown word is
+    // reported and its default applies.
+    std::vector<std::string> words(const char* key);
     // The value of a Text key, trimmed.
     std::string text(const char* key);
     // Replaces the value of a key in the file (a default an older version wrote).

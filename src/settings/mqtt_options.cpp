@@ -30,20 +30,13 @@ std::string hostPart() {
     return host;
 }
 
-// "zvei,fms,pocsag" in any order and case; a list that names none of them forwards every kind
-// rather than silently nothing.
-void readKinds(const std::string& value, MqttOptions& options) {
-    const QStringList words = QString::fromStdString(value).toLower().split(',');
+void readKinds(const std::vector<std::string>& words, MqttOptions& options) {
     const auto has = [&words](const char* kind) {
-        return std::any_of(words.begin(), words.end(),
-                           [kind](const QString& w) { return w.trimmed() == kind; });
+        return std::find(words.begin(), words.end(), kind) != words.end();
     };
     options.zvei = has("zvei");
     options.fms = has("fms");
     options.pocsag = has("pocsag");
-    if (!options.zvei && !options.fms && !options.pocsag) {
-        options.zvei = options.fms = options.pocsag = true;
-    }
 }
 
 }  // namespace
@@ -97,7 +90,7 @@ void readMqttOptions(IniReader& ini, const std::string& folder, MqttOptions& opt
         options.clientId = derivedMqttClientId(folder);
     }
     options.queueLimit = ini.number("MQTT/Warteschlange");
-    readKinds(ini.text("MQTT/Arten"), options);
+    readKinds(ini.words("MQTT/Arten"), options);
 }
 
 MqttPassword mqttPassword(SecretStore* store) {

@@ -109,13 +109,17 @@ TEST(MqttOptions, ArtenNamesTheKindsForwarded) {
         const char* name;
         const char* value;  // nullptr: no key
         bool zvei, fms, pocsag;
-        bool written;  // the default written to the file
+        bool written;   // the default written to the file
+        bool reported;  // an invalid value, said at the start
     } cases[] = {
-        {"missing: every kind, written", nullptr, true, true, true, true},
-        {"two of them", "zvei,pocsag", true, false, true, false},
-        {"blanks and case", " FMS , Pocsag ", false, true, true, false},
-        {"one", "fms", false, true, false, false},
-        {"nothing known: every kind rather than none", "sirene", true, true, true, false},
+        {"missing: every kind, written", nullptr, true, true, true, true, false},
+        {"two of them", "zvei,pocsag", true, false, true, false, false},
+        {"blanks and case", " FMS , Pocsag ", false, true, true, false, false},
+        {"one", "fms", false, true, false, false, false},
+        {"nothing known: every kind rather than none", "sirene", true, true, true, false, true},
+        {"a word mistyped: every kind rather than too few", "zvei,fmss", true, true, true, false,
+         true},
+        {"empty: every kind rather than none", "", true, true, true, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -124,7 +128,14 @@ TEST(MqttOptions, ArtenNamesTheKindsForwarded) {
         std::ofstream(path, std::ios::binary)
             << "[MQTT]\nServer=b\n"
             << (c.value ? std::string("Arten=") + c.value + "\n" : "");
-        const MqttOptions o = load(dir, nullptr);
+        const LeitwerkIni read = loadLeitwerkIni(dir.path().string());
+        const MqttOptions& o = read.mqtt;
+        EXPECT_EQ(read.problems.size(), c.reported ? 1U : 0U);
+        if (c.reported) {
+            EXPECT_EQ(read.problems[0], std::string("leitwerk.ini [MQTT] Arten=") + c.value +
+                                            " ist ungültig (eins oder mehrere von zvei, fms, "
+                                            "pocsag), es gilt zvei,fms,pocsag");
+        }
         EXPECT_EQ(o.zvei, c.zvei);
         EXPECT_EQ(o.fms, c.fms);
         EXPECT_EQ(o.pocsag, c.pocsag);
