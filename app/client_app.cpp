@@ -162,6 +162,7 @@ void ClientApp::closeAlways() {
     }
     m_closed = true;
     stopTimers(false);
+    m_sequence->stop();
     if (m_window) {
         // The window is gone at once; the program ends when the rest is received.
         QGuiApplication::setQuitOnLastWindowClosed(false);

@@ -59,7 +59,7 @@ const char* reasonName(PhaseReason reason) {
 }
 
 void ConnectionPhaseState::set(ConnectionPhase phase, PhaseReason reason) {
-    if (phase == m_phase) {
+    if (phase == m_phase && reason == m_reason) {
         return;
     }
     m_phase = phase;

@@ -43,7 +43,7 @@ class ConnectionPhaseState final : public QObject {
   public:
     ConnectionPhase phase() const { return m_phase; }
     PhaseReason reason() const { return m_reason; }
-    // Emits changed when the phase differs from the current one.
+    // Emits changed when the phase or its reason differs from the current one.
     void set(ConnectionPhase phase, PhaseReason reason);
 
   signals:

@@ -198,7 +198,13 @@ bool ConnectionSequence::step4() {
         m.state.ConnectStep = 0;
         m_failedAttempts = 0;
         m_loggedIn = true;
-        m_phase.set(ConnectionPhase::Connected, PhaseReason::LoginAccepted);
+        // The greeting confirms the connection; a refused login is still refused, and is
+        // sent again by the supervision.
+        if (m_loginRefused) {
+            m_phase.set(ConnectionPhase::LoggingIn, PhaseReason::LoginRefused);
+        } else {
+            m_phase.set(ConnectionPhase::Connected, PhaseReason::LoginAccepted);
+        }
         if (m_outageSince) {
             const std::int64_t seconds = m.clock.steadySeconds() - *m_outageSince;
             m_outageSince.reset();
@@ -260,7 +266,9 @@ void ConnectionSequence::disconnectQuietly() {
 }
 
 void ConnectionSequence::scheduleRetry(const std::string& reason, PhaseReason why) {
-    m_phase.set(ConnectionPhase::WaitingToRetry, why);
+    if (!m_ending) {
+        m_phase.set(ConnectionPhase::WaitingToRetry, why);
+    }
     const int seconds = retryDelaySeconds(m_failedAttempts++);
     m_retry.start(std::max(1, seconds * 1000 / m_timerDivisor));
     showInfo(reason + " - neuer Versuch in " + std::to_string(seconds) + " s");
@@ -280,6 +288,7 @@ void ConnectionSequence::connectionLost(PhaseReason reason) {
 }
 
 void ConnectionSequence::stop() {
+    m_ending = true;
     m_stopped = true;
     m_retry.stop();
     disableTimer(m.controls.tmrNeustart);
@@ -296,6 +305,13 @@ void ConnectionSequence::serverAnswered(bool positive) {
         m_phase.set(ConnectionPhase::LoggingIn, PhaseReason::LoginRefused);
     } else if (positive && m_phase.phase() == ConnectionPhase::LoggingIn && m_loggedIn) {
         m_phase.set(ConnectionPhase::Connected, PhaseReason::LoginAccepted);
+    }
+}
+
+void ConnectionSequence::testAnswered(bool positive) {
+    m.state.ServerConfirmed = positive ? 1 : 0;
+    if (!positive && m.state.ConnectStep == 0 && m_phase.phase() == ConnectionPhase::Connected) {
+        m_phase.set(ConnectionPhase::LoggingIn, PhaseReason::LoginRefused);
     }
 }
 

@@ -31,9 +31,12 @@ class ConnectionSequence {
     void connectionLost(PhaseReason reason = PhaseReason::ConnectionLost);
     // The program ends: no further attempt.
     void stop();
-    // The server's "100" (positive) or "101" outside the sequence's own steps: the mirror
-    // ServerConfirmed follows, and the phase of a standing connection with it.
+    // The server's "100" (positive) or "101" as the receive loop dispatches it: the mirror
+    // ServerConfirmed follows, and the phase of a connection past its sequence with it.
     void serverAnswered(bool positive);
+    // The answer to the supervision's test: a refusal means the login is sent again, but a
+    // positive one does not yet say the login stands.
+    void testAnswered(bool positive);
 
     ConnectionPhase phase() const { return m_phase.phase(); }
     // Emits changed(phase, reason) at every change of the phase.
@@ -80,6 +83,7 @@ class ConnectionSequence {
     int m_failedAttempts = 0;
     bool m_unattended = false;
     bool m_stopped = false;  // the user clicked Disconnect
+    bool m_ending = false;   // the program ends: the phase stays Stopped
     bool m_greeted = false;  // this sequence has its greeting
     bool m_loginSent = false;
     bool m_loginRefused = false;                // this sequence's login was answered with "101"

@@ -49,12 +49,12 @@ void Supervision::testAnswer() {
         const std::string code = mid(m.state.ReceivedText, 1, 3);
         if (code == "100") {
             m.controls.lblInfo->setText("Test " + code + "  (OK)");
-            m_sequence.serverAnswered(true);
+            m_sequence.testAnswered(true);
         } else {
             m.controls.lblInfo->setText(
                 "Antwort " + blankControls(mid(withoutLineEnd(m.state.ReceivedText), 1, 7)) +
                 "  (Fehler)");
-            m_sequence.serverAnswered(false);
+            m_sequence.testAnswered(false);
         }
     }
     m.state.SupervisionTicks = 0;
