@@ -42,6 +42,10 @@ AlarmServices::AlarmServices(ClientParts parts, const LeitwerkIni& ini,
         m_desktopAlerts = std::make_unique<DesktopAlerts>(
             *m_window, [this] { return linkState(); }, m_options.sound);
         m_alerts->setOutputs(m_desktopAlerts->outputs());
+        // The tray changes colour the moment the connection's phase does.
+        QObject::connect(&m_sequence.phaseState(), &ConnectionPhaseState::changed,
+                         &m_desktopAlerts->tray(),
+                         [this] { m_desktopAlerts->tray().setLinkState(linkState()); });
         setSilenceAlert([this](const std::string& title, const std::string& text) {
             m_desktopAlerts->warn(QString::fromStdString(title), QString::fromStdString(text));
         });
@@ -109,12 +113,16 @@ void AlarmServices::logNotice(const std::string& text) {
 }
 
 LinkState AlarmServices::linkState() const {
-    if (m.link.connected() && m.state.ConnectStep == 0 && m.state.ServerConfirmed == 1) {
-        return LinkState::Connected;
-    }
-    if (m.link.socketOpen() || m.controls.tmrNeustart->isActive() ||
-        m_sequence.tmrRetry()->isActive()) {
-        return LinkState::Connecting;
+    switch (m_sequence.phase()) {
+        case ConnectionPhase::Connected:
+            return LinkState::Connected;
+        case ConnectionPhase::Connecting:
+        case ConnectionPhase::LoggingIn:
+        case ConnectionPhase::WaitingToRetry:
+            return LinkState::Connecting;
+        case ConnectionPhase::Disconnected:
+        case ConnectionPhase::Stopped:
+            break;
     }
     return LinkState::Disconnected;
 }

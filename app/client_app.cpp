@@ -61,7 +61,12 @@ void ClientApp::StartUp() {
     m_sequence->setTimerDivisor(m_timerDivisor);
     m_supervision = std::make_unique<Supervision>(parts, *m_sequence);
     m_commandLine = std::make_unique<CommandLine>(parts);
-    m_receiveLoop = std::make_unique<ReceiveLoop>(parts, [this] { m_sequence->connectionLost(); });
+    m_dispatcher->setAnswerListener(
+        [this](bool positive) { m_sequence->serverAnswered(positive); });
+    m_receiveLoop = std::make_unique<ReceiveLoop>(parts, [this](bool closedByServer) {
+        m_sequence->connectionLost(closedByServer ? PhaseReason::ServerClosed
+                                                  : PhaseReason::ConnectionLost);
+    });
     m_settings = std::make_unique<SettingsHandlers>(parts, *m_sequence, *m_store);
     if (m_fixedPassword) {
         m_settings->setFixedPassword(*m_fixedPassword);
@@ -128,6 +133,9 @@ void ClientApp::Win_1_Close() {
 
 void ClientApp::endProgram() {
     m_ended = true;
+    if (m_sequence) {
+        m_sequence->stop();
+    }
     m_controls->close();
     QCoreApplication::quit();
 }
@@ -154,6 +162,7 @@ void ClientApp::closeAlways() {
     }
     m_closed = true;
     stopTimers(false);
+    m_sequence->stop();
     if (m_window) {
         // The window is gone at once; the program ends when the rest is received.
         QGuiApplication::setQuitOnLastWindowClosed(false);

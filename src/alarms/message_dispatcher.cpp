@@ -75,10 +75,10 @@ void MessageDispatcher::dispatchLine(const std::string& line, LineFramer& input)
         // A short answer must not put its line end into the info line.
         m_display.setInfoText("Antwort " + blankControls(mid(withoutLineEnd(line), 1, 7)) +
                               "  (Fehler)");
-        m_state.ServerConfirmed = 0;
+        answered(false);
     } else if (startsWith(line, "100")) {
         m_display.setInfoText("Verbindung zu FUNKWART OK");
-        m_state.ServerConfirmed = 1;
+        answered(true);
         takeInformationBlock(input);
     } else if (startsWith(line, "300")) {
         ++m_alarmMessages;
@@ -101,6 +101,14 @@ void MessageDispatcher::dispatchLine(const std::string& line, LineFramer& input)
         } else {
             announceUnshown(line);
         }
+    }
+}
+
+void MessageDispatcher::answered(bool positive) {
+    if (m_answers) {
+        m_answers(positive);
+    } else {
+        m_state.ServerConfirmed = positive ? 1 : 0;
     }
 }
 

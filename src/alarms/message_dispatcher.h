@@ -59,9 +59,19 @@ class MessageDispatcher {
     // line is dispatched. Log failures as with dispatchPending.
     void dispatchUntil(LineFramer& input, const std::function<bool(std::string_view)>& isAnswer);
 
+    // The information lines behind a "100" just taken from input, wherever it was taken: into
+    // the list, the message line kept for the login, the last entry selected.
+    void takeInformationBlock(LineFramer& input);
+
+    // Told of every "100" (true) and "101" (false) dispatched; it keeps ServerConfirmed. Without
+    // one the dispatcher sets ServerConfirmed itself.
+    void setAnswerListener(std::function<void(bool positive)> listener) {
+        m_answers = std::move(listener);
+    }
+
   private:
     void dispatchLine(const std::string& line, LineFramer& input);
-    void takeInformationBlock(LineFramer& input);
+    void answered(bool positive);
     void ShowZveiAlarm(const std::string& line);
     void ShowFmsStatus(const std::string& line);
     void showPocsagMessage(const std::string& line);
@@ -82,6 +92,7 @@ class MessageDispatcher {
     HeldFailure m_failure;
     NameDisplay m_names;
     AlarmSink* m_sink = nullptr;
+    std::function<void(bool)> m_answers;
     std::uint64_t m_alarmMessages = 0;
 };
 

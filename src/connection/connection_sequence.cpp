@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "alarms/information_lines.h"
 #include "connection/address_text.h"
 #include "connection/awaited_answer.h"
 #include "connection/login_encoding.h"
@@ -35,22 +34,23 @@ void ConnectionSequence::logLine(const std::string& text) {
 }
 
 void ConnectionSequence::cmdConnect_Click() {
-    connectBy(false);
+    connectBy(false, PhaseReason::UserConnect);
 }
 
 void ConnectionSequence::connectUnattended() {
-    connectBy(true);
+    connectBy(true, PhaseReason::Unattended);
 }
 
 void ConnectionSequence::tmrRetry_Timer() {
-    connectUnattended();
+    connectBy(true, PhaseReason::Retry);
 }
 
-void ConnectionSequence::connectBy(bool unattended) {
+void ConnectionSequence::connectBy(bool unattended, PhaseReason why) {
     m_unattended = unattended;
     m_stopped = false;
     m_retry.stop();
     m.state.ConnectStep = 0;
+    m_phase.set(ConnectionPhase::Connecting, why);
     enableTimer(m.controls.tmrNeustart);
 }
 
@@ -87,6 +87,7 @@ bool ConnectionSequence::step1() {
     m.state.ServerConfirmed = 0;
     m_greeted = false;
     m_loginSent = false;
+    m_loginRefused = false;
     m.link.resetLibrary();
     if (!m.link.openSocket()) {
         return false;
@@ -101,7 +102,7 @@ bool ConnectionSequence::step1() {
                                              trimBlanks(m.controls.edPort->text()) +
                                              "\" - bitte Zahl von 1 bis 65535 eintragen";
         m.state.ConnectStep = 4;
-        return failedConclusion(reason);
+        return failedConclusion(reason, PhaseReason::InvalidAddress);
     }
     m.link.connectTo(*address, *port);
     m.controls.cmdDisconnect->setEnabled(true);
@@ -131,16 +132,7 @@ void ConnectionSequence::takeGreeting(const std::string& line) {
     m.controls.lbA1->addEntry(blankControls(mid(withoutLineEnd(m.state.ReceivedText), 5, 21)));
     showInfo("Verbindung zu FUNKWART OK");
     m.state.ServerConfirmed = 1;
-    const InformationBlock info = takeInformationLines(m.link.input());
-    for (const std::string& entry : info.entries) {
-        m.controls.lbA1->addEntry(entry);
-    }
-    if (info.messageLine) {
-        m.state.MessageLine = *info.messageLine;
-    }
-    if (info.ran) {
-        m.controls.lbA1->selectEntry(m.controls.lbA1->entryCount() - 1);
-    }
+    m.dispatcher.takeInformationBlock(m.link.input());
 }
 
 void ConnectionSequence::takeLateGreeting() {
@@ -160,6 +152,9 @@ void ConnectionSequence::sendLoginMessage() {
     m.state.SendText = loginMessage();
     m.link.sendLine(m.state.SendText);
     m_loginSent = true;
+    if (m.link.connected()) {
+        m_phase.set(ConnectionPhase::LoggingIn, PhaseReason::LoginSent);
+    }
 }
 
 void ConnectionSequence::step3() {
@@ -171,8 +166,15 @@ void ConnectionSequence::step3() {
         return;
     }
     takeLateGreeting();
+    if (m_loginSent && m.link.connected()) {
+        // A login that went out before the connect completed is on its way now.
+        m_phase.set(ConnectionPhase::LoggingIn, PhaseReason::LoginSent);
+    }
     // A refusal stays where it is: the receive loop reports it after the sequence.
     m.held.run([&] { m.dispatcher.dispatchUntil(input, isPositiveOrRefusal); });
+    if (input.hasLine() && startsWith(input.frontLine(), "101")) {
+        m_loginRefused = true;
+    }
     if (input.hasLine() && isPositiveAnswer(input.frontLine())) {
         m.state.ReceivedText = input.takeLine();
         m.controls.lbA1->addEntry("100");
@@ -196,6 +198,13 @@ bool ConnectionSequence::step4() {
         m.state.ConnectStep = 0;
         m_failedAttempts = 0;
         m_loggedIn = true;
+        // The greeting confirms the connection; a refused login is still refused, and is
+        // sent again by the supervision.
+        if (m_loginRefused) {
+            m_phase.set(ConnectionPhase::LoggingIn, PhaseReason::LoginRefused);
+        } else {
+            m_phase.set(ConnectionPhase::Connected, PhaseReason::LoginAccepted);
+        }
         if (m_outageSince) {
             const std::int64_t seconds = m.clock.steadySeconds() - *m_outageSince;
             m_outageSince.reset();
@@ -206,10 +215,20 @@ bool ConnectionSequence::step4() {
         }
         return true;
     }
-    return failedConclusion(kNoConnection + m.controls.edIP->text());
+    return failedConclusion(kNoConnection + m.controls.edIP->text(), failureReason());
 }
 
-bool ConnectionSequence::failedConclusion(const std::string& reason) {
+PhaseReason ConnectionSequence::failureReason() const {
+    if (m_loginRefused) {
+        return PhaseReason::LoginRefused;
+    }
+    if (m.link.socketOpen() && !m.link.connected() && m.link.hasEnded()) {
+        return PhaseReason::Refused;
+    }
+    return PhaseReason::NoAnswer;
+}
+
+bool ConnectionSequence::failedConclusion(const std::string& reason, PhaseReason why) {
     showInfo(reason);
     disableTimer(m.controls.tmrNeustart);
     bool end = false;
@@ -219,11 +238,14 @@ bool ConnectionSequence::failedConclusion(const std::string& reason) {
     }
     disconnectQuietly();
     if (end) {
+        m_phase.set(ConnectionPhase::Stopped, PhaseReason::ProgramEnd);
         m.endProgram();
         return false;
     }
     if (!m_stopped) {
-        scheduleRetry(reason);
+        scheduleRetry(reason, why);
+    } else {
+        m_phase.set(ConnectionPhase::Stopped, PhaseReason::ManualDisconnect);
     }
     return true;
 }
@@ -243,13 +265,16 @@ void ConnectionSequence::disconnectQuietly() {
     m.state.ServerConfirmed = 0;
 }
 
-void ConnectionSequence::scheduleRetry(const std::string& reason) {
+void ConnectionSequence::scheduleRetry(const std::string& reason, PhaseReason why) {
+    if (!m_ending) {
+        m_phase.set(ConnectionPhase::WaitingToRetry, why);
+    }
     const int seconds = retryDelaySeconds(m_failedAttempts++);
     m_retry.start(std::max(1, seconds * 1000 / m_timerDivisor));
     showInfo(reason + " - neuer Versuch in " + std::to_string(seconds) + " s");
 }
 
-void ConnectionSequence::connectionLost() {
+void ConnectionSequence::connectionLost(PhaseReason reason) {
     disableTimer(m.controls.tmrNeustart);
     if (m_loggedIn) {
         m_loggedIn = false;
@@ -259,7 +284,35 @@ void ConnectionSequence::connectionLost() {
     }
     m_stopped = false;
     disconnectQuietly();
-    scheduleRetry("Verbindung zu FUNKWART unterbrochen");
+    scheduleRetry("Verbindung zu FUNKWART unterbrochen", reason);
+}
+
+void ConnectionSequence::stop() {
+    m_ending = true;
+    m_stopped = true;
+    m_retry.stop();
+    disableTimer(m.controls.tmrNeustart);
+    m_phase.set(ConnectionPhase::Stopped, PhaseReason::ProgramEnd);
+}
+
+void ConnectionSequence::serverAnswered(bool positive) {
+    m.state.ServerConfirmed = positive ? 1 : 0;
+    // Within the steps the sequence decides itself; a stopped or failed one stays so.
+    if (m.state.ConnectStep != 0) {
+        return;
+    }
+    if (!positive && m_phase.phase() == ConnectionPhase::Connected) {
+        m_phase.set(ConnectionPhase::LoggingIn, PhaseReason::LoginRefused);
+    } else if (positive && m_phase.phase() == ConnectionPhase::LoggingIn && m_loggedIn) {
+        m_phase.set(ConnectionPhase::Connected, PhaseReason::LoginAccepted);
+    }
+}
+
+void ConnectionSequence::testAnswered(bool positive) {
+    m.state.ServerConfirmed = positive ? 1 : 0;
+    if (!positive && m.state.ConnectStep == 0 && m_phase.phase() == ConnectionPhase::Connected) {
+        m_phase.set(ConnectionPhase::LoggingIn, PhaseReason::LoginRefused);
+    }
 }
 
 void ConnectionSequence::closingRule() {
@@ -272,7 +325,7 @@ void ConnectionSequence::closingRule() {
         disableTimer(m.controls.tmrRead);
         // Giving up for good would lose every later alarm of a server that comes back.
         if (!m_stopped) {
-            scheduleRetry(w1252("Verbindung nicht möglich"));
+            scheduleRetry(w1252("Verbindung nicht möglich"), PhaseReason::GaveUp);
         }
     }
     if (m.state.ServerConfirmed == 1) {
@@ -302,6 +355,7 @@ void ConnectionSequence::cmdDisconnect_Click() {
     m_loggedIn = false;
     m_outageSince.reset();
     m_retry.stop();
+    m_phase.set(ConnectionPhase::Stopped, PhaseReason::ManualDisconnect);
     m.controls.cmdConnect->setEnabled(true);
     m.controls.cmdDisconnect->setEnabled(false);
     disableTimer(m.controls.tmrRead);

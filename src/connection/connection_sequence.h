@@ -8,6 +8,7 @@
 #include <string>
 
 #include "connection/client_parts.h"
+#include "connection/connection_phase.h"
 
 namespace lw {
 
@@ -27,7 +28,19 @@ class ConnectionSequence {
 
     // The connection broke, the server closed it, or the supervision found it gone: logged
     // once per outage, the socket is closed and the next attempt follows after a short delay.
-    void connectionLost();
+    void connectionLost(PhaseReason reason = PhaseReason::ConnectionLost);
+    // The program ends: no further attempt.
+    void stop();
+    // The server's "100" (positive) or "101" as the receive loop dispatches it: the mirror
+    // ServerConfirmed follows, and the phase of a connection past its sequence with it.
+    void serverAnswered(bool positive);
+    // The answer to the supervision's test: a refusal means the login is sent again, but a
+    // positive one does not yet say the login stands.
+    void testAnswered(bool positive);
+
+    ConnectionPhase phase() const { return m_phase.phase(); }
+    // Emits changed(phase, reason) at every change of the phase.
+    ConnectionPhaseState& phaseState() { return m_phase; }
     // The delay before the next unattended attempt has passed.
     void tmrRetry_Timer();
     QTimer* tmrRetry() { return &m_retry; }
@@ -50,11 +63,13 @@ class ConnectionSequence {
     // The failed conclusion: the no-connection question when the user started the sequence,
     // then the client's own disconnect and the next attempt; false when the user chose to end
     // the program.
-    bool failedConclusion(const std::string& reason);
+    bool failedConclusion(const std::string& reason, PhaseReason why);
     // Buttons and timers as after a disconnect, and the socket closed; nothing is logged.
     void disconnectQuietly();
-    void scheduleRetry(const std::string& reason);
-    void connectBy(bool unattended);
+    void scheduleRetry(const std::string& reason, PhaseReason why);
+    void connectBy(bool unattended, PhaseReason why);
+    // Why step 4 found no logged-in connection.
+    PhaseReason failureReason() const;
     // ShowOutputLine of text; a log failure is held so that the path goes on.
     void logLine(const std::string& text);
     void buildLoginFields();
@@ -62,13 +77,16 @@ class ConnectionSequence {
     std::string loginMessage() const;
 
     ClientParts m;
+    ConnectionPhaseState m_phase;
     QTimer m_retry;
     int m_timerDivisor = 1;
     int m_failedAttempts = 0;
     bool m_unattended = false;
     bool m_stopped = false;  // the user clicked Disconnect
+    bool m_ending = false;   // the program ends: the phase stays Stopped
     bool m_greeted = false;  // this sequence has its greeting
     bool m_loginSent = false;
+    bool m_loginRefused = false;                // this sequence's login was answered with "101"
     bool m_loggedIn = false;                    // a sequence succeeded and no loss was found since
     std::optional<std::int64_t> m_outageSince;  // steady seconds of the "unterbrochen" line
 };

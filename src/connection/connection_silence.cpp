@@ -5,8 +5,12 @@
 namespace lw {
 
 void ConnectionSilence::tick() {
-    // Only a logged-in connection is expected to carry data; the sequence watches the rest.
-    if (m_minutes <= 0 || !m.link.connected() || m.state.ConnectStep != 0) {
+    // Only a connection past its sequence is expected to carry data; the sequence watches the
+    // rest.
+    const ConnectionPhase phase = m_sequence.phase();
+    const bool standing = phase == ConnectionPhase::Connected ||
+                          (phase == ConnectionPhase::LoggingIn && m.state.ConnectStep == 0);
+    if (m_minutes <= 0 || !m.link.connected() || !standing) {
         m_bytes = -1;
         return;
     }
@@ -25,7 +29,7 @@ void ConnectionSilence::tick() {
     m.state.OutputLine = stamp.date + " " + stamp.time + " - Seit " + std::to_string(m_minutes) +
                          " Minuten keine Daten von FUNKWART, Verbindung wird neu aufgebaut";
     m.held.run([this] { m.output.showAndAlwaysLog(); });
-    m_sequence.connectionLost();
+    m_sequence.connectionLost(PhaseReason::Silence);
 }
 
 }  // namespace lw

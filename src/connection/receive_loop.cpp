@@ -10,7 +10,7 @@ void ReceiveLoop::tmrRead_Timer() {
     m.held.run([this] { m.dispatcher.dispatchPending(m.link.input()); });
     if (status == ReceiveStatus::Closed || status == ReceiveStatus::Error) {
         // Waiting for the next supervision cycle could lose two minutes of alarms.
-        m_connectionLost();
+        m_connectionLost(status == ReceiveStatus::Closed);
         return;
     }
     enableTimer(m.controls.tmrRead);

@@ -10,15 +10,15 @@ namespace lw {
 
 class ReceiveLoop {
   public:
-    // connectionLost: called when a receive finds the connection closed or broken.
-    ReceiveLoop(ClientParts parts, std::function<void()> connectionLost)
+    // connectionLost: called when a receive finds the connection closed or broken; told which.
+    ReceiveLoop(ClientParts parts, std::function<void(bool closedByServer)> connectionLost)
         : m(std::move(parts)), m_connectionLost(std::move(connectionLost)) {}
 
     void tmrRead_Timer();
 
   private:
     ClientParts m;
-    std::function<void()> m_connectionLost;
+    std::function<void(bool)> m_connectionLost;
 };
 
 }  // namespace lw

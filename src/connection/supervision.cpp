@@ -40,7 +40,8 @@ void Supervision::testAnswer() {
         m.held.run([&] { m.dispatcher.dispatchPending(input); });
         m.state.SupervisionTicks = 0;
         m.controls.lblInfo->setText("Verbindung unterbrochen");
-        m_sequence.connectionLost();
+        m_sequence.connectionLost(status == ReceiveStatus::Closed ? PhaseReason::ServerClosed
+                                                                  : PhaseReason::ConnectionLost);
         return;
     }
     if (auto answer = takeAwaitedAnswer(input, m.dispatcher, m.held, isPositiveOrRefusal)) {
@@ -48,17 +49,17 @@ void Supervision::testAnswer() {
         const std::string code = mid(m.state.ReceivedText, 1, 3);
         if (code == "100") {
             m.controls.lblInfo->setText("Test " + code + "  (OK)");
-            m.state.ServerConfirmed = 1;
+            m_sequence.testAnswered(true);
         } else {
             m.controls.lblInfo->setText(
                 "Antwort " + blankControls(mid(withoutLineEnd(m.state.ReceivedText), 1, 7)) +
                 "  (Fehler)");
-            m.state.ServerConfirmed = 0;
+            m_sequence.testAnswered(false);
         }
     }
     m.state.SupervisionTicks = 0;
     if (m.state.ConnectStep < 0 || m.state.ConnectStep > kLastWaitingStep) {
-        m_sequence.connectionLost();
+        m_sequence.connectionLost(PhaseReason::NoAnswer);
     } else if (m.state.ConnectStep != 0) {
         m.controls.lblInfo->setText("Keine Verbindung zu FUNKWART");
         enableTimer(m.controls.tmrNeustart);
