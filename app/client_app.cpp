@@ -67,7 +67,9 @@ void ClientApp::StartUp() {
         m_sequence->connectionLost(closedByServer ? PhaseReason::ServerClosed
                                                   : PhaseReason::ConnectionLost);
     });
-    m_settings = std::make_unique<SettingsHandlers>(parts, *m_sequence, *m_store);
+    m_settings = std::make_unique<SettingsHandlers>(
+        m_state, *m_controls, *m_dialogs, m_clock, *m_store, [this] { endProgram(); },
+        [this] { m_sequence->connectUnattended(); });
     if (m_fixedPassword) {
         m_settings->setFixedPassword(*m_fixedPassword);
     }

@@ -18,6 +18,13 @@ while IFS= read -r line; do
     if [[ "${line#*:}" == *Qt6::Widgets* ]]; then
         fail "$target links Qt Widgets: ${line#*:}"
     fi
+    # The settings are read and written without knowing the connection they configure.
+    case "$target" in lw_settings*)
+        if [[ ";${line#*: };" == *";lw_connection;"* ]]; then
+            fail "$target links lw_connection: ${line#*:}"
+        fi
+        ;;
+    esac
     # The name tables stand on the core alone: no Qt, so they build for Windows and the fuzzer.
     if [ "$target" = lw_names ] && [ "${line#*: }" != lw_core ]; then
         fail "lw_names links more than lw_core: ${line#*:}"
@@ -30,7 +37,7 @@ widgets='#include <(QtWidgets/|QWidget|QApplication|QLabel|QLineEdit|QPushButton
 hits=$(grep -rnE "$widgets" src --include='*.h' --include='*.cpp' | grep -v '^src/ui/' || true)
 [ -z "$hits" ] || fail "widget headers outside src/ui and app/:"$'\n'"$hits"
 # Inward only: the alarm decoding knows nothing of the connection, nobody but the faces of ui.
-hits=$(grep -rnE '#include "connection/' src/alarms src/core src/settings 2>/dev/null | grep -v '^src/settings/' || true)
+hits=$(grep -rnE '#include "connection/' src/alarms src/core src/settings 2>/dev/null || true)
 [ -z "$hits" ] || fail "includes of src/connection from an inner folder:"$'\n'"$hits"
 hits=$(grep -rnE '#include "ui/' src --include='*.h' --include='*.cpp' | grep -v '^src/ui/' || true)
 [ -z "$hits" ] || fail "includes of src/ui outside src/ui and app/:"$'\n'"$hits"

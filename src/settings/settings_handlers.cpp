@@ -47,36 +47,36 @@ void SettingsHandlers::LoadSettings() {
         return;
     }
     const SettingsFileValues v = parseSettingsFile(bytes);
-    m.controls.edIP->setText(v.ip);
-    m.controls.edPort->setText(v.port);
-    m.controls.edUser->setText(v.user);
+    m_controls.edIP->setText(v.ip);
+    m_controls.edPort->setText(v.port);
+    m_controls.edUser->setText(v.user);
     if (m_fixedPassword) {
-        m.controls.edPasswort->setText(*m_fixedPassword);
+        m_controls.edPasswort->setText(*m_fixedPassword);
     } else {
-        m.controls.edPasswort->setText(v.passwordInFile.empty() ? storedPassword()
+        m_controls.edPasswort->setText(v.passwordInFile.empty() ? storedPassword()
                                                                 : v.passwordInFile);
     }
     if (v.autostart) {
-        m.controls.chkStart->setCheckValue(1);
-        m.controls.chkStart->setHighlighted(true);
-        m_sequence.connectUnattended();
+        m_controls.chkStart->setCheckValue(1);
+        m_controls.chkStart->setHighlighted(true);
+        m_autostart();
     }
-    m.state.MinimizedFlag = v.minimized;
-    m.state.SaveFlag = v.save;
-    loadSwitch(m.controls.chkZVEI, v.zvei, m.state.ZveiFilter);
-    loadSwitch(m.controls.chkFMS, v.fms, m.state.FmsFilter);
-    loadSwitch(m.controls.chkPocsag, v.pocsag, m.state.PocsagFilter);
-    m.state.RemoteControlId = v.remoteControlId;
-    if (m.state.MinimizedFlag == 1) {
-        m.controls.chkMinimiert->setHighlighted(true);
-        m.controls.chkMinimiert->setCheckValue(1);
+    m_state.MinimizedFlag = v.minimized;
+    m_state.SaveFlag = v.save;
+    loadSwitch(m_controls.chkZVEI, v.zvei, m_state.ZveiFilter);
+    loadSwitch(m_controls.chkFMS, v.fms, m_state.FmsFilter);
+    loadSwitch(m_controls.chkPocsag, v.pocsag, m_state.PocsagFilter);
+    m_state.RemoteControlId = v.remoteControlId;
+    if (m_state.MinimizedFlag == 1) {
+        m_controls.chkMinimiert->setHighlighted(true);
+        m_controls.chkMinimiert->setCheckValue(1);
     }
-    if (m.state.SaveFlag == 1) {
-        m.controls.chkSave->setHighlighted(true);
-        m.controls.chkSave->setCheckValue(0);
+    if (m_state.SaveFlag == 1) {
+        m_controls.chkSave->setHighlighted(true);
+        m_controls.chkSave->setCheckValue(0);
     }
-    m.controls.showNormal();
-    enableTimer(m.controls.tmrOK);
+    m_controls.showNormal();
+    enableTimer(m_controls.tmrOK);
 }
 
 std::string SettingsHandlers::storedPassword() {
@@ -84,42 +84,42 @@ std::string SettingsHandlers::storedPassword() {
     if (stored.ok) {
         return stored.value;
     }
-    m.controls.lblInfo->setText(toCp1252("Passwort nicht geladen: " + stored.error));
+    m_controls.lblInfo->setText(toCp1252("Passwort nicht geladen: " + stored.error));
     return {};
 }
 
 void SettingsHandlers::firstRunQuestion() {
-    m.controls.setWindowEnabled(false);
-    disableTimer(m.controls.tmrOK);
-    const bool setUp = m.dialogs.askYesNo(
+    m_controls.setWindowEnabled(false);
+    disableTimer(m_controls.tmrOK);
+    const bool setUp = m_dialogs.askYesNo(
         "INFO", fromCp1252("Verbindung zu FUNKWART einrichten\r\rJetzt einrichten?"));
     if (!setUp) {
-        m.endProgram();
+        m_endProgram();
         return;
     }
-    m.controls.setWindowEnabled(true);
-    m.controls.show();
+    m_controls.setWindowEnabled(true);
+    m_controls.show();
 }
 
 void SettingsHandlers::SaveSettings() {
-    const std::string password = trimBlanks(m.controls.edPasswort->text());
+    const std::string password = trimBlanks(m_controls.edPasswort->text());
     // The store first: only once it holds the password may the file go without it.
     const SecretResult stored = m_store.writePassword(password);
 
-    const Stamp now = m.clock.now();
+    const Stamp now = m_clock.now();
     SettingsToWrite s;
-    s.appDir = m.state.AppDir;
+    s.appDir = m_state.AppDir;
     s.stamp = now.date + "/" + now.time;
-    s.ip = trimBlanks(m.controls.edIP->text());
-    s.port = trimBlanks(m.controls.edPort->text());
-    s.user = trimBlanks(m.controls.edUser->text());
-    s.autostartChecked = m.controls.chkStart->checkValue() == 1;
-    s.minimizedChecked = m.controls.chkMinimiert->checkValue() == 1;
-    s.saveFlag = m.state.SaveFlag;
-    s.zveiFilter = m.state.ZveiFilter;
-    s.fmsFilter = m.state.FmsFilter;
-    s.pocsagFilter = m.state.PocsagFilter;
-    s.remoteControlId = m.state.RemoteControlId;
+    s.ip = trimBlanks(m_controls.edIP->text());
+    s.port = trimBlanks(m_controls.edPort->text());
+    s.user = trimBlanks(m_controls.edUser->text());
+    s.autostartChecked = m_controls.chkStart->checkValue() == 1;
+    s.minimizedChecked = m_controls.chkMinimiert->checkValue() == 1;
+    s.saveFlag = m_state.SaveFlag;
+    s.zveiFilter = m_state.ZveiFilter;
+    s.fmsFilter = m_state.FmsFilter;
+    s.pocsagFilter = m_state.PocsagFilter;
+    s.remoteControlId = m_state.RemoteControlId;
     std::string passwordInFile;
     if (!stored.ok) {
         // An older file may still carry the password in line 5; it stays there until the
@@ -131,13 +131,13 @@ void SettingsHandlers::SaveSettings() {
     }
     writeSettingsFileBytes(settingsPath(), formatSettingsFile(s));
 
-    enableTimer(m.controls.tmrOK);
+    enableTimer(m_controls.tmrOK);
     LoadSettings();
     if (!stored.ok) {
         // Keep it in the field for this run.
-        m.controls.edPasswort->setText(password);
-        m.controls.lblInfo->setText(toCp1252("Passwort nicht gespeichert: " + stored.error));
-        m.dialogs.showError(passwordNotStoredText(stored.error, passwordInFile, password));
+        m_controls.edPasswort->setText(password);
+        m_controls.lblInfo->setText(toCp1252("Passwort nicht gespeichert: " + stored.error));
+        m_dialogs.showError(passwordNotStoredText(stored.error, passwordInFile, password));
     }
 }
 

@@ -1,19 +1,32 @@
 #pragma once
 // LoadSettings and SaveSettings: telnet.ini beside the program carries the settings, the
 // user's secret store the password.
+#include <functional>
 #include <optional>
 #include <string>
 
-#include "connection/client_parts.h"
-#include "connection/connection_sequence.h"
+#include "core/clock.h"
+#include "core/control_model.h"
+#include "core/dialogs.h"
+#include "core/program_state.h"
 #include "settings/secret_store.h"
 
 namespace lw {
 
 class SettingsHandlers {
   public:
-    SettingsHandlers(ClientParts parts, ConnectionSequence& sequence, SecretStore& store)
-        : m(std::move(parts)), m_sequence(sequence), m_store(store) {}
+    // endProgram: closes the window and ends the program (first-run No). autostart: the
+    // settings ask for a connection at once; starting it is the connection's business.
+    SettingsHandlers(ProgramState& state, ControlModel& controls, Dialogs& dialogs,
+                     const Clock& clock, SecretStore& store, std::function<void()> endProgram,
+                     std::function<void()> autostart)
+        : m_state(state),
+          m_controls(controls),
+          m_dialogs(dialogs),
+          m_clock(clock),
+          m_store(store),
+          m_endProgram(std::move(endProgram)),
+          m_autostart(std::move(autostart)) {}
 
     void LoadSettings();
     void SaveSettings();
@@ -22,15 +35,19 @@ class SettingsHandlers {
     // store's; the store is not read then.
     void setFixedPassword(std::string password) { m_fixedPassword = std::move(password); }
 
-    std::string settingsPath() const { return m.state.AppDir + "/telnet.ini"; }
+    std::string settingsPath() const { return m_state.AppDir + "/telnet.ini"; }
 
   private:
     void firstRunQuestion();
     std::string storedPassword();
 
-    ClientParts m;
-    ConnectionSequence& m_sequence;
+    ProgramState& m_state;
+    ControlModel& m_controls;
+    Dialogs& m_dialogs;
+    const Clock& m_clock;
     SecretStore& m_store;
+    std::function<void()> m_endProgram;
+    std::function<void()> m_autostart;
     std::optional<std::string> m_fixedPassword;
 };
 
