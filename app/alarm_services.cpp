@@ -10,10 +10,18 @@
 
 namespace lw {
 
-AlarmServices::AlarmServices(ClientParts parts, const LeitwerkIni& ini,
+AlarmServices::AlarmServices(ProgramState& state, ControlModel& controls, OutputPath& output,
+                             const Clock& clock, ServerLink& link, MessageDispatcher& dispatcher,
+                             HeldFailure& held, const LeitwerkIni& ini,
                              ConnectionSequence& sequence, AlarmFanout& alarms, MainWindow* window,
                              std::string logPath)
-    : m(std::move(parts)),
+    : m_state(state),
+      m_controls(controls),
+      m_output(output),
+      m_clock(clock),
+      m_link(link),
+      m_dispatcher(dispatcher),
+      m_held(held),
       m_sequence(sequence),
       m_alarms(alarms),
       m_window(window),
@@ -24,18 +32,18 @@ AlarmServices::AlarmServices(ClientParts parts, const LeitwerkIni& ini,
         std::fprintf(stderr, "leitwerk: %s\n", ini.unwritable.c_str());
     }
     m_alarms.setRepeatSeconds(m_options.repeatSeconds);
-    m_connectionSilence =
-        std::make_unique<ConnectionSilence>(m, m_sequence, m_options.connectionSilenceMinutes);
-    m_radioSilence =
-        std::make_unique<RadioSilence>(m, m_options.radioSilenceMinutes,
-                                       [this](const std::string& title, const std::string& text) {
-                                           if (m_silenceAlert) {
-                                               m_silenceAlert(title, text);
-                                           }
-                                       });
+    m_connectionSilence = std::make_unique<ConnectionSilence>(
+        m_state, m_output, m_clock, m_link, m_held, m_sequence, m_options.connectionSilenceMinutes);
+    m_radioSilence = std::make_unique<RadioSilence>(
+        m_state, m_controls, m_output, m_clock, m_dispatcher, m_held, m_options.radioSilenceMinutes,
+        [this](const std::string& title, const std::string& text) {
+            if (m_silenceAlert) {
+                m_silenceAlert(title, text);
+            }
+        });
     // Forwarding first: an alarm is on disk for the broker before any action of it runs.
     startForwarding(ini.mqtt);
-    m_alerts = std::make_unique<AlarmAlerts>(m.state.AppDir, *m.controls.lblInfo, m.clock,
+    m_alerts = std::make_unique<AlarmAlerts>(m_state.AppDir, *m_controls.lblInfo, m_clock,
                                              m_options.commandSeconds);
     m_alerts->setLog([this](const std::string& line) { logNotice(line); });
     if (m_window != nullptr) {
@@ -92,7 +100,7 @@ void AlarmServices::reportSettingsProblems() {
         logNotice(problem);
         if (m_window == nullptr) {
             // Without a window each text of the info line is a line on standard error.
-            m.controls.lblInfo->setText(w1252(problem));
+            m_controls.lblInfo->setText(w1252(problem));
         } else {
             std::fprintf(stderr, "leitwerk: %s\n", problem.c_str());
         }
@@ -102,14 +110,14 @@ void AlarmServices::reportSettingsProblems() {
         if (problems.size() > 1) {
             info += " (und " + std::to_string(problems.size() - 1) + " weitere)";
         }
-        m.controls.lblInfo->setText(w1252(info));
+        m_controls.lblInfo->setText(w1252(info));
     }
 }
 
 void AlarmServices::logNotice(const std::string& text) {
-    const Stamp now = m.clock.now();
-    m.state.OutputLine = now.date + " " + now.time + " - " + w1252(text);
-    m.held.run([this] { m.output.showAndAlwaysLog(); });
+    const Stamp now = m_clock.now();
+    m_state.OutputLine = now.date + " " + now.time + " - " + w1252(text);
+    m_held.run([this] { m_output.showAndAlwaysLog(); });
 }
 
 LinkState AlarmServices::linkState() const {

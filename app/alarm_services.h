@@ -8,10 +8,16 @@
 
 #include "alarm_alerts.h"
 #include "alarm_fanout.h"
-#include "connection/client_parts.h"
+#include "alarms/message_dispatcher.h"
 #include "connection/connection_sequence.h"
 #include "connection/connection_silence.h"
 #include "connection/radio_silence.h"
+#include "connection/server_link.h"
+#include "core/clock.h"
+#include "core/control_model.h"
+#include "core/held_failure.h"
+#include "core/output_path.h"
+#include "core/program_state.h"
 #include "desktop_alerts.h"
 #include "forward/mqtt_forwarder.h"
 #include "settings/leitwerk_ini.h"
@@ -23,7 +29,9 @@ class AlarmServices {
   public:
     // ini: leitwerk.ini as read at the start; its problems are reported here. window: nullptr
     // without one. logPath: AW.dat, beside which the broker's queue lives.
-    AlarmServices(ClientParts parts, const LeitwerkIni& ini, ConnectionSequence& sequence,
+    AlarmServices(ProgramState& state, ControlModel& controls, OutputPath& output,
+                  const Clock& clock, ServerLink& link, MessageDispatcher& dispatcher,
+                  HeldFailure& held, const LeitwerkIni& ini, ConnectionSequence& sequence,
                   AlarmFanout& alarms, MainWindow* window, std::string logPath);
     ~AlarmServices();
 
@@ -52,7 +60,13 @@ class AlarmServices {
     void logNotice(const std::string& text);
     LinkState linkState() const;
 
-    ClientParts m;
+    ProgramState& m_state;
+    ControlModel& m_controls;
+    OutputPath& m_output;
+    const Clock& m_clock;
+    ServerLink& m_link;
+    MessageDispatcher& m_dispatcher;
+    HeldFailure& m_held;
     ConnectionSequence& m_sequence;
     AlarmFanout& m_alarms;
     MainWindow* m_window;

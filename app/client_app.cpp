@@ -54,19 +54,20 @@ void ClientApp::StartUp() {
         m_ownDialogs = std::make_unique<MessageBoxDialogs>(m_window.get());
         m_dialogs = m_ownDialogs.get();
     }
-    const ClientParts parts{m_state,       *m_controls, *m_output,
-                            *m_dialogs,    m_clock,     m_link,
-                            *m_dispatcher, m_held,      [this] { endProgram(); }};
-    m_sequence = std::make_unique<ConnectionSequence>(parts);
+    m_sequence = std::make_unique<ConnectionSequence>(m_state, *m_controls, *m_output, *m_dialogs,
+                                                      m_clock, m_link, *m_dispatcher, m_held,
+                                                      [this] { endProgram(); });
     m_sequence->setTimerDivisor(m_timerDivisor);
-    m_supervision = std::make_unique<Supervision>(parts, *m_sequence);
-    m_commandLine = std::make_unique<CommandLine>(parts);
+    m_supervision = std::make_unique<Supervision>(m_state, *m_controls, m_link, *m_dispatcher,
+                                                  m_held, *m_sequence);
+    m_commandLine = std::make_unique<CommandLine>(m_state, *m_controls, m_link);
     m_dispatcher->setAnswerListener(
         [this](bool positive) { m_sequence->serverAnswered(positive); });
-    m_receiveLoop = std::make_unique<ReceiveLoop>(parts, [this](bool closedByServer) {
-        m_sequence->connectionLost(closedByServer ? PhaseReason::ServerClosed
-                                                  : PhaseReason::ConnectionLost);
-    });
+    m_receiveLoop = std::make_unique<ReceiveLoop>(
+        *m_controls, m_link, *m_dispatcher, m_held, [this](bool closedByServer) {
+            m_sequence->connectionLost(closedByServer ? PhaseReason::ServerClosed
+                                                      : PhaseReason::ConnectionLost);
+        });
     m_settings = std::make_unique<SettingsHandlers>(
         m_state, *m_controls, *m_dialogs, m_clock, *m_store, [this] { endProgram(); },
         [this] { m_sequence->connectUnattended(); });
@@ -116,11 +117,9 @@ void ClientApp::StartUp() {
 }
 
 void ClientApp::startAlarmServices(const LeitwerkIni& ini) {
-    const ClientParts parts{m_state,       *m_controls, *m_output,
-                            *m_dialogs,    m_clock,     m_link,
-                            *m_dispatcher, m_held,      [this] { endProgram(); }};
-    m_alarmServices = std::make_unique<AlarmServices>(parts, ini, *m_sequence, m_alarms,
-                                                      m_window.get(), m_logPath);
+    m_alarmServices = std::make_unique<AlarmServices>(
+        m_state, *m_controls, *m_output, m_clock, m_link, *m_dispatcher, m_held, ini, *m_sequence,
+        m_alarms, m_window.get(), m_logPath);
     const EventBinding tick = guarded("tmrStille_Timer", &m_silenceTimer, EventKind::Tick,
                                       [this](QEvent*) { m_alarmServices->tick(); });
     QObject::connect(&m_silenceTimer, &QTimer::timeout, [run = tick.run] { run(nullptr); });

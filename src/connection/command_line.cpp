@@ -14,18 +14,18 @@ void CommandLine::edEingabe_KeyPress(int keyAscii) {
     }
     // The field's starting text is a prompt, not a command: Return on it sends nothing and
     // leaves it standing.
-    if (m.controls.edEingabe->text() == kCommandPrompt) {
+    if (m_controls.edEingabe->text() == kCommandPrompt) {
         return;
     }
     // Without a connection the command would vanish unsent: keep it and say so.
-    if (!m.link.socketOpen() || m.controls.cmdConnect->isEnabled()) {
-        m.controls.lblInfo->setText("Keine Verbindung - Befehl nicht gesendet");
+    if (!m_link.socketOpen() || m_controls.cmdConnect->isEnabled()) {
+        m_controls.lblInfo->setText("Keine Verbindung - Befehl nicht gesendet");
         return;
     }
-    m.state.SendText = m.controls.edEingabe->text();
-    m.link.sendLine(m.state.SendText);
-    m.state.SendText.clear();
-    m.controls.edEingabe->setText("");
+    m_state.SendText = m_controls.edEingabe->text();
+    m_link.sendLine(m_state.SendText);
+    m_state.SendText.clear();
+    m_controls.edEingabe->setText("");
 }
 
 }  // namespace lw

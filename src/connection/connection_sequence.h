@@ -7,14 +7,25 @@
 #include <optional>
 #include <string>
 
-#include "connection/client_parts.h"
+#include <functional>
+#include "alarms/message_dispatcher.h"
 #include "connection/connection_phase.h"
+#include "connection/server_link.h"
+#include "core/clock.h"
+#include "core/control_model.h"
+#include "core/dialogs.h"
+#include "core/held_failure.h"
+#include "core/output_path.h"
+#include "core/program_state.h"
 
 namespace lw {
 
 class ConnectionSequence {
   public:
-    explicit ConnectionSequence(ClientParts parts);
+    explicit ConnectionSequence(ProgramState& state, ControlModel& controls, OutputPath& output,
+                                Dialogs& dialogs, const Clock& clock, ServerLink& link,
+                                MessageDispatcher& dispatcher, HeldFailure& held,
+                                std::function<void()> endProgram);
 
     // The user's click: a failed sequence asks whether to end the program.
     void cmdConnect_Click();
@@ -76,7 +87,15 @@ class ConnectionSequence {
     void showInfo(const std::string& text);
     std::string loginMessage() const;
 
-    ClientParts m;
+    ProgramState& m_state;
+    ControlModel& m_controls;
+    OutputPath& m_output;
+    Dialogs& m_dialogs;
+    const Clock& m_clock;
+    ServerLink& m_link;
+    MessageDispatcher& m_dispatcher;
+    HeldFailure& m_held;
+    std::function<void()> m_endProgram;
     ConnectionPhaseState m_phase;
     QTimer m_retry;
     int m_timerDivisor = 1;

@@ -9,13 +9,13 @@ void ConnectionSilence::tick() {
     // rest.
     const ConnectionPhase phase = m_sequence.phase();
     const bool standing = phase == ConnectionPhase::Connected ||
-                          (phase == ConnectionPhase::LoggingIn && m.state.ConnectStep == 0);
-    if (m_minutes <= 0 || !m.link.connected() || !standing) {
+                          (phase == ConnectionPhase::LoggingIn && m_state.ConnectStep == 0);
+    if (m_minutes <= 0 || !m_link.connected() || !standing) {
         m_bytes = -1;
         return;
     }
-    const std::int64_t now = m.clock.steadySeconds();
-    const std::int64_t bytes = m.link.bytesArrived();
+    const std::int64_t now = m_clock.steadySeconds();
+    const std::int64_t bytes = m_link.bytesArrived();
     if (bytes != m_bytes) {
         m_bytes = bytes;
         m_since = now;
@@ -25,10 +25,10 @@ void ConnectionSilence::tick() {
         return;
     }
     m_bytes = -1;
-    const Stamp stamp = m.clock.now();
-    m.state.OutputLine = stamp.date + " " + stamp.time + " - Seit " + std::to_string(m_minutes) +
+    const Stamp stamp = m_clock.now();
+    m_state.OutputLine = stamp.date + " " + stamp.time + " - Seit " + std::to_string(m_minutes) +
                          " Minuten keine Daten von FUNKWART, Verbindung wird neu aufgebaut";
-    m.held.run([this] { m.output.showAndAlwaysLog(); });
+    m_held.run([this] { m_output.showAndAlwaysLog(); });
     m_sequence.connectionLost(PhaseReason::Silence);
 }
 

@@ -8,8 +8,8 @@ void RadioSilence::tick() {
     if (m_minutes <= 0) {
         return;
     }
-    const std::int64_t now = m.clock.steadySeconds();
-    const std::uint64_t count = m.dispatcher.alarmMessagesReceived();
+    const std::int64_t now = m_clock.steadySeconds();
+    const std::uint64_t count = m_dispatcher.alarmMessagesReceived();
     if (!m_started || count != m_count) {
         const bool back = m_started && m_warned;
         m_started = true;
@@ -32,10 +32,10 @@ void RadioSilence::tick() {
 
 void RadioSilence::report(const std::string& logText, const std::string& infoText,
                           const char* title) {
-    const Stamp stamp = m.clock.now();
-    m.state.OutputLine = stamp.date + " " + stamp.time + " - " + logText;
-    m.held.run([this] { m.output.showAndAlwaysLog(); });
-    m.controls.lblInfo->setText(infoText);
+    const Stamp stamp = m_clock.now();
+    m_state.OutputLine = stamp.date + " " + stamp.time + " - " + logText;
+    m_held.run([this] { m_output.showAndAlwaysLog(); });
+    m_controls.lblInfo->setText(infoText);
     if (m_alert) {
         m_alert(title, infoText);
     }

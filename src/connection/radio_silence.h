@@ -6,7 +6,12 @@
 #include <functional>
 #include <string>
 
-#include "connection/client_parts.h"
+#include "alarms/message_dispatcher.h"
+#include "core/clock.h"
+#include "core/control_model.h"
+#include "core/held_failure.h"
+#include "core/output_path.h"
+#include "core/program_state.h"
 
 namespace lw {
 
@@ -16,8 +21,17 @@ class RadioSilence {
     using Alert = std::function<void(const std::string& title, const std::string& text)>;
 
     // minutes 0: never.
-    RadioSilence(ClientParts parts, int minutes, Alert alert)
-        : m(std::move(parts)), m_minutes(minutes), m_alert(std::move(alert)) {}
+    RadioSilence(ProgramState& state, ControlModel& controls, OutputPath& output,
+                 const Clock& clock, MessageDispatcher& dispatcher, HeldFailure& held, int minutes,
+                 Alert alert)
+        : m_state(state),
+          m_controls(controls),
+          m_output(output),
+          m_clock(clock),
+          m_dispatcher(dispatcher),
+          m_held(held),
+          m_minutes(minutes),
+          m_alert(std::move(alert)) {}
 
     // Called about once a second; looks at the alarm messages received since the last call.
     void tick();
@@ -26,7 +40,12 @@ class RadioSilence {
   private:
     void report(const std::string& logText, const std::string& infoText, const char* title);
 
-    ClientParts m;
+    ProgramState& m_state;
+    ControlModel& m_controls;
+    OutputPath& m_output;
+    const Clock& m_clock;
+    MessageDispatcher& m_dispatcher;
+    HeldFailure& m_held;
     int m_minutes;
     Alert m_alert;
     bool m_started = false;

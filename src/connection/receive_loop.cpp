@@ -3,17 +3,17 @@
 namespace lw {
 
 void ReceiveLoop::tmrRead_Timer() {
-    disableTimer(m.controls.tmrRead);
-    const ReceiveStatus status = m.link.receive();
+    disableTimer(m_controls.tmrRead);
+    const ReceiveStatus status = m_link.receive();
     // Reception goes on even when a line could not be logged: a stopped loop would hold back
     // every later alarm.
-    m.held.run([this] { m.dispatcher.dispatchPending(m.link.input()); });
+    m_held.run([this] { m_dispatcher.dispatchPending(m_link.input()); });
     if (status == ReceiveStatus::Closed || status == ReceiveStatus::Error) {
         // Waiting for the next supervision cycle could lose two minutes of alarms.
         m_connectionLost(status == ReceiveStatus::Closed);
         return;
     }
-    enableTimer(m.controls.tmrRead);
+    enableTimer(m_controls.tmrRead);
 }
 
 }  // namespace lw

@@ -4,20 +4,30 @@
 #include <functional>
 
 #include "alarms/message_dispatcher.h"
-#include "connection/client_parts.h"
+#include "connection/server_link.h"
+#include "core/control_model.h"
+#include "core/held_failure.h"
 
 namespace lw {
 
 class ReceiveLoop {
   public:
     // connectionLost: called when a receive finds the connection closed or broken; told which.
-    ReceiveLoop(ClientParts parts, std::function<void(bool closedByServer)> connectionLost)
-        : m(std::move(parts)), m_connectionLost(std::move(connectionLost)) {}
+    ReceiveLoop(ControlModel& controls, ServerLink& link, MessageDispatcher& dispatcher,
+                HeldFailure& held, std::function<void(bool closedByServer)> connectionLost)
+        : m_controls(controls),
+          m_link(link),
+          m_dispatcher(dispatcher),
+          m_held(held),
+          m_connectionLost(std::move(connectionLost)) {}
 
     void tmrRead_Timer();
 
   private:
-    ClientParts m;
+    ControlModel& m_controls;
+    ServerLink& m_link;
+    MessageDispatcher& m_dispatcher;
+    HeldFailure& m_held;
     std::function<void(bool)> m_connectionLost;
 };
 
