@@ -7,8 +7,8 @@
 
 #include "alarms/message_dispatcher.h"
 #include "core/control_kinds.h"
+#include "names/name_files_watch.h"
 #include "settings/leitwerk_ini.h"
-#include "settings/name_files_watch.h"
 
 namespace lw {
 

@@ -29,6 +29,10 @@ while IFS= read -r line; do
     if [ "$target" = lw_names ] && [ "${line#*: }" != lw_core ]; then
         fail "lw_names links more than lw_core: ${line#*:}"
     fi
+    # Their watch adds Qt Core alone.
+    if [ "$target" = lw_name_watch ] && [ "${line#*: }" != "lw_names;lw_core;Qt6::Core" ]; then
+        fail "lw_name_watch links more than lw_names and Qt Core: ${line#*:}"
+    fi
 done <"$closure"
 
 cd "$root"
@@ -41,8 +45,13 @@ hits=$(grep -rnE '#include "connection/' src/alarms src/core src/settings 2>/dev
 [ -z "$hits" ] || fail "includes of src/connection from an inner folder:"$'\n'"$hits"
 hits=$(grep -rnE '#include "ui/' src --include='*.h' --include='*.cpp' | grep -v '^src/ui/' || true)
 [ -z "$hits" ] || fail "includes of src/ui outside src/ui and app/:"$'\n'"$hits"
-hits=$(grep -rnE '#include ["<]' src/names | grep -vE '#include (<[a-z_]+>|"(core|names)/)' || true)
+# The name tables (lw_names) likewise; the watch over the name files (lw_name_watch) is their
+# Qt Core part, beside them, and may include Qt.
+hits=$(grep -rnE '#include ["<]' src/names --exclude='name_files_watch.*' |
+    grep -vE '#include (<[a-z_]+>|"(core|names)/)' || true)
 [ -z "$hits" ] || fail "src/names includes more than the standard library, core/ and names/:"$'\n'"$hits"
+hits=$(grep -rnE '#include "names/name_files_watch' src/names --exclude='name_files_watch.*' || true)
+[ -z "$hits" ] || fail "the name tables include their Qt watch:"$'\n'"$hits"
 
 if [ "$status" -eq 0 ]; then
     echo "layering holds: $(wc -l <"$closure") libraries checked"

@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "core/cp1252.h"
+#include "core/cp1252_from_utf8.h"
 #include "core/regular_file.h"
-#include "names/cp1252_from_utf8.h"
 #include "names/csv_line.h"
 #include "names/file_problems.h"
 #include "names/table_file.h"

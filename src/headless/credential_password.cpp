@@ -1,6 +1,6 @@
 #include "headless/credential_password.h"
 
-#include "names/cp1252_from_utf8.h"
+#include "core/cp1252_from_utf8.h"
 
 namespace lw {
 

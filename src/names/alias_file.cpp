@@ -5,7 +5,7 @@
 #include <optional>
 #include <span>
 
-#include "names/cp1252_from_utf8.h"
+#include "core/cp1252_from_utf8.h"
 #include "names/table_file.h"
 
 namespace lw {

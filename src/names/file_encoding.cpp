@@ -1,7 +1,7 @@
 #include "names/file_encoding.h"
 
+#include "core/cp1252_from_utf8.h"
 #include "core/text.h"
-#include "names/cp1252_from_utf8.h"
 
 namespace lw {
 

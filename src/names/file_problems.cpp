@@ -2,8 +2,8 @@
 
 #include <utility>
 
+#include "core/cp1252_from_utf8.h"
 #include "core/text.h"
-#include "names/cp1252_from_utf8.h"
 
 namespace lw {
 

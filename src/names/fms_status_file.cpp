@@ -4,8 +4,8 @@
 #include <map>
 #include <utility>
 
+#include "core/cp1252_from_utf8.h"
 #include "names/alias_file.h"
-#include "names/cp1252_from_utf8.h"
 #include "names/csv_line.h"
 #include "names/table_file.h"
 

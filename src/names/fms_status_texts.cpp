@@ -4,7 +4,7 @@
 #include <string_view>
 #include <utility>
 
-#include "names/cp1252_from_utf8.h"
+#include "core/cp1252_from_utf8.h"
 
 namespace lw {
 

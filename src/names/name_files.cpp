@@ -5,8 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "core/cp1252_from_utf8.h"
 #include "core/regular_file.h"
-#include "names/cp1252_from_utf8.h"
 #include "names/table_file.h"
 
 namespace lw {

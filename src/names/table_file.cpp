@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "names/cp1252_from_utf8.h"
+#include "core/cp1252_from_utf8.h"
 #include "names/csv_line.h"
 
 namespace lw {

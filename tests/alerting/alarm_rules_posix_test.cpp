@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "alerting/alarm_rules.h"
-#include "names/cp1252_from_utf8.h"
+#include "core/cp1252_from_utf8.h"
 
 namespace lw {
 namespace {

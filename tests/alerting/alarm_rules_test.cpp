@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "alarm_events.h"
-#include "names/cp1252_from_utf8.h"
+#include "core/cp1252_from_utf8.h"
 
 namespace lw {
 namespace {

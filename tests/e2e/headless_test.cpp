@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "core/cp1252_from_utf8.h"
 #include "end_to_end_fixture.h"
-#include "names/cp1252_from_utf8.h"
 
 namespace lw::e2e {
 namespace {

@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "../forward/broker.h"
+#include "core/cp1252_from_utf8.h"
 #include "end_to_end_fixture.h"
-#include "names/cp1252_from_utf8.h"
 
 namespace lw::e2e {
 namespace {

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "../names/alias_scan.h"
+#include "core/cp1252_from_utf8.h"
 #include "fuzz_check.h"
 #include "names/alias_file.h"
-#include "names/cp1252_from_utf8.h"
 #include "names/file_problems.h"
 #include "names/fms_status_file.h"
 #include "names/pocsag_name.h"

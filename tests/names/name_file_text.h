@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/cp1252_from_utf8.h"
 #include "names/alias_file.h"
-#include "names/cp1252_from_utf8.h"
 
 namespace lw::test {
 

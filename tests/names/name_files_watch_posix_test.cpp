@@ -12,7 +12,7 @@
 #include <string>
 
 #include "../support/temp_dir.h"
-#include "settings/name_files_watch.h"
+#include "names/name_files_watch.h"
 
 namespace lw {
 namespace {

@@ -1,4 +1,4 @@
-#include "names/cp1252_from_utf8.h"
+#include "core/cp1252_from_utf8.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
 // The name files are kept in step while the program runs: edited in place, replaced the way
 // editors save, added and removed, each reaches the tables without a restart.
-#include "settings/name_files_watch.h"
+#include "names/name_files_watch.h"
 
 #include <gtest/gtest.h>
 

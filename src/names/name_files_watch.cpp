@@ -1,4 +1,4 @@
-#include "settings/name_files_watch.h"
+#include "names/name_files_watch.h"
 
 #include <QDateTime>
 #include <QFileInfo>
