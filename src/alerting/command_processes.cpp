@@ -12,8 +12,9 @@ namespace {
 constexpr qsizetype kKeptErrorBytes = 4096;
 // A message stays one readable line.
 constexpr qsizetype kShownErrorCharacters = 200;
-// At the end of the program, this long for the killed commands to go.
-constexpr int kEndWaitMilliseconds = 2000;
+// At the end of the program, this long for the killed commands to go: a command stuck in the
+// kernel (a hung share) must not keep SIGTERM from ending the program within two seconds.
+constexpr int kEndWaitMilliseconds = 500;
 
 // The first line of `bytes` with text in it, control characters as blanks, so that a program's
 // output can neither break a line of AW.dat nor run on for pages.
