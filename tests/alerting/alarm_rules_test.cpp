@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "alarm_events.h"
+#include "../support/alarm_events.h"
 #include "names/cp1252_from_utf8.h"
 
 namespace lw {
