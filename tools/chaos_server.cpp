@@ -77,14 +77,11 @@ int ChaosServer::run() {
         }
         dropFinished();
 
-        const auto result = tools::pollOnce(
+        const bool polled = tools::pollOnce(
             signals, fds, m_connections, m_listener.pollFd(), nextWake(),
             [this](Connection& c) { readConnection(c); }, [this](Connection& c) { flush(c); },
             [this] { acceptConnections(); });
-        if (result == tools::PollResult::Interrupted) {
-            continue;
-        }
-        if (result == tools::PollResult::Failed) {
+        if (!polled) {
             note(std::string("poll: ") + std::strerror(errno));
             break;
         }

@@ -86,14 +86,12 @@ void sendBeforeExit(P& peer, Clock::time_point deadline, Flush flush) {
     }
 }
 
-enum class PollResult { Served, Interrupted, Failed };
-
 // One look at the sockets: waits as StopSignals::wait does, then reads and sends on the
-// connections and accepts new ones when listenFd (negative: none) is ready. Failed: the wait
-// failed, errno says why.
+// connections and accepts new ones when listenFd (negative: none) is ready. False when the
+// wait failed, errno says why; a signal only cuts the wait short.
 template <typename P, typename Read, typename Flush, typename Accept>
-PollResult pollOnce(const StopSignals& signals, std::vector<pollfd>& fds, std::vector<P>& peers,
-                    int listenFd, Clock::time_point wake, Read read, Flush flush, Accept accept) {
+bool pollOnce(const StopSignals& signals, std::vector<pollfd>& fds, std::vector<P>& peers,
+              int listenFd, Clock::time_point wake, Read read, Flush flush, Accept accept) {
     fds.clear();
     for (const auto& peer : peers) {
         const short events = static_cast<short>(POLLIN | (peer.output.empty() ? 0 : POLLOUT));
@@ -101,7 +99,7 @@ PollResult pollOnce(const StopSignals& signals, std::vector<pollfd>& fds, std::v
     }
     fds.push_back({listenFd, POLLIN, 0});
     if (signals.wait(fds, wake) < 0) {
-        return errno == EINTR ? PollResult::Interrupted : PollResult::Failed;
+        return errno == EINTR;
     }
     // Connections accepted below are not in fds; those polled come first, in order.
     const std::size_t polled = fds.size() - 1;
@@ -117,7 +115,7 @@ PollResult pollOnce(const StopSignals& signals, std::vector<pollfd>& fds, std::v
     if ((fds.back().revents & POLLIN) != 0) {
         accept();
     }
-    return PollResult::Served;
+    return true;
 }
 
 // Each write to fd leaves as a segment of its own: script sends stay apart on the wire.

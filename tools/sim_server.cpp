@@ -69,14 +69,11 @@ int SimServer::run() {
         if (m_stop) {
             break;
         }
-        const auto result = tools::pollOnce(
+        const bool polled = tools::pollOnce(
             signals, fds, m_clients, m_listener.pollFd(), nextWake(),
             [this](Client& client) { readClient(client); },
             [this](Client& client) { flushClient(client); }, [this] { acceptClients(); });
-        if (result == tools::PollResult::Interrupted) {
-            continue;
-        }
-        if (result == tools::PollResult::Failed) {
+        if (!polled) {
             note(std::string("poll: ") + std::strerror(errno));
             break;
         }
