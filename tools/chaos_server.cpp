@@ -179,19 +179,11 @@ void ChaosServer::releaseAnswers(Connection& c, Clock::time_point now) {
 }
 
 bool ChaosServer::flush(Connection& c) {
-    if (c.fd < 0) {
-        return false;
+    const tools::SendState state = tools::sendOutput(c);
+    if (state == tools::SendState::Failed) {
+        finish(c, "error");
     }
-    switch (tools::sendOutput(c)) {
-        case tools::SendState::Sent:
-            return true;
-        case tools::SendState::Full:
-            return false;
-        case tools::SendState::Failed:
-            break;
-    }
-    finish(c, "error");
-    return false;
+    return state == tools::SendState::Sent;
 }
 
 void ChaosServer::finish(Connection& c, std::string_view how) {

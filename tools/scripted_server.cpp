@@ -113,6 +113,9 @@ PeerState readLines(Peer& peer, RecordFile& record,
 }
 
 SendState sendOutput(Peer& peer) {
+    if (peer.fd < 0) {
+        return SendState::Closed;
+    }
     while (!peer.output.empty()) {
         const ssize_t n = ::send(peer.fd, peer.output.data(), peer.output.size(), kIoFlags);
         if (n > 0) {

@@ -64,10 +64,10 @@ enum class PeerState { Open, Closed, Failed };
 PeerState readLines(Peer& peer, RecordFile& record,
                     const std::function<void(std::string_view line)>& onLine);
 
-enum class SendState { Sent, Full, Failed };
+enum class SendState { Sent, Full, Failed, Closed };
 
 // Sends what the output holds; Full when the socket takes no more now, Failed when the
-// connection broke (the caller closes it).
+// connection broke (the caller closes it), Closed when it was closed already.
 SendState sendOutput(Peer& peer);
 
 // The orderly close. What the client sent last is still recorded; unread input would turn

@@ -143,20 +143,12 @@ void SimServer::answerLine(Client& client, std::string_view line) {
 }
 
 bool SimServer::flushClient(Client& client) {
-    if (client.fd < 0) {
-        return false;
+    const tools::SendState state = tools::sendOutput(client);
+    if (state == tools::SendState::Failed) {
+        note("cannot send to client");
+        closeClient(client);
     }
-    switch (tools::sendOutput(client)) {
-        case tools::SendState::Sent:
-            return true;
-        case tools::SendState::Full:
-            return false;
-        case tools::SendState::Failed:
-            break;
-    }
-    note("cannot send to client");
-    closeClient(client);
-    return false;
+    return state == tools::SendState::Sent;
 }
 
 void SimServer::closeClient(Client& client) {
