@@ -28,6 +28,7 @@
 #include "../tests/e2e/child_process.h"
 #include "../tests/forward/broker.h"
 #include "alarm_feed_server.h"
+#include "bench_run.h"
 #include "mqtt_receiver.h"
 #include "resident_memory.h"
 
@@ -41,8 +42,8 @@ using lw::bench::MqttReceiver;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-constexpr int kGoalsMissed = 1;
-constexpr int kSetupFailed = 2;
+using lw::bench::fail;
+using lw::bench::kGoalsMissed;
 
 constexpr const char* kUsage =
     "usage: leitwerk-gateway-bench [--alarms N] [--subscribers N] [--rate R]\n"
@@ -61,7 +62,7 @@ constexpr auto kStall = 60s;
 // flat: the allocator's arenas settle, nothing piles up.
 constexpr double kFlatMiB = 4.0;
 
-struct Options {
+struct Options : lw::bench::BenchOptions {
     long alarms = 20000;
     int subscribers = 50;
     double rate = 500;
@@ -69,84 +70,37 @@ struct Options {
     long memoryAlarms = 1'000'000;
     long window = 2000;
     std::optional<long> repeatWindow;
-    fs::path binDir;
-    bool keep = false;
 };
 
-[[noreturn]] void fail(const std::string& what) {
-    throw std::runtime_error(what);
-}
-
 long number(const char* text, long low, long high, std::string_view option) {
-    char* end = nullptr;
-    const long value = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || value < low || value > high) {
-        fail(std::string(option) + " expects a number from " + std::to_string(low) + " to " +
-             std::to_string(high));
-    }
-    return value;
+    return lw::bench::numberOption(text, low, high, option);
 }
 
 Options parseOptions(int argc, char** argv) {
     Options o;
-    o.binDir = fs::read_symlink("/proc/self/exe").parent_path();
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view option = argv[i];
-        if (option == "--help" || option == "-h") {
-            std::fputs(kUsage, stdout);
-            std::exit(0);
-        }
-        if (option == "--keep") {
-            o.keep = true;
-            continue;
-        }
-        if (i + 1 >= argc) {
-            fail("missing value for " + std::string(option));
-        }
-        const char* value = argv[++i];
+    const auto value = [&o](std::string_view option, const char* text) {
         if (option == "--alarms") {
-            o.alarms = number(value, 1, 100'000'000, option);
+            o.alarms = number(text, 1, 100'000'000, option);
         } else if (option == "--subscribers") {
-            o.subscribers = static_cast<int>(number(value, 1, 1000, option));
+            o.subscribers = static_cast<int>(number(text, 1, 1000, option));
         } else if (option == "--rate") {
-            o.rate = static_cast<double>(number(value, 1, 100000, option));
+            o.rate = static_cast<double>(number(text, 1, 100000, option));
         } else if (option == "--latency-alarms") {
-            o.latencyAlarms = number(value, 1, 10'000'000, option);
+            o.latencyAlarms = number(text, 1, 10'000'000, option);
         } else if (option == "--memory-alarms") {
-            o.memoryAlarms = number(value, 0, 100'000'000, option);
+            o.memoryAlarms = number(text, 0, 100'000'000, option);
         } else if (option == "--window") {
-            o.window = number(value, 1, 50000, option);
+            o.window = number(text, 1, 50000, option);
         } else if (option == "--repeat-window") {
-            o.repeatWindow = number(value, 0, 3600, option);
-        } else if (option == "--bin-dir") {
-            o.binDir = value;
+            o.repeatWindow = number(text, 0, 3600, option);
         } else {
-            fail("unknown option " + std::string(option));
+            return false;
         }
-    }
-    return o;
-}
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    if (!out.flush()) {
-        fail("cannot write " + path.string());
-    }
-}
-
-// telnet.ini as the demo writes it: logging on, all three filters, the stand-in's login.
-std::string telnetIni(int port) {
-    const auto line = [](const std::string& value, const std::string& comment) {
-        std::string l = value;
-        l.resize(std::max<std::size_t>(20, value.size()), ' ');
-        return l + comment + "\r\n";
+        return true;
     };
-    return line("Leitwerk-Gateway-Bench", "") + line("127.0.0.1", "//IP-Adr. Server") +
-           line(std::to_string(port), "//Port") + line("wache1", "//User") +
-           line("geheim", "//Passwort") + line("1", "//Autostart") + line("0", "//Minimiert") +
-           line("1", "//Log AW.dat") + line("111", "//ZVEI FMS POCSAG") +
-           line("", "//FMS-Fernsteuerung");
+    lw::bench::readBenchOptions(
+        argc, argv, kUsage, o, [](std::string_view) { return false; }, value);
+    return o;
 }
 
 double loadAverage() {
@@ -166,12 +120,13 @@ class GatewayRun {
                std::optional<long> repeatWindow)
         : m_dir(dir) {
         fs::create_directories(dir / "home");
-        writeFile(dir / "telnet.ini", telnetIni(m_server.port()));
+        lw::bench::writeFile(dir / "telnet.ini",
+                             lw::bench::telnetIni("Leitwerk-Gateway-Bench", m_server.port()));
         std::string ini = "[MQTT]\nServer=127.0.0.1\nPort=" + std::to_string(brokerPort) + "\n";
         if (repeatWindow) {
             ini += "[Alarmierung]\nDoppelSek=" + std::to_string(*repeatWindow) + "\n";
         }
-        writeFile(dir / "leitwerk.ini", ini);
+        lw::bench::writeFile(dir / "leitwerk.ini", ini);
         lw::e2e::ChildOptions options;
         options.argv = {program.string(), "--ohne-fenster", "--config", dir.string()};
         options.workDir = dir;
@@ -369,12 +324,6 @@ void warmUp(GatewayRun& run, int brokerPort) {
     }
 }
 
-double percentile(const std::vector<double>& sorted, double p) {
-    const auto rank =
-        static_cast<std::size_t>(std::ceil(p / 100.0 * static_cast<double>(sorted.size())));
-    return sorted[std::clamp<std::size_t>(rank, 1, sorted.size()) - 1];
-}
-
 bool throughput(GatewayRun& run, int brokerPort, int count, const Options& o) {
     const std::int64_t from = run.server().sent();
     Subscribers subscribers(brokerPort, count, from, o.alarms);
@@ -414,8 +363,9 @@ bool latency(GatewayRun& run, int brokerPort, const Options& o) {
     std::printf(
         "| latency at %.0f alarms/s | %ld | %.2f s | median %.2f ms, p90 %.2f ms, p99 %.2f ms, "
         "max %.2f ms | %s |\n",
-        o.rate, o.latencyAlarms, *seconds, percentile(ms, 50), percentile(ms, 90),
-        percentile(ms, 99), ms.back(), subscriber.verdict().c_str());
+        o.rate, o.latencyAlarms, *seconds, lw::bench::percentile(ms, 50),
+        lw::bench::percentile(ms, 90), lw::bench::percentile(ms, 99), ms.back(),
+        subscriber.verdict().c_str());
     std::fflush(stdout);
     return subscriber.complete();
 }
@@ -462,23 +412,8 @@ int run(const Options& o) {
     if (!fs::exists(program)) {
         fail(program.string() + " not found; build the target leitwerk first");
     }
-    char scratchTemplate[] = "/tmp/leitwerk-gateway-bench-XXXXXX";
-    if (::mkdtemp(scratchTemplate) == nullptr) {
-        fail("mkdtemp failed");
-    }
-    struct Cleanup {
-        fs::path dir;
-        bool keep;
-        ~Cleanup() {
-            if (keep) {
-                std::printf("scratch folder kept: %s\n", dir.c_str());
-            } else {
-                std::error_code ignored;
-                fs::remove_all(dir, ignored);
-            }
-        }
-    } cleanup{scratchTemplate, o.keep};
-    const fs::path& dir = cleanup.dir;
+    lw::bench::ScratchFolder scratch("leitwerk-gateway-bench", o.keep);
+    const fs::path& dir = scratch.path();
 
     mosquitto_lib_init();
     fs::create_directory(dir / "broker");
@@ -521,17 +456,15 @@ int run(const Options& o) {
     }
     std::printf("load at the end %.2f\n", loadAverage());
     // A run that missed keeps what shows why.
-    cleanup.keep = cleanup.keep || !met;
+    if (!met) {
+        scratch.keep();
+    }
     return met ? 0 : kGoalsMissed;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    try {
-        return run(parseOptions(argc, argv));
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "leitwerk-gateway-bench: %s\n", e.what());
-        return kSetupFailed;
-    }
+    return lw::bench::benchMain("leitwerk-gateway-bench",
+                                [&] { return run(parseOptions(argc, argv)); });
 }

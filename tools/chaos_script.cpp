@@ -2,9 +2,16 @@
 
 #include <utility>
 
+#include "script_reader.h"
 #include "sim_script.h"
 
 namespace lw::chaos {
+
+using sim::parseScriptNumber;
+using sim::readScriptLines;
+using sim::RepeatBlocks;
+using sim::scriptError;
+using sim::ScriptLine;
 
 namespace {
 
@@ -41,35 +48,6 @@ constexpr Keyword kKeywords[] = {
     {"exit", Op::Exit, Argument::None},
 };
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && isBlank(s.front())) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && isBlank(s.back())) {
-        s.remove_suffix(1);
-    }
-    return s;
-}
-
-// Nine digits at most: eleven days of milliseconds, and never an overflow.
-std::optional<std::uint64_t> parseNumber(std::string_view s) {
-    if (s.empty() || s.size() > 9) {
-        return std::nullopt;
-    }
-    std::uint64_t value = 0;
-    for (const char c : s) {
-        if (c < '0' || c > '9') {
-            return std::nullopt;
-        }
-        value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    }
-    return value;
-}
-
 const Keyword* findKeyword(std::string_view word) {
     for (const auto& k : kKeywords) {
         if (k.name == word) {
@@ -83,68 +61,38 @@ const Keyword* findKeyword(std::string_view word) {
 
 ChaosScript parseChaosScript(std::string_view text) {
     ChaosScript script;
-    std::vector<std::size_t> openRepeats;
-    std::size_t lineNumber = 0;
-    auto fail = [&](std::size_t line, const std::string& message) {
-        script.steps.clear();
-        script.error = "line " + std::to_string(line) + ": " + message;
-        return script;
-    };
-
-    while (!text.empty()) {
-        ++lineNumber;
-        const auto lf = text.find('\n');
-        std::string_view line = text.substr(0, lf);
-        text = lf == std::string_view::npos ? std::string_view() : text.substr(lf + 1);
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
-        }
-        std::size_t start = 0;
-        while (start < line.size() && isBlank(line[start])) {
-            ++start;
-        }
-        if (start == line.size() || line[start] == '#') {
-            continue;
-        }
-        std::size_t wordEnd = start;
-        while (wordEnd < line.size() && !isBlank(line[wordEnd])) {
-            ++wordEnd;
-        }
-        const std::string_view word = line.substr(start, wordEnd - start);
-        // A text starts after exactly one blank and keeps every blank after it: a POCSAG
-        // line without text ends in one.
-        const std::string_view payload = wordEnd < line.size() ? line.substr(wordEnd + 1) : "";
-        const std::string_view argument = trimmed(payload);
-
-        const Keyword* keyword = findKeyword(word);
+    RepeatBlocks repeats;
+    std::string error = readScriptLines(text, [&](const ScriptLine& line) -> std::string {
+        const std::string word(line.word);
+        const Keyword* keyword = findKeyword(line.word);
         if (keyword == nullptr) {
-            return fail(lineNumber, "unknown action \"" + std::string(word) + "\"");
+            return "unknown action \"" + word + "\"";
         }
         Step step;
         step.op = keyword->op;
-        step.line = lineNumber;
+        step.line = line.number;
         switch (keyword->argument) {
             case Argument::None:
-                if (!argument.empty()) {
-                    return fail(lineNumber, std::string(word) + " takes no argument");
+                if (!line.argument.empty()) {
+                    return word + " takes no argument";
                 }
                 break;
             case Argument::OptionalNumber:
-                if (argument.empty()) {
+                if (line.argument.empty()) {
                     break;
                 }
                 [[fallthrough]];
             case Argument::Number:
-                step.number = parseNumber(argument);
+                step.number = parseScriptNumber(line.argument);
                 if (!step.number) {
-                    return fail(lineNumber, std::string(word) + " needs a whole number");
+                    return word + " needs a whole number";
                 }
                 break;
             case Argument::Text: {
                 std::string reason;
-                auto bytes = sim::decodeEscapes(payload, &reason);
+                auto bytes = sim::decodeEscapes(line.payload, &reason);
                 if (!bytes) {
-                    return fail(lineNumber, reason);
+                    return reason;
                 }
                 step.bytes = std::move(*bytes);
                 if (step.op == Op::Send || step.op == Op::BeforeGreeting) {
@@ -156,19 +104,24 @@ ChaosScript parseChaosScript(std::string_view text) {
 
         const std::size_t index = script.steps.size();
         if (step.op == Op::Repeat) {
-            openRepeats.push_back(index);
+            repeats.open(index);
         } else if (step.op == Op::End) {
-            if (openRepeats.empty()) {
-                return fail(lineNumber, "end without repeat");
+            const auto repeat = repeats.close();
+            if (!repeat) {
+                return "end without repeat";
             }
-            step.partner = openRepeats.back();
-            script.steps[openRepeats.back()].partner = index;
-            openRepeats.pop_back();
+            step.partner = *repeat;
+            script.steps[*repeat].partner = index;
         }
         script.steps.push_back(std::move(step));
+        return {};
+    });
+    if (error.empty() && repeats.unclosed()) {
+        error = scriptError(script.steps[*repeats.unclosed()].line, "repeat without end");
     }
-    if (!openRepeats.empty()) {
-        return fail(script.steps[openRepeats.back()].line, "repeat without end");
+    if (!error.empty()) {
+        script.steps.clear();
+        script.error = std::move(error);
     }
     return script;
 }

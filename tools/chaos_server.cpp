@@ -1,11 +1,6 @@
 #include "chaos_server.h"
 
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/socket.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,29 +14,21 @@ namespace lw::chaos {
 
 namespace {
 
-volatile sig_atomic_t g_stopSignal = 0;
-
-extern "C" void onStopSignal(int) {
-    g_stopSignal = 1;
-}
-
 constexpr auto kExitGrace = std::chrono::seconds(2);
 // How soon a listener change that did not take is tried again.
 constexpr auto kListenerRetry = std::chrono::milliseconds(50);
-constexpr std::size_t kMaxInputLine = 64 * 1024;
-constexpr int kIoFlags = MSG_NOSIGNAL | MSG_DONTWAIT;
 
 void note(const std::string& message) {
     std::fprintf(stderr, "leitwerk-chaos: %s\n", message.c_str());
 }
 
-const char* modeName(ChaosListener::Mode mode) {
+const char* modeName(tools::LoopbackListener::Mode mode) {
     switch (mode) {
-        case ChaosListener::Mode::Open:
+        case tools::LoopbackListener::Mode::Open:
             return "listen";
-        case ChaosListener::Mode::Refusing:
+        case tools::LoopbackListener::Mode::Refusing:
             return "refuse";
-        case ChaosListener::Mode::Blackhole:
+        case tools::LoopbackListener::Mode::Blackhole:
             return "blackhole";
     }
     return "?";
@@ -57,8 +44,7 @@ ChaosServer::~ChaosServer() {
 
 bool ChaosServer::start() {
     if (!m_options.recordPath.empty()) {
-        m_record = std::fopen(m_options.recordPath.c_str(), "ab");
-        if (m_record == nullptr) {
+        if (!m_record.open(m_options.recordPath)) {
             note("cannot open record file " + m_options.recordPath);
             return false;
         }
@@ -77,25 +63,9 @@ bool ChaosServer::start() {
 }
 
 int ChaosServer::run() {
-    // The stop signals get through only inside ppoll, so none slips in between the check of
-    // the flag and the wait.
-    struct sigaction action {};
-    action.sa_handler = onStopSignal;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGINT, &action, nullptr);
-    ::signal(SIGPIPE, SIG_IGN);
-    sigset_t blocked;
-    sigset_t waitMask;
-    sigemptyset(&blocked);
-    sigaddset(&blocked, SIGTERM);
-    sigaddset(&blocked, SIGINT);
-    ::sigprocmask(SIG_BLOCK, &blocked, &waitMask);
-    sigdelset(&waitMask, SIGTERM);
-    sigdelset(&waitMask, SIGINT);
-
+    const tools::StopSignals signals;
     std::vector<pollfd> fds;
-    while (!m_stop && g_stopSignal == 0) {
+    while (!m_stop && !signals.requested()) {
         advanceScript();
         if (m_stop) {
             break;
@@ -107,44 +77,13 @@ int ChaosServer::run() {
         }
         dropFinished();
 
-        fds.clear();
-        for (const auto& c : m_connections) {
-            const short events = static_cast<short>(POLLIN | (c.output.empty() ? 0 : POLLOUT));
-            fds.push_back({c.fd, events, 0});
-        }
-        const int listenFd = m_listener.pollFd();
-        fds.push_back({listenFd, POLLIN, 0});  // a negative fd is left out by poll
-
-        const auto wake = nextWake();
-        timespec timeout{};
-        const bool bounded = wake != Clock::time_point::max();
-        if (bounded) {
-            const auto nanos = std::max<std::int64_t>(
-                0,
-                std::chrono::duration_cast<std::chrono::nanoseconds>(wake - Clock::now()).count());
-            timeout.tv_sec = static_cast<time_t>(nanos / 1000000000);
-            timeout.tv_nsec = static_cast<long>(nanos % 1000000000);
-        }
-        if (::ppoll(fds.data(), fds.size(), bounded ? &timeout : nullptr, &waitMask) < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
+        const bool polled = tools::pollOnce(
+            signals, fds, m_connections, m_listener.pollFd(), nextWake(),
+            [this](Connection& c) { readConnection(c); }, [this](Connection& c) { flush(c); },
+            [this] { acceptConnections(); });
+        if (!polled) {
             note(std::string("poll: ") + std::strerror(errno));
             break;
-        }
-        // Connections accepted below are not in fds; those polled come first, in order.
-        const std::size_t polled = fds.size() - 1;
-        for (std::size_t i = 0; i < polled; ++i) {
-            Connection& c = m_connections[i];
-            if (c.fd >= 0 && (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
-                readConnection(c);
-            }
-            if (c.fd >= 0 && (fds[i].revents & POLLOUT) != 0) {
-                flush(c);
-            }
-        }
-        if ((fds.back().revents & POLLIN) != 0) {
-            acceptConnections();
         }
         dropFinished();
     }
@@ -170,19 +109,11 @@ ChaosServer::Clock::time_point ChaosServer::nextWake() const {
     return next;
 }
 
-void ChaosServer::record(const char* bytes, std::size_t n) {
-    if (m_record != nullptr) {
-        std::fwrite(bytes, 1, n, m_record);
-        std::fflush(m_record);
-    }
-}
-
 void ChaosServer::acceptConnections() {
     int fd = -1;
     while ((fd = m_listener.accept()) >= 0) {
         // Each write leaves as a segment of its own: the chunks of an alarm stream stay apart.
-        const int one = 1;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        tools::sendAtOnce(fd);
         Connection c;
         c.id = m_nextId++;
         c.fd = fd;
@@ -194,34 +125,10 @@ void ChaosServer::acceptConnections() {
 }
 
 void ChaosServer::readConnection(Connection& c) {
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::recv(c.fd, buffer, sizeof buffer, MSG_DONTWAIT);
-        if (n > 0) {
-            record(buffer, static_cast<std::size_t>(n));
-            c.input.append(buffer, static_cast<std::size_t>(n));
-            std::size_t lf = 0;
-            while ((lf = c.input.find('\n')) != std::string::npos) {
-                std::string_view line(c.input.data(), lf);
-                if (!line.empty() && line.back() == '\r') {
-                    line.remove_suffix(1);
-                }
-                takeClientLine(c, line);
-                c.input.erase(0, lf + 1);
-            }
-            if (c.input.size() > kMaxInputLine) {
-                c.input.clear();
-            }
-            continue;
-        }
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            return;
-        }
-        finish(c, n == 0 ? "peer" : "error");
-        return;
+    const auto state =
+        tools::readLines(c, m_record, [&](std::string_view line) { takeClientLine(c, line); });
+    if (state != tools::PeerState::Open) {
+        finish(c, state == tools::PeerState::Closed ? "peer" : "error");
     }
 }
 
@@ -272,38 +179,18 @@ void ChaosServer::releaseAnswers(Connection& c, Clock::time_point now) {
 }
 
 bool ChaosServer::flush(Connection& c) {
-    while (c.fd >= 0 && !c.output.empty()) {
-        const ssize_t n = ::send(c.fd, c.output.data(), c.output.size(), kIoFlags);
-        if (n > 0) {
-            c.output.erase(0, static_cast<std::size_t>(n));
-            continue;
-        }
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            return false;
-        }
+    const tools::SendState state = tools::sendOutput(c);
+    if (state == tools::SendState::Failed) {
         finish(c, "error");
-        return false;
     }
-    return c.fd >= 0;
+    return state == tools::SendState::Sent;
 }
 
 void ChaosServer::finish(Connection& c, std::string_view how) {
     if (c.fd < 0) {
         return;
     }
-    // What the client sent last is still recorded; unread input would turn the orderly close
-    // into a reset.
-    char buffer[4096];
-    ssize_t n = 0;
-    while ((n = ::recv(c.fd, buffer, sizeof buffer, MSG_DONTWAIT)) > 0) {
-        record(buffer, static_cast<std::size_t>(n));
-    }
-    ::shutdown(c.fd, SHUT_WR);
-    ::close(c.fd);
-    c.fd = -1;
+    tools::closeOrderly(c, m_record);
     m_events.write("close", c.id, how);
 }
 
@@ -372,13 +259,13 @@ void ChaosServer::applyListenerMode() {
     }
     bool done = false;
     switch (m_wantedMode) {
-        case ChaosListener::Mode::Open:
+        case tools::LoopbackListener::Mode::Open:
             done = m_listener.open();
             break;
-        case ChaosListener::Mode::Refusing:
+        case tools::LoopbackListener::Mode::Refusing:
             done = m_listener.refuse();
             break;
-        case ChaosListener::Mode::Blackhole:
+        case tools::LoopbackListener::Mode::Blackhole:
             done = m_listener.blackhole();
             break;
     }
@@ -392,19 +279,11 @@ void ChaosServer::shutDown() {
     // Lines already queued still go out, within a bounded time; then an orderly close.
     const auto deadline = Clock::now() + kExitGrace;
     for (auto& c : m_connections) {
-        while (c.fd >= 0 && !c.output.empty() && Clock::now() < deadline) {
-            if (!flush(c)) {
-                pollfd p{c.fd, POLLOUT, 0};
-                ::poll(&p, 1, 50);
-            }
-        }
+        tools::sendBeforeExit(c, deadline, [this](Connection& peer) { return flush(peer); });
         finish(c, "fin");
     }
     m_connections.clear();
-    if (m_record != nullptr) {
-        std::fclose(m_record);
-        m_record = nullptr;
-    }
+    m_record.close();
 }
 
 }  // namespace lw::chaos

@@ -13,19 +13,17 @@
 #include <vector>
 
 #include "chaos_events.h"
-#include "chaos_listener.h"
 #include "chaos_script.h"
+#include "loopback_listener.h"
+#include "scripted_server.h"
+#include "server_options.h"
 #include "sim_handshake.h"
 
 namespace lw::chaos {
 
-struct ChaosOptions {
-    std::uint16_t port = 9333;
-    sim::SimAccount account;
-    std::string recordPath;
+struct ChaosOptions : tools::ServerOptions {
     std::string eventsPath;
     ChaosScript script;
-    bool exitAfterScript = false;
 };
 
 class ChaosServer {
@@ -43,7 +41,7 @@ class ChaosServer {
     int run();
 
   private:
-    using Clock = std::chrono::steady_clock;
+    using Clock = tools::Clock;
 
     struct Answer {
         Clock::time_point due;
@@ -53,19 +51,14 @@ class ChaosServer {
         bool loginAccepted = false;
     };
 
-    struct Connection {
+    struct Connection : tools::Peer {
         std::uint64_t id = 0;
-        int fd = -1;
-        std::string input;  // the client's line so far
         std::deque<Answer> answers;
-        std::string output;  // bytes not yet taken by the socket
         // Script bytes since the last line end: an answer waits until the line is whole, so
         // that it never lands inside an alarm line.
         std::string scriptLine;
         std::int64_t scriptLineStart = 0;
         Clock::time_point quietUntil{};
-        bool closing = false;
-        Clock::time_point closeDeadline{};
     };
 
     enum class Waiting { Nothing, Login, Accept, Session };
@@ -87,15 +80,14 @@ class ChaosServer {
     bool runStep(const Step& step, Clock::time_point now);
     void endScript(std::string_view why);
     Clock::time_point nextWake() const;
-    void record(const char* bytes, std::size_t n);
     void shutDown();
 
     ChaosOptions m_options;
-    ChaosListener m_listener;
-    ChaosListener::Mode m_wantedMode = ChaosListener::Mode::Open;
+    tools::LoopbackListener m_listener;
+    tools::LoopbackListener::Mode m_wantedMode = tools::LoopbackListener::Mode::Open;
     bool m_listenerPending = false;
     EventLog m_events;
-    std::FILE* m_record = nullptr;
+    tools::RecordFile m_record;
     std::vector<Connection> m_connections;
     std::uint64_t m_nextId = 1;
     std::uint64_t m_sessionId = 0;  // the connection of the latest accepted login

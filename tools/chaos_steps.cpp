@@ -128,9 +128,9 @@ bool ChaosServer::runStep(const Step& step, Clock::time_point now) {
         case Op::Refuse:
         case Op::Blackhole:
         case Op::Listen:
-            m_wantedMode = step.op == Op::Refuse      ? ChaosListener::Mode::Refusing
-                           : step.op == Op::Blackhole ? ChaosListener::Mode::Blackhole
-                                                      : ChaosListener::Mode::Open;
+            m_wantedMode = step.op == Op::Refuse      ? tools::LoopbackListener::Mode::Refusing
+                           : step.op == Op::Blackhole ? tools::LoopbackListener::Mode::Blackhole
+                                                      : tools::LoopbackListener::Mode::Open;
             m_listenerPending = true;
             applyListenerMode();
             break;

@@ -1,21 +1,18 @@
 // leitwerk-sim: the alarm server's side of the protocol on 127.0.0.1, for tests and demos.
 // Usage and the script format: tools/README.md.
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <iostream>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "server_options.h"
 #include "sim_handshake.h"
 #include "sim_script.h"
 #include "sim_server.h"
 
 namespace {
-
-constexpr int kUsageError = 2;
 
 constexpr const char* kUsage =
     "usage: leitwerk-sim [--port N] [--user NAME] [--password WORD] [--message-line XXXX]\n"
@@ -25,77 +22,34 @@ constexpr const char* kUsage =
     "Listens on 127.0.0.1 (port 9333 unless given; 0 picks a free one) and prints\n"
     "\"PORT <n>\" as its first line. SIGTERM or SIGINT ends it.\n";
 
-int usageError(const std::string& message) {
-    std::cerr << "leitwerk-sim: " << message << "\n" << kUsage;
-    return kUsageError;
-}
-
-bool readFile(const std::string& path, std::string& content) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    content = buffer.str();
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
+    const lw::tools::ServerCommandLine commandLine("leitwerk-sim", kUsage);
     lw::sim::SimOptions options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view option = argv[i];
-        if (option == "--help" || option == "-h") {
-            std::cout << kUsage;
-            return 0;
-        }
-        if (option == "--exit-after-script") {
-            options.exitAfterScript = true;
-            continue;
-        }
-        if (i + 1 >= argc) {
-            return usageError("missing value for " + std::string(option));
-        }
-        const std::string value = argv[++i];
-        if (option == "--port") {
-            char* end = nullptr;
-            const unsigned long port = std::strtoul(value.c_str(), &end, 10);
-            if (value.empty() || *end != '\0' || value.front() == '-' || port > 65535) {
-                return usageError("bad port " + value);
-            }
-            options.port = static_cast<std::uint16_t>(port);
-        } else if (option == "--user") {
-            options.account.user = value;
-        } else if (option == "--password") {
-            options.account.password = value;
-        } else if (option == "--message-line") {
-            options.account.messageLine = value;
-        } else if (option == "--record") {
-            options.recordPath = value;
-        } else if (option == "--sent-log") {
+    const auto readScript = [&](const std::string& text) {
+        options.script = lw::sim::parseSimScript(text);
+        return options.script.error;
+    };
+    const auto ownOption = [&](std::string_view option,
+                               const std::string& value) -> std::optional<int> {
+        if (option == "--sent-log") {
             options.sentLogPath = value;
-        } else if (option == "--script") {
-            std::string content;
-            if (!readFile(value, content)) {
-                return usageError("cannot read script " + value);
-            }
-            options.script = lw::sim::parseSimScript(content);
-            if (!options.script.ok()) {
-                return usageError(value + ", " + options.script.error);
-            }
-        } else if (option == "--hex") {
+            return std::nullopt;
+        }
+        if (option == "--hex") {
             std::string reason;
             const auto bytes = lw::sim::decodeEscapes(value, &reason);
             if (!bytes) {
-                return usageError(reason);
+                return commandLine.usageError(reason);
             }
             std::cout << lw::sim::hexPairs(*bytes) << "\n";
             return 0;
-        } else {
-            return usageError("unknown option " + std::string(option));
         }
+        return commandLine.usageError("unknown option " + std::string(option));
+    };
+    if (const auto exitCode = commandLine.read(argc, argv, options, readScript, ownOption)) {
+        return *exitCode;
     }
 
     lw::sim::SimServer server(std::move(options));

@@ -2,13 +2,11 @@
 
 #include <utility>
 
+#include "script_reader.h"
+
 namespace lw::sim {
 
 namespace {
-
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
 
 int hexDigitValue(char c) {
     if (c >= '0' && c <= '9') {
@@ -21,32 +19,6 @@ int hexDigitValue(char c) {
         return c - 'a' + 10;
     }
     return -1;
-}
-
-std::string_view trimmedBlanks(std::string_view s) {
-    while (!s.empty() && isBlank(s.front())) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && isBlank(s.back())) {
-        s.remove_suffix(1);
-    }
-    return s;
-}
-
-// Nine digits at most: enough for eleven days of waiting or a billion repetitions, and
-// never an overflow.
-std::optional<std::uint64_t> parseCount(std::string_view s) {
-    if (s.empty() || s.size() > 9) {
-        return std::nullopt;
-    }
-    std::uint64_t value = 0;
-    for (const char c : s) {
-        if (c < '0' || c > '9') {
-            return std::nullopt;
-        }
-        value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    }
-    return value;
 }
 
 struct Keyword {
@@ -119,59 +91,28 @@ std::optional<std::string> decodeEscapes(std::string_view text, std::string* err
 
 SimScript parseSimScript(std::string_view text) {
     SimScript script;
-    std::vector<std::size_t> openRepeats;
-    std::size_t lineNumber = 0;
-    auto fail = [&](std::size_t line, const std::string& message) {
-        script.actions.clear();
-        script.error = "line " + std::to_string(line) + ": " + message;
-        return script;
-    };
-
-    while (!text.empty()) {
-        ++lineNumber;
-        const auto lf = text.find('\n');
-        std::string_view line = text.substr(0, lf);
-        text = lf == std::string_view::npos ? std::string_view() : text.substr(lf + 1);
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);  // a script saved with CR LF line ends
-        }
-
-        std::size_t start = 0;
-        while (start < line.size() && isBlank(line[start])) {
-            ++start;
-        }
-        if (start == line.size() || line[start] == '#') {
-            continue;
-        }
-        std::size_t wordEnd = start;
-        while (wordEnd < line.size() && !isBlank(line[wordEnd])) {
-            ++wordEnd;
-        }
-        const std::string_view word = line.substr(start, wordEnd - start);
-        // The text of send/raw/bytewise starts after exactly one separator and keeps every
-        // blank after it: a POCSAG line without text ends in one.
-        const std::string_view payload = wordEnd < line.size() ? line.substr(wordEnd + 1) : "";
-        const std::string_view argument = trimmedBlanks(payload);
-
+    RepeatBlocks repeats;
+    std::string error = readScriptLines(text, [&](const ScriptLine& line) -> std::string {
+        const std::string word(line.word);
         const Keyword* keyword = nullptr;
         for (const auto& k : kKeywords) {
-            if (k.name == word) {
+            if (k.name == line.word) {
                 keyword = &k;
             }
         }
         if (keyword == nullptr) {
-            return fail(lineNumber, "unknown action \"" + std::string(word) + "\"");
+            return "unknown action \"" + word + "\"";
         }
 
         ScriptAction action;
         action.kind = keyword->kind;
-        action.line = lineNumber;
+        action.line = line.number;
         switch (keyword->kind) {
             case ActionKind::Wait:
             case ActionKind::Repeat: {
-                const auto n = parseCount(argument);
+                const auto n = parseScriptNumber(line.argument);
                 if (!n) {
-                    return fail(lineNumber, std::string(word) + " needs a whole number");
+                    return word + " needs a whole number";
                 }
                 action.number = *n;
                 break;
@@ -180,39 +121,44 @@ SimScript parseSimScript(std::string_view text) {
             case ActionKind::Raw:
             case ActionKind::Bytewise: {
                 std::string reason;
-                auto bytes = decodeEscapes(payload, &reason);
+                auto bytes = decodeEscapes(line.payload, &reason);
                 if (!bytes) {
-                    return fail(lineNumber, reason);
+                    return reason;
                 }
                 action.bytes = std::move(*bytes);
                 if (keyword->kind != ActionKind::Raw) {
                     action.bytes += "\r\n";
                 }
-                action.source = std::string(payload);
+                action.source = std::string(line.payload);
                 break;
             }
             default:
-                if (!argument.empty()) {
-                    return fail(lineNumber, std::string(word) + " takes no argument");
+                if (!line.argument.empty()) {
+                    return word + " takes no argument";
                 }
                 break;
         }
 
         const std::size_t index = script.actions.size();
         if (action.kind == ActionKind::Repeat) {
-            openRepeats.push_back(index);
+            repeats.open(index);
         } else if (action.kind == ActionKind::End) {
-            if (openRepeats.empty()) {
-                return fail(lineNumber, "end without repeat");
+            const auto repeat = repeats.close();
+            if (!repeat) {
+                return "end without repeat";
             }
-            action.partner = openRepeats.back();
-            script.actions[openRepeats.back()].partner = index;
-            openRepeats.pop_back();
+            action.partner = *repeat;
+            script.actions[*repeat].partner = index;
         }
         script.actions.push_back(std::move(action));
+        return {};
+    });
+    if (error.empty() && repeats.unclosed()) {
+        error = scriptError(script.actions[*repeats.unclosed()].line, "repeat without end");
     }
-    if (!openRepeats.empty()) {
-        return fail(script.actions[openRepeats.back()].line, "repeat without end");
+    if (!error.empty()) {
+        script.actions.clear();
+        script.error = std::move(error);
     }
     return script;
 }

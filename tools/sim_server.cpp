@@ -1,14 +1,6 @@
 #include "sim_server.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/socket.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -21,22 +13,12 @@ namespace lw::sim {
 
 namespace {
 
-volatile sig_atomic_t g_stopSignal = 0;
-
-extern "C" void onStopSignal(int) {
-    g_stopSignal = 1;
-}
-
 constexpr auto kBytewiseGap = std::chrono::milliseconds(5);
 constexpr auto kCloseGrace = std::chrono::seconds(2);
 constexpr auto kExitGrace = std::chrono::seconds(2);
-// A line without LF this long is not a line of the client's; drop it instead of growing.
-constexpr std::size_t kMaxInputLine = 64 * 1024;
 // Actions run back to back between two looks at the sockets, so that a long repeat block
 // without waits does not starve the clients.
 constexpr int kActionsPerTurn = 1000;
-
-constexpr int kIoFlags = MSG_NOSIGNAL | MSG_DONTWAIT;
 
 void note(const std::string& message) {
     std::fprintf(stderr, "leitwerk-sim: %s\n", message.c_str());
@@ -58,8 +40,7 @@ SimServer::~SimServer() {
 
 bool SimServer::start() {
     if (!m_options.recordPath.empty()) {
-        m_record = std::fopen(m_options.recordPath.c_str(), "ab");
-        if (m_record == nullptr) {
+        if (!m_record.open(m_options.recordPath)) {
             note("cannot open record file " + m_options.recordPath + ": " + std::strerror(errno));
             return false;
         }
@@ -72,86 +53,29 @@ bool SimServer::start() {
         }
     }
 
-    m_listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (m_listenFd < 0) {
-        note(std::string("socket: ") + std::strerror(errno));
+    const std::string error = m_listener.start(m_options.port);
+    if (!error.empty()) {
+        note(error);
         return false;
     }
-    const int one = 1;
-    ::setsockopt(m_listenFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(m_options.port);
-    if (::bind(m_listenFd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(m_listenFd, 16) != 0) {
-        note("cannot listen on 127.0.0.1:" + std::to_string(m_options.port) + ": " +
-             std::strerror(errno));
-        return false;
-    }
-    socklen_t length = sizeof address;
-    ::getsockname(m_listenFd, reinterpret_cast<sockaddr*>(&address), &length);
-    m_port = ntohs(address.sin_port);
     return true;
 }
 
 int SimServer::run() {
-    // The stop signals are let through only inside ppoll, so none can slip in between the
-    // check of the flag and the wait.
-    struct sigaction action {};
-    action.sa_handler = onStopSignal;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGINT, &action, nullptr);
-    ::signal(SIGPIPE, SIG_IGN);
-    sigset_t blocked;
-    sigset_t waitMask;
-    sigemptyset(&blocked);
-    sigaddset(&blocked, SIGTERM);
-    sigaddset(&blocked, SIGINT);
-    ::sigprocmask(SIG_BLOCK, &blocked, &waitMask);
-    sigdelset(&waitMask, SIGTERM);
-    sigdelset(&waitMask, SIGINT);
-
+    const tools::StopSignals signals;
     std::vector<pollfd> fds;
-    while (!m_stop && g_stopSignal == 0) {
+    while (!m_stop && !signals.requested()) {
         advanceScript();
         if (m_stop) {
             break;
         }
-        fds.clear();
-        fds.push_back({m_listenFd, POLLIN, 0});
-        for (const auto& client : m_clients) {
-            const short events = static_cast<short>(POLLIN | (client.output.empty() ? 0 : POLLOUT));
-            fds.push_back({client.fd, events, 0});
-        }
-        const std::int64_t nanos = pollTimeoutNanos();
-        timespec timeout{};
-        timeout.tv_sec = static_cast<time_t>(nanos / 1000000000);
-        timeout.tv_nsec = static_cast<long>(nanos % 1000000000);
-        const int ready =
-            ::ppoll(fds.data(), fds.size(), nanos < 0 ? nullptr : &timeout, &waitMask);
-        if (ready < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
+        const bool polled = tools::pollOnce(
+            signals, fds, m_clients, m_listener.pollFd(), nextWake(),
+            [this](Client& client) { readClient(client); },
+            [this](Client& client) { flushClient(client); }, [this] { acceptClients(); });
+        if (!polled) {
             note(std::string("poll: ") + std::strerror(errno));
             break;
-        }
-        // Clients accepted below are not in fds yet; only the first fds.size() - 1 are.
-        const std::size_t polled = fds.size() - 1;
-        for (std::size_t i = 0; i < polled; ++i) {
-            const short revents = fds[i + 1].revents;
-            Client& client = m_clients[i];
-            if ((revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
-                readClient(client);
-            }
-            if (client.fd >= 0 && (revents & POLLOUT) != 0) {
-                flushClient(client);
-            }
-        }
-        if ((fds[0].revents & POLLIN) != 0) {
-            acceptClients();
         }
         dropFinishedClients();
     }
@@ -159,7 +83,7 @@ int SimServer::run() {
     return 0;
 }
 
-std::int64_t SimServer::pollTimeoutNanos() const {
+SimServer::Clock::time_point SimServer::nextWake() const {
     auto next = Clock::time_point::max();
     if (m_scriptState == ScriptState::Running && !m_waitingLogin) {
         next = m_wakeAt;
@@ -169,26 +93,14 @@ std::int64_t SimServer::pollTimeoutNanos() const {
             next = std::min(next, client.closeDeadline);
         }
     }
-    if (next == Clock::time_point::max()) {
-        return -1;
-    }
-    const auto left = next - Clock::now();
-    return std::max<std::int64_t>(
-        0, std::chrono::duration_cast<std::chrono::nanoseconds>(left).count());
+    return next;
 }
 
 void SimServer::acceptClients() {
-    for (;;) {
-        const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return;  // EAGAIN, or a connection that went away before we took it
-        }
+    int fd = -1;
+    while ((fd = m_listener.accept()) >= 0) {
         // Each send of the script, bytewise ones especially, leaves as its own segment.
-        const int one = 1;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        tools::sendAtOnce(fd);
         Client client;
         client.fd = fd;
         m_clients.push_back(std::move(client));
@@ -197,40 +109,15 @@ void SimServer::acceptClients() {
 }
 
 void SimServer::readClient(Client& client) {
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::recv(client.fd, buffer, sizeof buffer, MSG_DONTWAIT);
-        if (n > 0) {
-            if (m_record != nullptr) {
-                std::fwrite(buffer, 1, static_cast<std::size_t>(n), m_record);
-                std::fflush(m_record);
-            }
-            client.input.append(buffer, static_cast<std::size_t>(n));
-            std::size_t lf = 0;
-            while ((lf = client.input.find('\n')) != std::string::npos) {
-                std::string_view line(client.input.data(), lf);
-                if (!line.empty() && line.back() == '\r') {
-                    line.remove_suffix(1);
-                }
-                if (!client.closing) {
-                    answerLine(client, line);
-                }
-                client.input.erase(0, lf + 1);
-            }
-            if (client.input.size() > kMaxInputLine) {
-                client.input.clear();
-            }
-            continue;
+    const auto state = tools::readLines(client, m_record, [&](std::string_view line) {
+        if (!client.closing) {
+            answerLine(client, line);
         }
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            return;
-        }
-        note(n == 0 ? "client closed the connection" : "client connection failed");
+    });
+    if (state != tools::PeerState::Open) {
+        note(state == tools::PeerState::Closed ? "client closed the connection"
+                                               : "client connection failed");
         closeClient(client);
-        return;
     }
 }
 
@@ -256,42 +143,18 @@ void SimServer::answerLine(Client& client, std::string_view line) {
 }
 
 bool SimServer::flushClient(Client& client) {
-    while (client.fd >= 0 && !client.output.empty()) {
-        const ssize_t n = ::send(client.fd, client.output.data(), client.output.size(), kIoFlags);
-        if (n > 0) {
-            client.output.erase(0, static_cast<std::size_t>(n));
-            continue;
-        }
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            return false;
-        }
+    const tools::SendState state = tools::sendOutput(client);
+    if (state == tools::SendState::Failed) {
         note("cannot send to client");
         closeClient(client);
-        return false;
     }
-    return client.fd >= 0;
+    return state == tools::SendState::Sent;
 }
 
 void SimServer::closeClient(Client& client) {
-    if (client.fd < 0) {
-        return;
+    if (client.fd >= 0) {
+        tools::closeOrderly(client, m_record);
     }
-    // Whatever the client sent last is still recorded; unread input would also turn the
-    // orderly close into a reset.
-    char buffer[4096];
-    ssize_t n = 0;
-    while ((n = ::recv(client.fd, buffer, sizeof buffer, MSG_DONTWAIT)) > 0) {
-        if (m_record != nullptr) {
-            std::fwrite(buffer, 1, static_cast<std::size_t>(n), m_record);
-            std::fflush(m_record);
-        }
-    }
-    ::shutdown(client.fd, SHUT_WR);
-    ::close(client.fd);
-    client.fd = -1;
 }
 
 void SimServer::dropFinishedClients() {
@@ -447,23 +310,11 @@ void SimServer::shutDown() {
     // Lines already queued still go out, within a bounded time.
     const auto deadline = Clock::now() + kExitGrace;
     for (auto& client : m_clients) {
-        while (client.fd >= 0 && !client.output.empty() && Clock::now() < deadline) {
-            if (!flushClient(client)) {
-                pollfd p{client.fd, POLLOUT, 0};
-                ::poll(&p, 1, 50);
-            }
-        }
+        tools::sendBeforeExit(client, deadline, [this](Client& c) { return flushClient(c); });
         closeClient(client);
     }
     m_clients.clear();
-    if (m_listenFd >= 0) {
-        ::close(m_listenFd);
-        m_listenFd = -1;
-    }
-    if (m_record != nullptr) {
-        std::fclose(m_record);
-        m_record = nullptr;
-    }
+    m_record.close();
     if (m_sentLog != nullptr) {
         std::fclose(m_sentLog);
         m_sentLog = nullptr;

@@ -1,25 +1,22 @@
 #pragma once
 // The simulator's server: one thread, one poll loop. Answers the client's handshake on every
 // connection and plays the script on the newest one.
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "sim_handshake.h"
+#include "loopback_listener.h"
+#include "scripted_server.h"
+#include "server_options.h"
 #include "sim_script.h"
 
 namespace lw::sim {
 
-struct SimOptions {
-    std::uint16_t port = 9333;
-    SimAccount account;
-    std::string recordPath;
+struct SimOptions : tools::ServerOptions {
     std::string sentLogPath;
     SimScript script;
-    bool exitAfterScript = false;
 };
 
 class SimServer {
@@ -32,21 +29,14 @@ class SimServer {
     // Opens the output files and listens on 127.0.0.1; false (with a message on stderr) when
     // that fails.
     bool start();
-    std::uint16_t port() const { return m_port; }
+    std::uint16_t port() const { return m_listener.port(); }
 
     // Serves until SIGTERM/SIGINT, an "exit" action or, when asked, the end of the script.
     int run();
 
   private:
-    using Clock = std::chrono::steady_clock;
-
-    struct Client {
-        int fd = -1;
-        std::string input;
-        std::string output;
-        bool closing = false;
-        Clock::time_point closeDeadline{};
-    };
+    using Clock = tools::Clock;
+    using Client = tools::Peer;
 
     enum class ScriptState { NotStarted, Running, Finished };
 
@@ -60,13 +50,12 @@ class SimServer {
     bool sendToTarget(std::string_view bytes);
     void logSent(std::string_view source);
     void advanceScript();
-    std::int64_t pollTimeoutNanos() const;  // -1: no timeout
+    Clock::time_point nextWake() const;  // max: no limit
     void shutDown();
 
     SimOptions m_options;
-    int m_listenFd = -1;
-    std::uint16_t m_port = 0;
-    std::FILE* m_record = nullptr;
+    tools::LoopbackListener m_listener;
+    tools::RecordFile m_record;
     std::FILE* m_sentLog = nullptr;
     std::vector<Client> m_clients;
     bool m_muted = false;

@@ -7,7 +7,7 @@
 #include <ostream>
 #include <string>
 
-#include "alarm_events.h"
+#include "../support/alarm_events.h"
 
 namespace lw {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <ostream>
 
-#include "alarm_events.h"
+#include "../support/alarm_events.h"
 
 namespace lw {
 namespace {

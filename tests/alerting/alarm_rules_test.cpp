@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "alarm_events.h"
+#include "../support/alarm_events.h"
 #include "core/cp1252_from_utf8.h"
 
 namespace lw {

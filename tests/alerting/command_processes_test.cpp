@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "alarm_events.h"
+#include "../support/alarm_events.h"
 #include "alerting/alarm_rules.h"
 
 namespace lw {

@@ -14,16 +14,6 @@ namespace {
 
 const std::string kLogin = loginLine(kUser, kPassword);
 
-// A script line that sends one alarm.
-std::string send(const std::string& alarm) {
-    return "send " + scriptEscape(alarm) + "\n";
-}
-
-std::vector<std::string> concat(std::vector<std::string> a, const std::vector<std::string>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 const std::string kClosingLine = "  Programm manuell beendet.   TT.MM.JJJJ hh:mm:ss";
 
 class AlarmFlow : public EndToEndFixture {};
@@ -83,7 +73,7 @@ TEST_F(AlarmFlow, NormalRunLogsEveryAlarmOnceAndRepeatsTheLoginAfterTheTest) {
         "     Einsatzbereit \xFC"
         "ber Funk",
     };
-    startSimulator(pacedScript(alarms) + "send " + scriptEscape(together) + "\n");
+    startSimulator(pacedScript(alarms) + sendLine(together));
     writeSettings(settingsFor(simPort));
     startClient();
 
@@ -192,8 +182,8 @@ TEST_F(AlarmFlow, LineArrivingByteByByteIsLoggedOnceAndWhole) {
         "320:2010-12-13 3 7654321 3 " + hexOf("Brand in Halle 3, Zufahrt Nord, Tor 2");
     const std::vector<std::string> alarms = {"300:2010-12-13 1 30001 2", slow,
                                              "300:2010-12-13 1 30002 1"};
-    startSimulator("wait 100\n" + send(alarms[0]) + "wait 60\nbytewise " + scriptEscape(slow) +
-                   "\nwait 60\n" + send(alarms[2]));
+    startSimulator("wait 100\n" + sendLine(alarms[0]) + "wait 60\nbytewise " + scriptEscape(slow) +
+                   "\nwait 60\n" + sendLine(alarms[2]));
     writeSettings(settingsFor(simPort));
     startClient();
 

@@ -78,60 +78,59 @@ void EndToEndFixture::TearDown() {
     }
 }
 
-std::uint16_t EndToEndFixture::startSimulator(const std::string& script, std::uint16_t port) {
-    writeFile(simDir / "script.txt", script);
-    // The simulator appends to its record: each run starts a fresh one.
-    fs::remove(simDir / "record.txt");
+std::unique_ptr<ChildProcess> startServerIn(const fs::path& dir, const ServerStart& start,
+                                            std::uint16_t& port) {
+    const bool chaos = start.kind == ServerKind::Chaos;
+    const std::string program = chaos ? LW_CHAOS_PATH : LW_SIM_PATH;
+    writeFile(dir / "script.txt", start.script);
+    // The server appends to its record: each run starts a fresh one.
+    fs::remove(dir / "record.txt");
     ChildOptions options;
-    options.argv = {LW_SIM_PATH,
+    options.argv = {program,
                     "--port",
-                    std::to_string(port),
+                    std::to_string(start.port),
                     "--record",
-                    (simDir / "record.txt").string(),
-                    "--sent-log",
-                    (simDir / "sent.txt").string()};
-    if (!script.empty()) {
-        options.argv.insert(options.argv.end(), {"--script", (simDir / "script.txt").string()});
+                    (dir / "record.txt").string(),
+                    chaos ? "--events" : "--sent-log",
+                    (dir / (chaos ? "events.txt" : "sent.txt")).string()};
+    // The simulator without a script only answers; the chaos server needs one.
+    if (chaos || !start.script.empty()) {
+        options.argv.insert(options.argv.end(), {"--script", (dir / "script.txt").string()});
     }
-    options.workDir = simDir;
+    if (start.exitAfterScript) {
+        options.argv.push_back("--exit-after-script");
+    }
+    options.argv.insert(options.argv.end(), start.extraArgs.begin(), start.extraArgs.end());
+    options.workDir = dir;
     options.environment = {"PATH=/usr/bin:/bin"};
-    options.stderrPath = (simDir / "stderr.txt").string();
-    sim = std::make_unique<ChildProcess>(options);
-    const auto first = sim->readLine(10s);
+    options.stderrPath = (dir / "stderr.txt").string();
+    auto server = std::make_unique<ChildProcess>(options);
+    const auto first = server->readLine(10s);
     if (!first || !first->starts_with("PORT ")) {
-        throw std::runtime_error("leitwerk-sim did not report its port: " + first.value_or(""));
+        throw std::runtime_error(fs::path(program).filename().string() +
+                                 " did not report its port: " + first.value_or(""));
     }
-    simPort = static_cast<std::uint16_t>(std::stoi(first->substr(5)));
+    port = static_cast<std::uint16_t>(std::stoi(first->substr(5)));
+    return server;
+}
+
+std::uint16_t EndToEndFixture::startServer(const ServerStart& start) {
+    sim = startServerIn(simDir, start, simPort);
     return simPort;
+}
+
+std::uint16_t EndToEndFixture::startSimulator(const std::string& script, std::uint16_t port) {
+    ServerStart start(ServerKind::Simulator, script);
+    start.port = port;
+    return startServer(start);
 }
 
 std::uint16_t EndToEndFixture::startChaos(const std::string& script, std::uint16_t port,
                                           bool exitAfterScript) {
-    writeFile(simDir / "script.txt", script);
-    fs::remove(simDir / "record.txt");
-    ChildOptions options;
-    options.argv = {LW_CHAOS_PATH,
-                    "--port",
-                    std::to_string(port),
-                    "--record",
-                    (simDir / "record.txt").string(),
-                    "--events",
-                    chaosEventsPath().string(),
-                    "--script",
-                    (simDir / "script.txt").string()};
-    if (exitAfterScript) {
-        options.argv.push_back("--exit-after-script");
-    }
-    options.workDir = simDir;
-    options.environment = {"PATH=/usr/bin:/bin"};
-    options.stderrPath = (simDir / "stderr.txt").string();
-    sim = std::make_unique<ChildProcess>(options);
-    const auto first = sim->readLine(10s);
-    if (!first || !first->starts_with("PORT ")) {
-        throw std::runtime_error("leitwerk-chaos did not report its port: " + first.value_or(""));
-    }
-    simPort = static_cast<std::uint16_t>(std::stoi(first->substr(5)));
-    return simPort;
+    ServerStart start(ServerKind::Chaos, script);
+    start.port = port;
+    start.exitAfterScript = exitAfterScript;
+    return startServer(start);
 }
 
 void EndToEndFixture::stopSimulator() {
@@ -165,10 +164,10 @@ std::string EndToEndFixture::nobodyUnavailable() {
     return {};
 }
 
-void EndToEndFixture::startClient(RunAs runAs) {
+std::unique_ptr<ChildProcess> EndToEndFixture::launchClient(const ClientStart& start) {
     ChildOptions options;
     const std::string program = (binDir / "leitwerk").string();
-    if (runAs == RunAs::Nobody) {
+    if (start.runAs == RunAs::Nobody) {
         giveToNobody(homeDir);
         giveToNobody(xdgDir);
         options.argv = {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
@@ -177,12 +176,36 @@ void EndToEndFixture::startClient(RunAs runAs) {
         options.argv = {program};
     }
     options.argv.insert(options.argv.end(), {"--timer-divisor", std::to_string(kTimerDivisor)});
-    options.argv.insert(options.argv.end(), clientArgs.begin(), clientArgs.end());
+    if (start.face == Face::Headless) {
+        // As the service starts it: no display, no runtime folder, no session bus.
+        const fs::path config = start.configDir.empty() ? binDir : start.configDir;
+        options.argv.insert(options.argv.end(), {"--ohne-fenster", "--config", config.string()});
+        options.environment = {"PATH=/usr/bin:/bin", "LANG=C.UTF-8", "HOME=" + homeDir.string()};
+    } else {
+        if (!start.configDir.empty()) {
+            options.argv.insert(options.argv.end(), {"--config", start.configDir.string()});
+        }
+        options.environment = environmentFor(homeDir, xdgDir);
+    }
+    options.argv.insert(options.argv.end(), start.extraArgs.begin(), start.extraArgs.end());
+    options.environment.insert(options.environment.end(), start.extraEnvironment.begin(),
+                               start.extraEnvironment.end());
     options.workDir = runDir;
-    options.environment = environmentFor(homeDir, xdgDir);
-    options.stdoutPath = (scratch.path() / "client-stdout.txt").string();
-    options.stderrPath = (scratch.path() / "client-stderr.txt").string();
-    client = std::make_unique<ChildProcess>(options);
+    if (!start.stdoutPipe) {
+        options.stdoutPath = (scratch.path() / start.stdoutName).string();
+    }
+    options.stderrPath = (scratch.path() / start.stderrName).string();
+    return std::make_unique<ChildProcess>(options);
+}
+
+void EndToEndFixture::startClient(const ClientStart& start) {
+    client = launchClient(start);
+}
+
+void EndToEndFixture::startClient(RunAs runAs) {
+    ClientStart start;
+    start.runAs = runAs;
+    startClient(start);
 }
 
 int EndToEndFixture::endClient(std::chrono::milliseconds grace) {

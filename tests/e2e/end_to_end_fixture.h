@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../support/temp_dir.h"
@@ -52,20 +53,53 @@ std::string telnetIni(const IniValues& values);
 
 enum class RunAs { Me, Nobody };
 
+// How a test starts the client.
+enum class Face { Window, Headless };
+struct ClientStart {
+    explicit ClientStart(Face face = Face::Window) : face(face) {}
+    Face face;
+    RunAs runAs = RunAs::Me;
+    // The folder given with --config. Empty: bin/ for the headless client; none for the
+    // window, which then reads telnet.ini beside itself.
+    fs::path configDir;
+    std::vector<std::string> extraArgs;            // behind the timer divisor
+    std::vector<std::string> extraEnvironment;     // "NAME=value", behind the usual ones
+    std::string stdoutName = "client-stdout.txt";  // in the scratch folder
+    std::string stderrName = "client-stderr.txt";
+    bool stdoutPipe = false;  // standard output a pipe the test does not read until the end
+};
+
+// How a test starts the server: leitwerk-sim or leitwerk-chaos.
+enum class ServerKind { Simulator, Chaos };
+struct ServerStart {
+    ServerStart(ServerKind kind, std::string script) : kind(kind), script(std::move(script)) {}
+    ServerKind kind;
+    std::string script;      // the simulator runs without one when empty
+    std::uint16_t port = 0;  // 0: a free one
+    bool exitAfterScript = false;
+    std::vector<std::string> extraArgs;
+};
+
+// Starts the server with its files in dir: script.txt, a fresh record.txt, stderr.txt and
+// sent.txt (simulator) or events.txt (chaos). Sets port to the one it reports; throws when it
+// reports none.
+std::unique_ptr<ChildProcess> startServerIn(const fs::path& dir, const ServerStart& start,
+                                            std::uint16_t& port);
+
 class EndToEndFixture : public ::testing::Test {
   protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Starts leitwerk-sim with the script on the port (0: a free one), with a fresh record;
-    // returns its port.
+    // Starts the server (sim, simPort) with its files in sim/; returns its port.
+    std::uint16_t startServer(const ServerStart& start);
+    // leitwerk-sim with the script on the port (0: a free one).
     std::uint16_t startSimulator(const std::string& script, std::uint16_t port = 0);
-    // Ends the simulator (SIGTERM, then SIGKILL).
-    void stopSimulator();
-    // Starts leitwerk-chaos in the simulator's place (sim, simPort, the record), with its
-    // script and event log in sim/; returns its port.
+    // leitwerk-chaos in the simulator's place.
     std::uint16_t startChaos(const std::string& script, std::uint16_t port = 0,
                              bool exitAfterScript = false);
+    // Ends the server (SIGTERM, then SIGKILL).
+    void stopSimulator();
     fs::path chaosEventsPath() const { return simDir / "events.txt"; }
 
     void writeSettings(const IniValues& values);
@@ -77,7 +111,10 @@ class EndToEndFixture : public ::testing::Test {
     // or "" when it can.
     static std::string nobodyUnavailable();
 
-    // Starts the copy of leitwerk in run/, offscreen, with the timer divisor and clientArgs.
+    // The copy of leitwerk in bin/, working in run/, with the timer divisor; the window
+    // offscreen. launchClient leaves the process to the caller, startClient makes it client.
+    std::unique_ptr<ChildProcess> launchClient(const ClientStart& start);
+    void startClient(const ClientStart& start);
     void startClient(RunAs runAs = RunAs::Me);
     // SIGTERM, as at a shutdown; the wait status. SIGKILL when it does not end within grace.
     int endClient(std::chrono::milliseconds grace = 5s);
@@ -106,7 +143,6 @@ class EndToEndFixture : public ::testing::Test {
     fs::path binDir, runDir, homeDir, xdgDir, simDir;
     // AW.dat as the client is expected to write it: in run/ unless a test moves it.
     fs::path logPath;
-    std::vector<std::string> clientArgs;
     std::unique_ptr<ChildProcess> sim;
     std::unique_ptr<ChildProcess> client;
     std::uint16_t simPort = 0;

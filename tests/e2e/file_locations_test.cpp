@@ -48,8 +48,9 @@ TEST_F(FileLocations, ConfigFolderHoldsSettingsAndLog) {
     startSimulator(pacedScript({kAlarm}));
     const fs::path config = scratch.path() / "konfig";
     writeBytes(config / "telnet.ini", telnetIni(settingsFor(simPort)));
-    clientArgs = {"--config", config.string()};
-    startClient();
+    ClientStart start;
+    start.configDir = config;
+    startClient(start);
     expectAlarmLoggedOnlyAt(config / "AW.dat");
 }
 

@@ -9,8 +9,6 @@
 namespace lw::e2e {
 namespace {
 
-enum class FaceKind { Window, Headless };
-
 class FolderLockE2e : public EndToEndFixture {
   protected:
     void SetUp() override {
@@ -21,30 +19,17 @@ class FolderLockE2e : public EndToEndFixture {
     }
 
     // The copy in bin/: the window finds telnet.ini beside itself, the service is given bin/.
-    ChildOptions optionsFor(FaceKind face, const std::string& stderrName) const {
-        ChildOptions options;
-        options.argv = {(binDir / "leitwerk").string(), "--timer-divisor",
-                        std::to_string(kTimerDivisor)};
-        if (face == FaceKind::Headless) {
-            options.argv.insert(options.argv.end(),
-                                {"--ohne-fenster", "--config", binDir.string()});
-            options.environment = {"PATH=/usr/bin:/bin", "LANG=C.UTF-8",
-                                   "HOME=" + homeDir.string()};
-        } else {
-            options.environment = {"PATH=/usr/bin:/bin", "LANG=C.UTF-8",
-                                   "QT_QPA_PLATFORM=offscreen", "HOME=" + homeDir.string(),
-                                   "XDG_RUNTIME_DIR=" + xdgDir.string()};
-        }
-        options.workDir = runDir;
-        options.stdoutPath = (scratch.path() / (stderrName + ".out")).string();
-        options.stderrPath = (scratch.path() / stderrName).string();
-        return options;
+    std::unique_ptr<ChildProcess> launch(Face face, const std::string& stderrName) {
+        ClientStart start(face);
+        start.stdoutName = stderrName + ".out";
+        start.stderrName = stderrName;
+        return launchClient(start);
     }
 
     // The start lines in AW.dat: the service writes it beside telnet.ini, the window into its
     // working folder.
-    std::size_t starts(FaceKind face) const {
-        const fs::path aw = (face == FaceKind::Headless ? binDir : runDir) / "AW.dat";
+    std::size_t starts(Face face) const {
+        const fs::path aw = (face == Face::Headless ? binDir : runDir) / "AW.dat";
         std::size_t count = 0;
         for (const std::string& line : splitCrLf(test::readFile(aw.string())).lines) {
             count += line.starts_with("  Start ") ? 1 : 0;
@@ -53,9 +38,9 @@ class FolderLockE2e : public EndToEndFixture {
     }
 
     // Started: holding the folder, and its start line written.
-    std::unique_ptr<ChildProcess> startHolding(FaceKind face, const std::string& stderrName) {
+    std::unique_ptr<ChildProcess> startHolding(Face face, const std::string& stderrName) {
         const std::size_t before = starts(face);
-        auto process = std::make_unique<ChildProcess>(optionsFor(face, stderrName));
+        auto process = launch(face, stderrName);
         const fs::path lockFile = binDir / "leitwerk.lock";
         const pid_t pid = process->pid();
         EXPECT_TRUE(waitFor(
@@ -72,19 +57,19 @@ class FolderLockE2e : public EndToEndFixture {
 TEST_F(FolderLockE2e, SecondStartOnTheFolderEndsWithThreeAndNamesTheHolder) {
     struct Case {
         const char* name;
-        FaceKind first;
-        FaceKind second;
+        Face first;
+        Face second;
     };
     const Case cases[] = {
-        {"service twice", FaceKind::Headless, FaceKind::Headless},
-        {"window, then the service", FaceKind::Window, FaceKind::Headless},
-        {"service, then the window", FaceKind::Headless, FaceKind::Window},
+        {"service twice", Face::Headless, Face::Headless},
+        {"window, then the service", Face::Window, Face::Headless},
+        {"service, then the window", Face::Headless, Face::Window},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::unique_ptr<ChildProcess> first = startHolding(c.first, "first.err");
-        ChildProcess second(optionsFor(c.second, "second.err"));
-        const std::optional<int> status = second.waitForExit(15s);
+        const std::unique_ptr<ChildProcess> second = launch(c.second, "second.err");
+        const std::optional<int> status = second->waitForExit(15s);
         ASSERT_TRUE(status) << "the second start keeps running";
         EXPECT_EQ(describeWaitStatus(*status), "exited with 3");
         const std::string errors = test::readFile((scratch.path() / "second.err").string());
@@ -98,8 +83,8 @@ TEST_F(FolderLockE2e, SecondStartOnTheFolderEndsWithThreeAndNamesTheHolder) {
 }
 
 TEST_F(FolderLockE2e, AKilledProgramsLockDoesNotKeepTheNextStartOut) {
-    for (const FaceKind face : {FaceKind::Headless, FaceKind::Window}) {
-        SCOPED_TRACE(face == FaceKind::Headless ? "service" : "window");
+    for (const Face face : {Face::Headless, Face::Window}) {
+        SCOPED_TRACE(face == Face::Headless ? "service" : "window");
         std::unique_ptr<ChildProcess> killed = startHolding(face, "killed.err");
         killed->signal(SIGKILL);
         ASSERT_TRUE(killed->waitForExit(5s));

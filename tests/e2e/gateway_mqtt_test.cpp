@@ -29,18 +29,9 @@ class Gateway : public EndToEndFixture {
     }
 
     void startGateway() {
-        ChildOptions options;
-        options.argv = {(binDir / "leitwerk").string(),
-                        "--ohne-fenster",
-                        "--config",
-                        binDir.string(),
-                        "--timer-divisor",
-                        std::to_string(kTimerDivisor)};
-        options.workDir = runDir;
-        options.environment = {"PATH=/usr/bin:/bin", "LANG=C.UTF-8", "HOME=" + homeDir.string()};
-        options.stdoutPath = (scratch.path() / "gateway-stdout.txt").string();
-        options.stderrPath = (scratch.path() / "client-stderr.txt").string();
-        client = std::make_unique<ChildProcess>(options);
+        ClientStart start(Face::Headless);
+        start.stdoutName = "gateway-stdout.txt";
+        startClient(start);
     }
 
     // The "raw" of every alarm published so far, in the order they arrived.

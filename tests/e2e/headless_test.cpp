@@ -80,20 +80,9 @@ class Headless : public EndToEndFixture {
 
     // The program as the service starts it: no DISPLAY, no QT_QPA_PLATFORM, no session bus.
     void startHeadless(const std::vector<std::string>& extraEnvironment = {}) {
-        ChildOptions options;
-        options.argv = {(binDir / "leitwerk").string(),
-                        "--ohne-fenster",
-                        "--config",
-                        binDir.string(),
-                        "--timer-divisor",
-                        std::to_string(kTimerDivisor)};
-        options.workDir = runDir;
-        options.environment = {"PATH=/usr/bin:/bin", "LANG=C.UTF-8", "HOME=" + homeDir.string()};
-        options.environment.insert(options.environment.end(), extraEnvironment.begin(),
-                                   extraEnvironment.end());
-        options.stdoutPath = stdoutPath().string();
-        options.stderrPath = (scratch.path() / "client-stderr.txt").string();
-        client = std::make_unique<ChildProcess>(options);
+        ClientStart start(Face::Headless);
+        start.extraEnvironment = extraEnvironment;
+        startClient(start);
     }
 
     fs::path stdoutPath() const { return scratch.path() / "client-stdout.txt"; }

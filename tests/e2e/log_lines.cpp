@@ -188,10 +188,19 @@ std::string scriptEscape(std::string_view bytes) {
     return out;
 }
 
+std::string sendLine(std::string_view alarm) {
+    return "send " + scriptEscape(alarm) + "\n";
+}
+
+std::vector<std::string> concat(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 std::string pacedScript(const std::vector<std::string>& alarms) {
     std::string script = "wait 100\n";
     for (const std::string& alarm : alarms) {
-        script += "send " + scriptEscape(alarm) + "\nwait 60\n";
+        script += sendLine(alarm) + "wait 60\n";
     }
     return script;
 }

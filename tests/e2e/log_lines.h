@@ -51,6 +51,12 @@ std::vector<std::string> mixedAlarms(int n);
 // printable ASCII escaped, so that the simulator sends exactly these bytes.
 std::string scriptEscape(std::string_view bytes);
 
+// The script line that sends one alarm.
+std::string sendLine(std::string_view alarm);
+
+// a, then b.
+std::vector<std::string> concat(std::vector<std::string> a, const std::vector<std::string>& b);
+
 // "send" script lines for the alarms: a short wait after the login, then one alarm per send,
 // apart by pauses long enough for each to arrive in a receive of its own.
 std::string pacedScript(const std::vector<std::string>& alarms);

@@ -33,20 +33,7 @@ class NameFileFifo : public EndToEndFixture {
         logPath = binDir / "AW.dat";
     }
 
-    void startHeadless() {
-        ChildOptions options;
-        options.argv = {(binDir / "leitwerk").string(),
-                        "--ohne-fenster",
-                        "--config",
-                        binDir.string(),
-                        "--timer-divisor",
-                        std::to_string(kTimerDivisor)};
-        options.workDir = runDir;
-        options.environment = {"PATH=/usr/bin:/bin", "LANG=C.UTF-8", "HOME=" + homeDir.string()};
-        options.stdoutPath = (scratch.path() / "client-stdout.txt").string();
-        options.stderrPath = (scratch.path() / "client-stderr.txt").string();
-        client = std::make_unique<ChildProcess>(options);
-    }
+    void startHeadless() { startClient(ClientStart(Face::Headless)); }
 
     void makeFifo(const fs::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << path; }
 

@@ -19,30 +19,17 @@ namespace {
 
 const std::string kClosingLine = "  Programm manuell beendet.   TT.MM.JJJJ hh:mm:ss";
 
-enum class Face { Window, None };
-
 class PlannedStop : public EndToEndFixture {
   protected:
     // stdoutPipe: standard output is a pipe the test does not read until the end.
     void startFace(Face face, bool stdoutPipe) {
-        ChildOptions options;
-        options.argv = {(binDir / "leitwerk").string(), "--timer-divisor",
-                        std::to_string(kTimerDivisor)};
-        options.environment = {"PATH=/usr/bin:/bin", "LANG=C.UTF-8", "HOME=" + homeDir.string(),
-                               "XDG_RUNTIME_DIR=" + xdgDir.string()};
-        if (face == Face::None) {
-            options.argv.insert(options.argv.end(),
-                                {"--ohne-fenster", "--config", binDir.string()});
+        ClientStart start(face);
+        start.stdoutPipe = stdoutPipe;
+        if (face == Face::Headless) {
+            start.extraEnvironment = {"XDG_RUNTIME_DIR=" + xdgDir.string()};
             logPath = binDir / "AW.dat";
-        } else {
-            options.environment.push_back("QT_QPA_PLATFORM=offscreen");
         }
-        options.workDir = runDir;
-        if (!stdoutPipe) {
-            options.stdoutPath = (scratch.path() / "client-stdout.txt").string();
-        }
-        options.stderrPath = (scratch.path() / "client-stderr.txt").string();
-        client = std::make_unique<ChildProcess>(options);
+        startClient(start);
     }
 
     // The script sends the alarms as one stream after a short wait, in one piece.
@@ -91,7 +78,7 @@ TEST_F(PlannedStop, StandardOutputNobodyReadsHoldsUpNothing) {
     const std::vector<std::string> expected = expectedOutput(alarms);
     startSimulator("wait 300\n" + chunkedScript(alarms, 1024, 1'000'000, 1, 20261214));
     writeSettings(settingsFor(simPort));
-    startFace(Face::None, true);
+    startFace(Face::Headless, true);
     ASSERT_TRUE(waitFor([&] { return alarmLines().size() >= expected.size(); }, 20s))
         << alarmLines().size() << " of " << expected.size() << " lines in AW.dat\n"
         << diagnosis();
@@ -151,8 +138,8 @@ std::vector<std::string> longTextAlarms(int n) {
 TEST_F(PlannedStop, StopRightAfterABurstLosesNothingThatArrived) {
     const std::vector<std::string> alarms = longTextAlarms(500);
     const std::vector<std::string> expected = expectedOutput(alarms);
-    for (const Face face : {Face::None, Face::Window}) {
-        SCOPED_TRACE(face == Face::None ? "ohne Fenster" : "mit Fenster");
+    for (const Face face : {Face::Headless, Face::Window}) {
+        SCOPED_TRACE(face == Face::Headless ? "ohne Fenster" : "mit Fenster");
         logPath = runDir / "AW.dat";
         startSimulator(burstScript(alarms));
         writeSettings(settingsFor(simPort));
@@ -166,7 +153,7 @@ TEST_F(PlannedStop, StopRightAfterABurstLosesNothingThatArrived) {
         std::this_thread::sleep_for(50ms);
         int status = 0;
         const auto took = sigtermTime(status);
-        RecordProperty(face == Face::None ? "sigterm_ms_ohne_fenster" : "sigterm_ms_fenster",
+        RecordProperty(face == Face::Headless ? "sigterm_ms_ohne_fenster" : "sigterm_ms_fenster",
                        static_cast<int>(took.count()));
         EXPECT_EQ(describeWaitStatus(status), "exited with 0") << diagnosis();
         EXPECT_EQ(firstDifference(alarmOutput(log()), expected), "");

@@ -15,15 +15,6 @@ namespace {
 
 const std::string kLogin = loginLine(kUser, kPassword);
 
-std::string send(const std::string& alarm) {
-    return "send " + scriptEscape(alarm) + "\n";
-}
-
-std::vector<std::string> concat(std::vector<std::string> a, const std::vector<std::string>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 class Reconnect : public EndToEndFixture {
   protected:
     std::vector<ChaosEvent> events() const { return readChaosEvents(chaosEventsPath()); }
@@ -78,11 +69,11 @@ TEST_P(ServerAway, ClientConnectsAgainWhenItIsBackAndTheNextAlarmArrivesOnce) {
     const std::vector<std::string> after = {"320:2010-12-13 1 0002100 3 " + hexOf("wieder da")};
     std::string script;
     if (GetParam().connectedBefore) {
-        script += "wait-login\nwait 100\n" + send(before[0]) + "wait 300\nclose\n";
+        script += "wait-login\nwait 100\n" + sendLine(before[0]) + "wait 300\nclose\n";
     }
     script += std::string(GetParam().how) + "\nmark away\nwait " +
               std::to_string(kAway.count() * 1000) + "\nlisten\nmark back\n" +
-              "wait-login\nwait 100\n" + send(after[0]);
+              "wait-login\nwait 100\n" + sendLine(after[0]);
     ASSERT_NO_FATAL_FAILURE(startClientFor(startChaos(script)));
     const auto expected =
         expectedOutput(GetParam().connectedBefore ? concat(before, after) : after);
@@ -139,7 +130,7 @@ TEST_P(AlarmBeforeGreeting, IsLoggedAndTheLoginCarriesTheMessageLine) {
     for (const std::string& alarm : GetParam().early) {
         script += "before-greeting " + scriptEscape(alarm) + "\n";
     }
-    script += "wait-login\nanswer-delay 0\nwait 100\n" + send(next[0]);
+    script += "wait-login\nanswer-delay 0\nwait 100\n" + sendLine(next[0]);
     ASSERT_NO_FATAL_FAILURE(startClientFor(startChaos(script)));
     const auto expected = expectedOutput(concat(GetParam().early, next));
     ASSERT_TRUE(waitForAlarmOutput(expected.size(), 5s));
@@ -191,7 +182,7 @@ TEST_P(SlowServer, ClientConnectsSoonAndAlarmsArriveAtOnce) {
                                              "320:2010-12-13 1 0004100 3 " + hexOf("sofort")};
     ASSERT_NO_FATAL_FAILURE(
         startClientFor(startChaos(std::string(GetParam().script) + "wait-login\nwait 100\n" +
-                                  send(alarms[0]) + "wait 200\n" + send(alarms[1]))));
+                                  sendLine(alarms[0]) + "wait 200\n" + sendLine(alarms[1]))));
     const auto accept = waitForEvent("accept", 0, 5s);
     ASSERT_TRUE(accept) << "the client did not connect";
     const auto login = waitForEvent("login", 0, 5s);

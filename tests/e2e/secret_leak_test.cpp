@@ -123,18 +123,15 @@ TEST_F(SecretLeak, AfterASaveThePasswordStandsOnlyInTheKeyring) {
     fs::create_directory(appDir);
     fs::create_directory(runDir);
 
-    ChildOptions simOptions;
-    simOptions.argv = {
-        LW_SIM_PATH, "--port", "0", "--password", kSecret, "--record", wire.file("record.txt")};
-    simOptions.workDir = wire.path();
-    simOptions.environment = {"PATH=/usr/bin:/bin"};
-    simOptions.stderrPath = wire.file("sim-stderr.txt");
-    ChildProcess sim(simOptions);
-    const auto portLine = sim.readLine(10s);
-    ASSERT_TRUE(portLine && portLine->starts_with("PORT ")) << portLine.value_or("");
+    const fs::path simDir = wire.path() / "sim";
+    fs::create_directory(simDir);
+    std::uint16_t simPort = 0;
+    ServerStart simStart(ServerKind::Simulator, "");
+    simStart.extraArgs = {"--password", kSecret};
+    const auto sim = startServerIn(simDir, simStart, simPort);
 
     IniValues ini;
-    ini.port = portLine->substr(5);
+    ini.port = std::to_string(simPort);
     ini.password = kSecret;
     {
         std::ofstream out(appDir / "telnet.ini", std::ios::binary);
@@ -142,7 +139,7 @@ TEST_F(SecretLeak, AfterASaveThePasswordStandsOnlyInTheKeyring) {
     }
     const std::string login = loginLine(kUser, kSecret);
     const auto logins = [&] {
-        const auto lines = splitCrLf(test::readFile(wire.file("record.txt"))).lines;
+        const auto lines = splitCrLf(test::readFile((simDir / "record.txt").string())).lines;
         return std::count(lines.begin(), lines.end(), login);
     };
 

@@ -29,18 +29,7 @@ TEST_F(SettingsCheck, InvalidValuesAreReportedOnceOnStandardErrorAndInTheLog) {
     std::ofstream(binDir / "leitwerk.ini")
         << "[Alarmierung]\nDoppelSek=-5\n[MQTT]\nPort=99999\nTLS=jaa\n";
     logPath = binDir / "AW.dat";
-    ChildOptions options;
-    options.argv = {(binDir / "leitwerk").string(),
-                    "--ohne-fenster",
-                    "--config",
-                    binDir.string(),
-                    "--timer-divisor",
-                    std::to_string(kTimerDivisor)};
-    options.workDir = runDir;
-    options.environment = {"PATH=/usr/bin:/bin", "LANG=C.UTF-8", "HOME=" + homeDir.string()};
-    options.stdoutPath = (scratch.path() / "client-stdout.txt").string();
-    options.stderrPath = (scratch.path() / "client-stderr.txt").string();
-    client = std::make_unique<ChildProcess>(options);
+    startClient(ClientStart(Face::Headless));
     ASSERT_TRUE(started()) << diagnosis();
     ASSERT_TRUE(waitForRecord({"210"}, 5s)) << diagnosis();
     EXPECT_EQ(describeWaitStatus(endClient()), "exited with 0");

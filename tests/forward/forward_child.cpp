@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "alarm_events.h"
+#include "../support/alarm_events.h"
 #include "alarms/alarm_id.h"
 #include "forward/mqtt_forwarder.h"
 

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "../support/alarm_events.h"
 #include "../support/temp_dir.h"
-#include "alarm_events.h"
 #include "broker.h"
 #include "forward/alarm_payload.h"
 #include "forward/disk_queue.h"

@@ -1,4 +1,4 @@
-// The command line and the choice of folders for telnet.ini and AW.dat.
+// The command options and the choice of folders for telnet.ini and AW.dat.
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -9,7 +9,7 @@
 namespace lw {
 namespace {
 
-TEST(CommandOptionsTest, ReadsEveryOption) {
+TEST(CommandOptions, ReadsEveryOption) {
     const CommandOptions o = parseCommandOptions(
         {"--config", "/srv/alarm", "--timer-divisor", "20", "-v", "--help", "--ohne-fenster"});
     EXPECT_EQ(o.configDir, "/srv/alarm");
@@ -24,7 +24,7 @@ TEST(CommandOptionsTest, ReadsEveryOption) {
     EXPECT_FALSE(none.help || none.version || none.withoutWindow);
 }
 
-TEST(CommandOptionsTest, RefusesWhatItCannotUse) {
+TEST(CommandOptions, RefusesWhatItCannotUse) {
     for (const std::vector<std::string>& args :
          std::vector<std::vector<std::string>>{{"--config"},
                                                {"--config", ""},
@@ -41,7 +41,7 @@ TEST(CommandOptionsTest, RefusesWhatItCannotUse) {
     }
 }
 
-TEST(CommandOptionsTest, UsageAndVersionAreGerman) {
+TEST(CommandOptions, UsageAndVersionAreGerman) {
     EXPECT_NE(usageText("leitwerk").find("Aufruf: leitwerk [Optionen]"), std::string::npos);
     EXPECT_NE(usageText("leitwerk").find("--config ORDNER"), std::string::npos);
     EXPECT_NE(usageText("leitwerk").find("--ohne-fenster"), std::string::npos);
@@ -58,7 +58,7 @@ struct ModeCase {
     const char* logPath;
 };
 
-TEST(FileLocationsTest, ModeTable) {
+TEST(FileLocationChoice, ModeTable) {
     const ModeCase cases[] = {
         {"telnet.ini beside, folder read-only", true, false, false, LocationMode::Portable,
          "/opt/lw", "AW.dat"},

@@ -1,5 +1,6 @@
 #pragma once
-// The listening socket of leitwerk-chaos and its three ways of taking connection requests:
+// The listening socket of leitwerk-sim and leitwerk-chaos and its three ways of taking
+// connection requests (leitwerk-sim only ever uses Open):
 //   Open       accepted as usual;
 //   Refusing   not listening (the port stays bound): a connect is refused at once;
 //   Blackhole  listening with a full queue, like a host that is switched off: the kernel
@@ -9,16 +10,16 @@
 #include <cstdint>
 #include <string>
 
-namespace lw::chaos {
+namespace lw::tools {
 
-class ChaosListener {
+class LoopbackListener {
   public:
     enum class Mode { Open, Refusing, Blackhole };
 
-    ChaosListener() = default;
-    ~ChaosListener();
-    ChaosListener(const ChaosListener&) = delete;
-    ChaosListener& operator=(const ChaosListener&) = delete;
+    LoopbackListener() = default;
+    ~LoopbackListener();
+    LoopbackListener(const LoopbackListener&) = delete;
+    LoopbackListener& operator=(const LoopbackListener&) = delete;
 
     // Binds 127.0.0.1:port (0: a free one) and listens; "" or the reason it failed.
     std::string start(std::uint16_t port);
@@ -46,4 +47,4 @@ class ChaosListener {
     Mode m_mode = Mode::Open;
 };
 
-}  // namespace lw::chaos
+}  // namespace lw::tools

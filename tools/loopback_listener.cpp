@@ -1,4 +1,4 @@
-#include "chaos_listener.h"
+#include "loopback_listener.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace lw::chaos {
+namespace lw::tools {
 
 namespace {
 
@@ -44,14 +44,14 @@ std::uint16_t freePort() {
 
 }  // namespace
 
-ChaosListener::~ChaosListener() {
+LoopbackListener::~LoopbackListener() {
     closeFiller();
     if (m_fd >= 0) {
         ::close(m_fd);
     }
 }
 
-std::string ChaosListener::start(std::uint16_t port) {
+std::string LoopbackListener::start(std::uint16_t port) {
     // The port is bound by number even when the kernel chose it: only a port bound by number
     // stays ours while the socket does not listen.
     if (port == 0 && (port = freePort()) == 0) {
@@ -73,7 +73,7 @@ std::string ChaosListener::start(std::uint16_t port) {
     return {};
 }
 
-bool ChaosListener::open() {
+bool LoopbackListener::open() {
     if (m_mode == Mode::Blackhole) {
         dropQueued();
         closeFiller();
@@ -86,7 +86,7 @@ bool ChaosListener::open() {
     return true;
 }
 
-bool ChaosListener::refuse() {
+bool LoopbackListener::refuse() {
     closeFiller();
     // Stops listening and resets whatever waits in the queue; the port stays bound.
     if (m_mode != Mode::Refusing && ::shutdown(m_fd, SHUT_RD) != 0) {
@@ -96,7 +96,7 @@ bool ChaosListener::refuse() {
     return true;
 }
 
-bool ChaosListener::blackhole() {
+bool LoopbackListener::blackhole() {
     if (m_mode == Mode::Blackhole) {
         return true;
     }
@@ -118,7 +118,7 @@ bool ChaosListener::blackhole() {
     return true;
 }
 
-int ChaosListener::accept() {
+int LoopbackListener::accept() {
     if (m_mode != Mode::Open) {
         return -1;
     }
@@ -130,7 +130,7 @@ int ChaosListener::accept() {
     }
 }
 
-void ChaosListener::dropQueued() {
+void LoopbackListener::dropQueued() {
     int fd = -1;
     while ((fd = ::accept4(m_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)) >= 0 ||
            errno == EINTR) {
@@ -140,11 +140,11 @@ void ChaosListener::dropQueued() {
     }
 }
 
-void ChaosListener::closeFiller() {
+void LoopbackListener::closeFiller() {
     if (m_filler >= 0) {
         ::close(m_filler);
         m_filler = -1;
     }
 }
 
-}  // namespace lw::chaos
+}  // namespace lw::tools
