@@ -23,7 +23,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "../tests/forward/alarm_events.h"
+#include "../tests/support/alarm_events.h"
 #include "../tests/forward/broker.h"
 #include "../tests/support/temp_dir.h"
 #include "forward/mqtt_forwarder.h"
