@@ -13,8 +13,8 @@ namespace lw {
 AlarmServices::AlarmServices(ProgramState& state, ControlModel& controls, OutputPath& output,
                              const Clock& clock, ServerLink& link, MessageDispatcher& dispatcher,
                              HeldFailure& held, const LeitwerkIni& ini,
-                             ConnectionSequence& sequence, AlarmFanout& alarms, MainWindow* window,
-                             std::string logPath)
+                             ConnectionSequence& sequence, AlarmPipeline& alarms,
+                             MainWindow* window, std::string logPath)
     : m_state(state),
       m_controls(controls),
       m_output(output),
@@ -41,7 +41,6 @@ AlarmServices::AlarmServices(ProgramState& state, ControlModel& controls, Output
                 m_silenceAlert(title, text);
             }
         });
-    // Forwarding first: an alarm is on disk for the broker before any action of it runs.
     startForwarding(ini.mqtt);
     m_alerts = std::make_unique<AlarmAlerts>(m_state.AppDir, *m_controls.lblInfo, m_clock,
                                              m_options.commandSeconds);
@@ -59,7 +58,7 @@ AlarmServices::AlarmServices(ProgramState& state, ControlModel& controls, Output
         });
     }
     m_alerts->start();
-    m_alarms.add(m_alerts.get());
+    m_alarms.add(AlarmStage::Act, m_alerts.get());
 }
 
 AlarmServices::~AlarmServices() = default;
@@ -90,7 +89,7 @@ void AlarmServices::startForwarding(const MqttOptions& options) {
         std::make_unique<MqttForwarder>(options, std::move(password.value), folder,
                                         [this](const std::string& line) { logNotice(line); });
     m_forwarder->start();
-    m_alarms.add(m_forwarder.get(), AlarmFanout::Takes::Every);
+    m_alarms.add(AlarmStage::Record, m_forwarder.get(), AlarmPipeline::Takes::Every);
 }
 
 void AlarmServices::reportSettingsProblems() {

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "alarm_alerts.h"
-#include "alarm_fanout.h"
 #include "alarms/message_dispatcher.h"
 #include "connection/connection_sequence.h"
 #include "connection/connection_silence.h"
@@ -20,6 +19,7 @@
 #include "core/program_state.h"
 #include "desktop_alerts.h"
 #include "forward/mqtt_forwarder.h"
+#include "pipeline/alarm_pipeline.h"
 #include "settings/leitwerk_ini.h"
 #include "ui/main_window.h"
 
@@ -32,7 +32,7 @@ class AlarmServices {
     AlarmServices(ProgramState& state, ControlModel& controls, OutputPath& output,
                   const Clock& clock, ServerLink& link, MessageDispatcher& dispatcher,
                   HeldFailure& held, const LeitwerkIni& ini, ConnectionSequence& sequence,
-                  AlarmFanout& alarms, MainWindow* window, std::string logPath);
+                  AlarmPipeline& alarms, MainWindow* window, std::string logPath);
     ~AlarmServices();
 
     // Both silence watches; about once a second.
@@ -68,7 +68,7 @@ class AlarmServices {
     MessageDispatcher& m_dispatcher;
     HeldFailure& m_held;
     ConnectionSequence& m_sequence;
-    AlarmFanout& m_alarms;
+    AlarmPipeline& m_alarms;
     MainWindow* m_window;
     std::string m_logPath;
     AlertOptions m_options;

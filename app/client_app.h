@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "alarm_fanout.h"
 #include "alarm_names.h"
 #include "alarm_services.h"
 #include "connection/command_line.h"
 #include "connection/connection_sequence.h"
+#include "connection/receive_drive.h"
 #include "connection/receive_loop.h"
 #include "connection/server_link.h"
 #include "connection/supervision.h"
@@ -25,7 +25,7 @@
 #include "core/program_state.h"
 #include "event_bindings.h"
 #include "model_receive_display.h"
-#include "receive_drive.h"
+#include "pipeline/alarm_pipeline.h"
 #include "settings/secret_store.h"
 #include "settings/settings_handlers.h"
 #include "ui/main_window.h"
@@ -81,7 +81,7 @@ class ClientApp {
     SettingsHandlers& settings() { return *m_settings; }
     FieldSwitches& fieldSwitches() { return *m_fieldSwitches; }
     // Every alarm shown goes through here, marked as a repeat or not.
-    AlarmFanout& alarms() { return m_alarms; }
+    AlarmPipeline& alarms() { return m_alarms; }
     // Silence watches, forwarding and alerting; once StartUp has read the settings.
     AlarmServices& alarmServices() { return *m_alarmServices; }
     // Log failures held while a handler finished its path; the bindings raise them.
@@ -132,7 +132,7 @@ class ClientApp {
     std::vector<EventBinding> m_bindings;
     std::unique_ptr<ReceiveDrive> m_receiveDrive;
     std::unique_ptr<AlarmNames> m_names;
-    AlarmFanout m_alarms{m_clock};
+    AlarmPipeline m_alarms{m_clock};
     std::unique_ptr<AlarmServices> m_alarmServices;
     // Drives the silence watches once a second.
     QTimer m_silenceTimer;

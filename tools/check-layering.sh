@@ -43,6 +43,9 @@ hits=$(grep -rnE "$widgets" src --include='*.h' --include='*.cpp' | grep -v '^sr
 # Inward only: the alarm decoding knows nothing of the connection, nobody but the faces of ui.
 hits=$(grep -rnE '#include "connection/' src/alarms src/core src/settings 2>/dev/null || true)
 [ -z "$hits" ] || fail "includes of src/connection from an inner folder:"$'\n'"$hits"
+# The path of an alarm sits above what it carries: nothing it hands alarms to reaches back.
+hits=$(grep -rnE '#include "pipeline/' src/alarms src/core src/settings src/names src/connection 2>/dev/null || true)
+[ -z "$hits" ] || fail "includes of src/pipeline from an inner folder:"$'\n'"$hits"
 hits=$(grep -rnE '#include "ui/' src --include='*.h' --include='*.cpp' | grep -v '^src/ui/' || true)
 [ -z "$hits" ] || fail "includes of src/ui outside src/ui and app/:"$'\n'"$hits"
 # The name tables (lw_names) likewise; the watch over the name files (lw_name_watch) is their

@@ -12,9 +12,9 @@
 
 #include "../alarms/alarm_stream.h"
 #include "../support/temp_dir.h"
-#include "alarm_fanout.h"
 #include "core/control_kinds.h"
 #include "core/text.h"
+#include "pipeline/alarm_pipeline.h"
 
 namespace lw {
 namespace {
@@ -25,7 +25,7 @@ class AlarmAlertsTest : public ::testing::Test {
     FixedClock clock;
     TextControl info{"lblInfo", nullptr};
     std::vector<std::string> done;
-    AlarmFanout fanout{clock};
+    AlarmPipeline fanout{clock};
 
     void start(const std::string& rules) {
         std::ofstream(dir.file("alarme.csv"), std::ios::binary) << rules;
@@ -42,7 +42,7 @@ class AlarmAlertsTest : public ::testing::Test {
              }});
         alerts->start();
         fanout.setRepeatSeconds(10);
-        fanout.add(alerts.get());
+        fanout.add(AlarmStage::Act, alerts.get());
     }
     void at(std::int64_t second, const AlarmEvent& event) {
         clock.setSteadySeconds(second);
@@ -121,7 +121,7 @@ TEST_F(AlarmAlertsTest, WithoutAlarmeCsvNothingButTheTrayHearsOfAlarms) {
     alerts = std::make_unique<AlarmAlerts>(dir.path().string(), info, clock);
     alerts->setOutputs({{}, {}, {}, [this](const AlarmEvent& e) { done.push_back(e.code); }});
     alerts->start();
-    fanout.add(alerts.get());
+    fanout.add(AlarmStage::Act, alerts.get());
     at(1, zvei(12345));
     EXPECT_EQ(done, (std::vector<std::string>{"12345"}));
     EXPECT_EQ(info.text(), "");

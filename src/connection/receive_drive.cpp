@@ -1,4 +1,4 @@
-#include "receive_drive.h"
+#include "connection/receive_drive.h"
 
 #include <utility>
 

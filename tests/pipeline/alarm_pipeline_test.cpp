@@ -1,0 +1,105 @@
+// The path of an alarm as the program wires it: every alarm gets one id for all receivers, it is
+// recorded before anything acts on it, alerting hears only the alarms the list shows while
+// forwarding hears every one, and the repeat window is counted in milliseconds.
+#include "pipeline/alarm_pipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+#include "../alarms/alarm_stream.h"
+
+namespace lw {
+namespace {
+
+class RecordingSink final : public AlarmSink {
+  public:
+    void alarm(const AlarmEvent& event) override { events.push_back(event); }
+    std::vector<AlarmEvent> events;
+};
+
+// An action that checks, at the moment it acts, that the record already has its alarm.
+class CheckingAction final : public AlarmSink {
+  public:
+    explicit CheckingAction(const RecordingSink& record) : m_record(record) {}
+    void alarm(const AlarmEvent& event) override {
+        const bool recorded = !m_record.events.empty() && m_record.events.back().id == event.id;
+        unrecorded += recorded ? 0 : 1;
+        ++acted;
+    }
+    int acted = 0;
+    int unrecorded = 0;
+
+  private:
+    const RecordingSink& m_record;
+};
+
+AlarmEvent zvei(int code, bool shown = true) {
+    AlarmEvent e = zveiEvent(test::zveiLine(1, code, 1), test::kStamp, "", {});
+    e.shown = shown;
+    return e;
+}
+
+TEST(AlarmPipeline, AnActionNeverSeesAnAlarmThatIsNotYetRecorded) {
+    FixedClock clock;
+    AlarmPipeline pipeline(clock);
+    RecordingSink record;
+    CheckingAction first(record);
+    CheckingAction second(record);
+    // Added before the record, as a careless wiring might: the stages decide the order.
+    pipeline.add(AlarmStage::Act, &first);
+    pipeline.add(AlarmStage::Record, &record, AlarmPipeline::Takes::Every);
+    pipeline.add(AlarmStage::Act, &second);
+    for (int code = 10000; code < 10050; ++code) {
+        pipeline.alarm(zvei(code));
+    }
+    EXPECT_EQ(first.acted, 50);
+    EXPECT_EQ(second.acted, 50);
+    EXPECT_EQ(first.unrecorded + second.unrecorded, 0);
+}
+
+TEST(AlarmPipeline, EachReceiverGetsWhatItTakesWithOneIdPerAlarm) {
+    FixedClock clock;
+    AlarmPipeline fanout(clock);
+    RecordingSink alerting;
+    RecordingSink forwarding;
+    fanout.add(AlarmStage::Act, &alerting);
+    fanout.add(AlarmStage::Record, &forwarding, AlarmPipeline::Takes::Every);
+    fanout.alarm(zvei(11111));
+    fanout.alarm(zvei(22222, false));  // its kind switched off in the display
+    fanout.alarm(zvei(33333));
+
+    ASSERT_EQ(forwarding.events.size(), 3u);
+    ASSERT_EQ(alerting.events.size(), 2u);
+    EXPECT_EQ(alerting.events[0].code, "11111");
+    EXPECT_EQ(alerting.events[1].code, "33333");
+    EXPECT_FALSE(forwarding.events[1].shown);
+    EXPECT_EQ(alerting.events[0].id, forwarding.events[0].id);
+    EXPECT_EQ(alerting.events[1].id, forwarding.events[2].id);
+    std::set<std::string> ids;
+    for (const AlarmEvent& e : forwarding.events) {
+        EXPECT_EQ(e.id.size(), 36u) << e.id;
+        ids.insert(e.id);
+    }
+    EXPECT_EQ(ids.size(), 3u) << "an id for each alarm, also for a repeat";
+}
+
+TEST(AlarmPipeline, RepeatWindowInMilliseconds) {
+    FixedClock clock;
+    AlarmPipeline fanout(clock);
+    fanout.setRepeatSeconds(10);
+    RecordingSink sink;
+    fanout.add(AlarmStage::Act, &sink);
+    for (const std::int64_t ms : {100'900, 110'800, 120'800}) {
+        clock.setSteadyMilliseconds(ms);
+        fanout.alarm(zvei(12345));
+    }
+    ASSERT_EQ(sink.events.size(), 3u);
+    EXPECT_FALSE(sink.events[0].duplicate);
+    EXPECT_TRUE(sink.events[1].duplicate) << "9.9 s after the first";
+    EXPECT_FALSE(sink.events[2].duplicate) << "10 s after the last";
+}
+
+}  // namespace
+}  // namespace lw
