@@ -3,7 +3,7 @@
 #include <QThreadPool>
 #include <utility>
 
-#include "problem_report.h"
+#include "core/problem_report.h"
 
 namespace lw {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "alarm_alerts.h"
 #include "alarms/message_dispatcher.h"
+#include "alerting/alarm_alerts.h"
 #include "connection/connection_sequence.h"
 #include "connection/connection_silence.h"
 #include "connection/radio_silence.h"

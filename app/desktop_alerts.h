@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "alarm_alerts.h"
+#include "alerting/alarm_alerts.h"
 #include "ui/alarm_tray.h"
 #include "ui/desktop_notifier.h"
 #include "ui/main_window.h"

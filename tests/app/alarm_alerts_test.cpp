@@ -1,7 +1,7 @@
 // From alarm to action as the program wires it: repeats marked once for every sink, the rules
 // of alarme.csv choosing sound, notification and window, and a bad rule reported while the
 // good ones work.
-#include "alarm_alerts.h"
+#include "alerting/alarm_alerts.h"
 
 #include <gtest/gtest.h>
 

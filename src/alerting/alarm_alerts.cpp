@@ -1,8 +1,8 @@
-#include "alarm_alerts.h"
+#include "alerting/alarm_alerts.h"
 
 #include "alerting/alarm_notice.h"
 #include "core/cp1252.h"
-#include "problem_report.h"
+#include "core/problem_report.h"
 
 namespace lw {
 

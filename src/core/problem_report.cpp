@@ -1,4 +1,4 @@
-#include "problem_report.h"
+#include "core/problem_report.h"
 
 #include <cstdio>
 
