@@ -95,10 +95,16 @@ TEST_P(ServerAway, ClientConnectsAgainWhenItIsBackAndTheNextAlarmArrivesOnce) {
     ASSERT_TRUE(login) << "no login within " << bound.count() << " ms after the server came back";
     EXPECT_LE(login->micros - back->micros, (bound + 500ms).count() * 1000);
     ASSERT_TRUE(waitForAlarmOutput(expected.size(), 3s));
+    const std::size_t outages = GetParam().connectedBefore ? 1 : 0;
+    if (outages > 0) {
+        // A connect the host let through only late can end its attempt before the answer
+        // arrives: the alarm behind it is still shown, and the next attempt logs in.
+        EXPECT_TRUE(waitFor([&] { return outageLines("wieder hergestellt") > 0; },
+                            retryDelayAtDivisor(5, kTimerDivisor) + kReconnectSlack));
+    }
     EXPECT_EQ(describeWaitStatus(endClient()), "exited with 0");
 
     EXPECT_EQ(alarmOutput(log()), expected);
-    const std::size_t outages = GetParam().connectedBefore ? 1 : 0;
     EXPECT_EQ(outageLines("unterbrochen"), outages);
     EXPECT_EQ(outageLines("wieder hergestellt"), outages);
 }
