@@ -17,10 +17,10 @@
 #include "core/held_failure.h"
 #include "core/output_path.h"
 #include "core/program_state.h"
-#include "desktop_alerts.h"
 #include "forward/mqtt_forwarder.h"
 #include "pipeline/alarm_pipeline.h"
 #include "settings/leitwerk_ini.h"
+#include "ui/desktop_alerts.h"
 #include "ui/main_window.h"
 
 namespace lw {

@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "alarm_names.h"
 #include "alarm_services.h"
+#include "alarms/alarm_names.h"
 #include "connection/command_line.h"
 #include "connection/connection_sequence.h"
+#include "connection/model_receive_display.h"
 #include "connection/receive_drive.h"
 #include "connection/receive_loop.h"
 #include "connection/server_link.h"
@@ -23,11 +24,10 @@
 #include "core/held_failure.h"
 #include "core/output_path.h"
 #include "core/program_state.h"
-#include "event_bindings.h"
-#include "model_receive_display.h"
 #include "pipeline/alarm_pipeline.h"
 #include "settings/secret_store.h"
 #include "settings/settings_handlers.h"
+#include "ui/event_bindings.h"
 #include "ui/main_window.h"
 
 namespace lw {

@@ -9,13 +9,13 @@
 #include "client_app.h"
 #include "core/folder_lock.h"
 #include "core/regular_file.h"
-#include "file_locations.h"
 #include "headless/console_face.h"
 #include "headless/credential_password.h"
 #include "headless/guarded_core_application.h"
 #include "headless/service_notify.h"
-#include "location_facts.h"
 #include "settings/credential_file.h"
+#include "settings/file_locations.h"
+#include "settings/location_facts.h"
 #include "termination_signals.h"
 
 namespace lw {

@@ -13,7 +13,7 @@
 #include "command_options.h"
 #include "core/folder_lock.h"
 #include "headless_run.h"
-#include "location_facts.h"
+#include "settings/location_facts.h"
 #include "termination_signals.h"
 #include "ui/guarded_application.h"
 

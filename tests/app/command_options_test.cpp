@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "command_options.h"
-#include "file_locations.h"
+#include "settings/file_locations.h"
 
 namespace lw {
 namespace {

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "file_locations.h"
+#include "settings/file_locations.h"
 
 namespace lw {
 

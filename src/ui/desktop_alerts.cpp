@@ -1,4 +1,4 @@
-#include "desktop_alerts.h"
+#include "ui/desktop_alerts.h"
 
 #include <QEvent>
 #include <cstdio>

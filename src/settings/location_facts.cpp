@@ -1,4 +1,4 @@
-#include "location_facts.h"
+#include "settings/location_facts.h"
 
 #include <QDir>
 #include <QFileInfo>
