@@ -59,6 +59,9 @@ AlarmServices::AlarmServices(ProgramState& state, ControlModel& controls, Output
     }
     m_alerts->start();
     m_alarms.add(AlarmStage::Act, m_alerts.get());
+    if (m_desktopAlerts) {
+        m_alarms.add(AlarmStage::Show, m_desktopAlerts.get());
+    }
 }
 
 AlarmServices::~AlarmServices() = default;

@@ -35,7 +35,7 @@ DesktopAlerts::~DesktopAlerts() {
 AlertOutputs DesktopAlerts::outputs() {
     return {[this](const QString& file) { m_sound.play(file); },
             [this](const QString& title, const QString& body) { m_notifier->notify(title, body); },
-            [this] { showWindow(); }, [this](const AlarmEvent& event) { shown(event); }};
+            [this] { showWindow(); }};
 }
 
 void DesktopAlerts::warn(const QString& title, const QString& text) {
@@ -58,7 +58,7 @@ void DesktopAlerts::showWindow() {
     m_tray.setAlarmUnseen(false);
 }
 
-void DesktopAlerts::shown(const AlarmEvent& event) {
+void DesktopAlerts::alarm(const AlarmEvent& event) {
     QString text = fromCp1252(event.line).simplified();
     if (!event.name.empty()) {
         text += QStringLiteral(" ") + fromCp1252(event.name);

@@ -14,13 +14,16 @@
 
 namespace lw {
 
-class DesktopAlerts final : public QObject {
+class DesktopAlerts final : public QObject, public AlarmSink {
   public:
     // linkState is asked once a second; soundOn is leitwerk.ini's Ton.
     DesktopAlerts(MainWindow& window, std::function<LinkState()> linkState, bool soundOn);
     ~DesktopAlerts() override;
 
     AlertOutputs outputs();
+    // The show stage: the tray names the alarm and marks it unseen while the window is not
+    // in front.
+    void alarm(const AlarmEvent& event) override;
     // A warning of the client's own (radio silence): tray and notification.
     void warn(const QString& title, const QString& text);
 
@@ -32,7 +35,6 @@ class DesktopAlerts final : public QObject {
 
   private:
     void showWindow();
-    void shown(const AlarmEvent& event);
 
     MainWindow& m_window;
     std::function<LinkState()> m_linkState;
