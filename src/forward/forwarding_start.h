@@ -1,0 +1,20 @@
+#pragma once
+// Forwarding as [MQTT] of leitwerk.ini asks for it: the broker's password from the secret
+// store, the queue beside AW.dat.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "forward/mqtt_forwarder.h"
+#include "settings/mqtt_options.h"
+
+namespace lw {
+
+// Null unless options name a broker; else a started forwarder. storeReachable: false where no
+// secret store can answer (a service), so that only the credential counts and AW.dat gets no
+// complaint about the store at every start. log: a line for the list and AW.dat (UTF-8).
+std::unique_ptr<MqttForwarder> startForwarding(const MqttOptions& options, bool storeReachable,
+                                               const std::string& logPath,
+                                               const std::function<void(const std::string&)>& log);
+
+}  // namespace lw
