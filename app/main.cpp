@@ -10,7 +10,7 @@
 #include <stdexcept>
 
 #include "client_app.h"
-#include "command_options.h"
+#include "core/command_options.h"
 #include "core/folder_lock.h"
 #include "headless_run.h"
 #include "settings/location_facts.h"

@@ -3,7 +3,7 @@
 
 #include <stdexcept>
 
-#include "command_options.h"
+#include "core/command_options.h"
 #include "settings/file_locations.h"
 
 namespace lw {
