@@ -7,6 +7,7 @@
 #include <csignal>
 #include <fstream>
 
+#include "../alarms/alarm_stream.h"
 #include "../support/client_fixture.h"
 #include "termination_signals.h"
 #include "ui/guarded_application.h"
@@ -51,6 +52,17 @@ TEST_F(ClientAppTest, BindingTableHasItsRowsInOrder) {
         const std::string source = row.source->objectName().toStdString();
         EXPECT_EQ(std::string(row.handler).rfind(source + "_", 0), 0u) << row.handler;
     }
+}
+
+// The window face hears of an alarm at the pipeline's show stage: the tray names it.
+TEST_F(ClientAppTest, TheTrayNamesAnAlarmShown) {
+    start();
+    AlarmEvent event = zveiEvent(test::zveiLine(1, 12345, 1), test::kStamp, "", {});
+    event.shown = true;
+    app->alarms().alarm(event);
+    const QString tip = app->alarmServices().desktopAlerts()->tray().toolTip();
+    EXPECT_TRUE(tip.endsWith("Letzter Alarm: " + QString::fromStdString(event.line).simplified()))
+        << tip.toStdString();
 }
 
 TEST_F(ClientAppTest, ClosingTheWindowWritesTheClosingLine) {
