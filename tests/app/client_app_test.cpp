@@ -57,12 +57,11 @@ TEST_F(ClientAppTest, BindingTableHasItsRowsInOrder) {
 // The window face hears of an alarm at the pipeline's show stage: the tray names it.
 TEST_F(ClientAppTest, TheTrayNamesAnAlarmShown) {
     start();
-    AlarmEvent event = zveiEvent(test::zveiLine(1, 12345, 1), test::kStamp, "", {});
+    AlarmEvent event = zveiEvent(test::zveiLine(1, 12345, 1), test::kStamp, "SK1: 12-345", {});
     event.shown = true;
     app->alarms().alarm(event);
     const QString tip = app->alarmServices().desktopAlerts()->tray().toolTip();
-    EXPECT_TRUE(tip.endsWith("Letzter Alarm: " + QString::fromStdString(event.line).simplified()))
-        << tip.toStdString();
+    EXPECT_TRUE(tip.endsWith("Letzter Alarm: SK1: 12-345")) << tip.toStdString();
 }
 
 TEST_F(ClientAppTest, ClosingTheWindowWritesTheClosingLine) {
