@@ -1,6 +1,5 @@
 #include "alarm_services.h"
 
-#include <QtGlobal>
 #include <cstdio>
 
 #include "forward/forwarding_start.h"
@@ -24,8 +23,7 @@ AlarmServices::AlarmServices(ProgramState& state, ControlModel& controls, Output
         std::fprintf(stderr, "leitwerk: %s\n", ini.unwritable.c_str());
     }
     alarms.setRepeatSeconds(m_options.repeatSeconds);
-    const bool storeReachable = m_window || qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS");
-    m_forwarder = startForwarding(ini.mqtt, storeReachable, logPath, m_notices.writer());
+    m_forwarder = startForwarding(ini.mqtt, m_window, logPath, m_notices.writer());
     if (m_forwarder) {
         alarms.add(AlarmStage::Record, m_forwarder.get(), AlarmPipeline::Takes::Every);
     }

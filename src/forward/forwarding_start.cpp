@@ -2,12 +2,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QtGlobal>
 
 #include "settings/secret_store.h"
 
 namespace lw {
 
-std::unique_ptr<MqttForwarder> startForwarding(const MqttOptions& options, bool storeReachable,
+std::unique_ptr<MqttForwarder> startForwarding(const MqttOptions& options, bool window,
                                                const std::string& logPath,
                                                const std::function<void(const std::string&)>& log) {
     if (!options.enabled()) {
@@ -15,6 +16,7 @@ std::unique_ptr<MqttForwarder> startForwarding(const MqttOptions& options, bool 
     }
     KeychainSecretStore store(QStringLiteral("Leitwerk Telnet-Client"),
                               QString::fromLatin1(kMqttPasswordKey));
+    const bool storeReachable = window || qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS");
     MqttPassword password = mqttPassword(storeReachable ? &store : nullptr);
     if (!password.problem.empty()) {
         log(password.problem);

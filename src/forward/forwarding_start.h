@@ -10,10 +10,11 @@
 
 namespace lw {
 
-// Null unless options name a broker; else a started forwarder. storeReachable: false where no
-// secret store can answer (a service), so that only the credential counts and AW.dat gets no
-// complaint about the store at every start. log: a line for the list and AW.dat (UTF-8).
-std::unique_ptr<MqttForwarder> startForwarding(const MqttOptions& options, bool storeReachable,
+// Null unless options name a broker; else a started forwarder. window: the program has one;
+// without one and without a session bus there is no secret store (a service), so only the
+// credential counts and AW.dat gets no complaint about the store at every start. log: a line
+// for the list and AW.dat (UTF-8).
+std::unique_ptr<MqttForwarder> startForwarding(const MqttOptions& options, bool window,
                                                const std::string& logPath,
                                                const std::function<void(const std::string&)>& log);
 
