@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "alarm_names.h"
 #include "alarm_services.h"
+#include "alarms/alarm_names.h"
 #include "connection/command_line.h"
 #include "connection/connection_sequence.h"
+#include "connection/model_receive_display.h"
+#include "connection/program_close.h"
 #include "connection/receive_drive.h"
 #include "connection/receive_loop.h"
 #include "connection/server_link.h"
@@ -23,11 +25,11 @@
 #include "core/held_failure.h"
 #include "core/output_path.h"
 #include "core/program_state.h"
-#include "event_bindings.h"
-#include "model_receive_display.h"
 #include "pipeline/alarm_pipeline.h"
 #include "settings/secret_store.h"
 #include "settings/settings_handlers.h"
+#include "ui/event_bindings.h"
+#include "ui/handler_guard.h"
 #include "ui/main_window.h"
 
 namespace lw {
@@ -58,10 +60,9 @@ class ClientApp {
 
     // Start-up after TitleText: globals, model, window, first texts, settings, start line.
     void StartUp();
-    void Win_1_Close();
 
     // True once the program has been ended from inside (first-run No, Yes to end).
-    bool ended() const { return m_ended; }
+    bool ended() const { return m_close && m_close->ended(); }
 
     // The event-binding table, in its fixed order; without a window only the rows whose
     // source is part of the model.
@@ -91,22 +92,12 @@ class ClientApp {
 
   private:
     void buildEngine();
-    std::vector<EventBinding> makeBindings();
-    EventBinding guarded(const char* name, QObject* source, EventKind kind,
-                         std::function<void(QEvent*)> run);
-    void closeAlways();
-    // Every timer but reception's, and reception's too when asked.
-    void stopTimers(bool reception);
-    void reportFailure(const std::string& what);
-    void endProgram();
     void startAlarmServices(const LeitwerkIni& ini);
 
     ProgramState m_state;
     std::string m_appDir;
     const Clock& m_clock;
     Face m_face;
-    bool m_ended = false;
-    bool m_closed = false;
     int m_timerDivisor = 1;
     std::size_t m_listCapacity = OutputLines::kCapacity;
     std::string m_logPath = kLogFileName;
@@ -120,6 +111,7 @@ class ClientApp {
     std::unique_ptr<SecretStore> m_ownStore;
     SecretStore* m_store;
     HeldFailure m_held;
+    std::unique_ptr<HandlerGuard> m_guard;
     std::unique_ptr<OutputPath> m_output;
     std::unique_ptr<ModelReceiveDisplay> m_display;
     std::unique_ptr<MessageDispatcher> m_dispatcher;
@@ -131,11 +123,10 @@ class ClientApp {
     std::unique_ptr<FieldSwitches> m_fieldSwitches;
     std::vector<EventBinding> m_bindings;
     std::unique_ptr<ReceiveDrive> m_receiveDrive;
+    std::unique_ptr<ProgramClose> m_close;
     std::unique_ptr<AlarmNames> m_names;
     AlarmPipeline m_alarms{m_clock};
     std::unique_ptr<AlarmServices> m_alarmServices;
-    // Drives the silence watches once a second.
-    QTimer m_silenceTimer;
 };
 
 }  // namespace lw

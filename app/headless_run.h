@@ -1,7 +1,7 @@
 #pragma once
 // leitwerk --ohne-fenster: the whole client without a window or a display, as a service runs
 // it on a machine without a desktop.
-#include "command_options.h"
+#include "core/command_options.h"
 
 namespace lw {
 

@@ -1,45 +1,19 @@
 // Leitwerk Telnet-Client: start-up, the guarded event loop, the end.
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QMessageBox>
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <stdexcept>
 
 #include "client_app.h"
-#include "command_options.h"
+#include "core/command_options.h"
 #include "core/folder_lock.h"
 #include "headless_run.h"
-#include "location_facts.h"
+#include "settings/location_facts.h"
 #include "termination_signals.h"
 #include "ui/guarded_application.h"
-
-namespace {
-
-// On X11 and Wayland systems Qt aborts without a display; the check says in one line what to do
-// instead. Windows and macOS always have their display.
-bool displayAvailable() {
-#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
-    return std::getenv("QT_QPA_PLATFORM") != nullptr || std::getenv("DISPLAY") != nullptr ||
-           std::getenv("WAYLAND_DISPLAY") != nullptr;
-#else
-    return true;
-#endif
-}
-
-void reportStartFailure(const char* what) {
-    std::fprintf(stderr, "leitwerk: Fehler beim Start: %s\n", what);
-    // Offscreen nobody could dismiss a box; standard error says it there.
-    if (QGuiApplication::platformName() != "offscreen") {
-        QMessageBox::critical(nullptr, "Leitwerk Telnet-Client",
-                              QString("Fehler beim Start: %1").arg(what));
-    }
-}
-
-}  // namespace
+#include "ui/start_problems.h"
 
 int main(int argc, char** argv) {
     lw::CommandOptions options;
@@ -60,7 +34,7 @@ int main(int argc, char** argv) {
     if (options.withoutWindow) {
         return lw::runWithoutWindow(argc, argv, options);
     }
-    if (!displayAvailable()) {
+    if (!lw::displayAvailable()) {
         std::fprintf(stderr,
                      "leitwerk: keine Anzeige gefunden - starten Sie unter X11/Wayland, mit "
                      "'xvfb-run -a %s' oder mit QT_QPA_PLATFORM=offscreen.\n",
@@ -75,23 +49,17 @@ int main(int argc, char** argv) {
     const lw::SystemClock clock;
     lw::FileLocations locations;
     try {
-        locations = lw::chooseLocations(lw::gatherLocationFacts(
-            QFileInfo(QCoreApplication::applicationFilePath()).absolutePath().toStdString(),
-            options.configDir));
+        locations = lw::locateFiles(options.configDir);
         lw::makeLocationFolders(locations);
     } catch (const std::exception& e) {
-        reportStartFailure(e.what());
+        lw::reportStartFailure(e.what());
         return 1;
     }
     // Before anything in the folder is read or written; held until the process ends.
     lw::FolderLock lock(locations.settingsDir);
     const lw::FolderLock::Result held = lock.acquire();
     if (held == lw::FolderLock::Result::HeldByOther) {
-        std::fprintf(stderr, "leitwerk: %s\n", lock.message().c_str());
-        if (QGuiApplication::platformName() != "offscreen") {
-            QMessageBox::warning(nullptr, "Leitwerk Telnet-Client",
-                                 QString::fromStdString(lock.message()));
-        }
+        lw::reportFolderInUse(lock.message());
         return lw::kExitFolderInUse;
     }
     lw::ClientApp client(locations.settingsDir, clock);
@@ -108,7 +76,7 @@ int main(int argc, char** argv) {
         }
         lw::closeWindowOnTerminationSignals(&client.window());
     } catch (const std::exception& e) {
-        reportStartFailure(e.what());
+        lw::reportStartFailure(e.what());
         return 1;
     }
     if (client.ended()) {

@@ -33,9 +33,6 @@ void AlarmAlerts::start() {
 }
 
 void AlarmAlerts::alarm(const AlarmEvent& event) {
-    if (m_outputs.shown) {
-        m_outputs.shown(event);
-    }
     const AlarmActions actions = actionsFor(m_rules, event);
     if (actions.sound != AlarmSound::None && m_outputs.sound) {
         m_outputs.sound(actions.sound == AlarmSound::File ? actions.soundFile : QString());

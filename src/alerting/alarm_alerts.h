@@ -20,8 +20,6 @@ struct AlertOutputs {
     std::function<void(const QString& file)> sound;  // empty file: the built-in sound
     std::function<void(const QString& title, const QString& body)> notify;
     std::function<void()> raise;
-    // Every alarm, repeats included, for the tray's tool tip.
-    std::function<void(const AlarmEvent& event)> shown;
 };
 
 class AlarmAlerts final : public AlarmSink {

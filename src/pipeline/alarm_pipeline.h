@@ -2,9 +2,11 @@
 // The path of a dispatched alarm to everything that takes it, in named stages. Each alarm is
 // given its id and marked as a repeat or not once, before any stage, so that every receiver
 // agrees on both; then it is recorded (the forwarding queue on disk) before anything acts on it
-// (sound, notification, window, commands). The order is the stages', whatever order the
-// receivers were added in: a crash in an action never costs the record of the alarm that set
-// it off. The lines themselves are in the list and AW.dat before the alarm reaches this path.
+// (sound, notification, window, commands), and shown (the tray's last alarm and its mark of an
+// alarm not yet seen) once the actions are under way. The order is the stages', whatever order
+// the receivers were added in: a crash in an action never costs the record of the alarm that
+// set it off. The lines themselves are in the list and AW.dat before the alarm reaches this
+// path.
 #include <array>
 #include <vector>
 
@@ -15,7 +17,7 @@
 
 namespace lw {
 
-enum class AlarmStage { Record, Act };
+enum class AlarmStage { Record, Act, Show };
 
 class AlarmPipeline final : public AlarmSink {
   public:
@@ -41,7 +43,7 @@ class AlarmPipeline final : public AlarmSink {
     RepeatFilter m_repeats;
     AlarmIdSource m_ids;
     // Indexed by AlarmStage, in the order the stages run.
-    std::array<std::vector<Receiver>, 2> m_stages;
+    std::array<std::vector<Receiver>, 3> m_stages;
 };
 
 }  // namespace lw

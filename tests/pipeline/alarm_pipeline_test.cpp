@@ -1,11 +1,12 @@
 // The path of an alarm as the program wires it: every alarm gets one id for all receivers, it is
-// recorded before anything acts on it, alerting hears only the alarms the list shows while
-// forwarding hears every one, and the repeat window is counted in milliseconds.
+// recorded before anything acts on it and shown after that, alerting hears only the alarms the
+// list shows while forwarding hears every one, and the repeat window is counted in milliseconds.
 #include "pipeline/alarm_pipeline.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 #include <vector>
 
 #include "../alarms/alarm_stream.h"
@@ -19,20 +20,15 @@ class RecordingSink final : public AlarmSink {
     std::vector<AlarmEvent> events;
 };
 
-// An action that checks, at the moment it acts, that the record already has its alarm.
-class CheckingAction final : public AlarmSink {
+// A receiver that notes its stage in a log shared by all, at the moment it gets an alarm.
+class StageSink final : public AlarmSink {
   public:
-    explicit CheckingAction(const RecordingSink& record) : m_record(record) {}
-    void alarm(const AlarmEvent& event) override {
-        const bool recorded = !m_record.events.empty() && m_record.events.back().id == event.id;
-        unrecorded += recorded ? 0 : 1;
-        ++acted;
-    }
-    int acted = 0;
-    int unrecorded = 0;
+    StageSink(const char* stage, std::vector<std::string>& log) : m_stage(stage), m_log(log) {}
+    void alarm(const AlarmEvent& event) override { m_log.push_back(m_stage + " " + event.code); }
 
   private:
-    const RecordingSink& m_record;
+    std::string m_stage;
+    std::vector<std::string>& m_log;
 };
 
 AlarmEvent zvei(int code, bool shown = true) {
@@ -41,22 +37,28 @@ AlarmEvent zvei(int code, bool shown = true) {
     return e;
 }
 
-TEST(AlarmPipeline, AnActionNeverSeesAnAlarmThatIsNotYetRecorded) {
+TEST(AlarmPipeline, RecordRunsBeforeActBeforeShowWhateverOrderTheyWereAddedIn) {
     FixedClock clock;
     AlarmPipeline pipeline(clock);
-    RecordingSink record;
-    CheckingAction first(record);
-    CheckingAction second(record);
-    // Added before the record, as a careless wiring might: the stages decide the order.
-    pipeline.add(AlarmStage::Act, &first);
+    std::vector<std::string> log;
+    StageSink show("show", log);
+    StageSink act1("act1", log);
+    StageSink record("record", log);
+    StageSink act2("act2", log);
+    // Added backwards, as a careless wiring might: the stages decide the order; within a
+    // stage, the order of adding does.
+    pipeline.add(AlarmStage::Show, &show);
+    pipeline.add(AlarmStage::Act, &act1);
     pipeline.add(AlarmStage::Record, &record, AlarmPipeline::Takes::Every);
-    pipeline.add(AlarmStage::Act, &second);
-    for (int code = 10000; code < 10050; ++code) {
-        pipeline.alarm(zvei(code));
-    }
-    EXPECT_EQ(first.acted, 50);
-    EXPECT_EQ(second.acted, 50);
-    EXPECT_EQ(first.unrecorded + second.unrecorded, 0);
+    pipeline.add(AlarmStage::Act, &act2);
+    pipeline.alarm(zvei(10001));
+    pipeline.alarm(zvei(10002, false));  // not shown: recorded alone
+    pipeline.alarm(zvei(10003));
+    const std::vector<std::string> expected = {
+        "record 10001", "act1 10001", "act2 10001", "show 10001", "record 10002",
+        "record 10003", "act1 10003", "act2 10003", "show 10003",
+    };
+    EXPECT_EQ(log, expected);
 }
 
 TEST(AlarmPipeline, EachReceiverGetsWhatItTakesWithOneIdPerAlarm) {

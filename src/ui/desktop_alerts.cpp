@@ -1,4 +1,4 @@
-#include "desktop_alerts.h"
+#include "ui/desktop_alerts.h"
 
 #include <QEvent>
 #include <cstdio>
@@ -7,9 +7,23 @@
 
 namespace lw {
 
-DesktopAlerts::DesktopAlerts(MainWindow& window, std::function<LinkState()> linkState, bool soundOn)
+LinkState linkStateOf(ConnectionPhase phase) {
+    switch (phase) {
+        case ConnectionPhase::Connected:
+            return LinkState::Connected;
+        case ConnectionPhase::Connecting:
+        case ConnectionPhase::LoggingIn:
+        case ConnectionPhase::WaitingToRetry:
+            return LinkState::Connecting;
+        case ConnectionPhase::Disconnected:
+        case ConnectionPhase::Stopped:
+            break;
+    }
+    return LinkState::Disconnected;
+}
+
+DesktopAlerts::DesktopAlerts(MainWindow& window, const ConnectionPhaseState& phase, bool soundOn)
     : m_window(window),
-      m_linkState(std::move(linkState)),
       m_tray(window.windowIcon()),
       m_sound([this](const QString& text) {
           std::fprintf(stderr, "leitwerk: %s\n", text.toUtf8().constData());
@@ -23,9 +37,9 @@ DesktopAlerts::DesktopAlerts(MainWindow& window, std::function<LinkState()> link
     // The window's own close: the closing line is written as for any close.
     connect(&m_tray, &AlarmTray::quitRequested, &m_window, &QWidget::close);
     m_window.installEventFilter(this);
-    connect(&m_poll, &QTimer::timeout, this, [this] { m_tray.setLinkState(m_linkState()); });
-    m_poll.start(1000);
-    m_tray.setLinkState(m_linkState());
+    connect(&phase, &ConnectionPhaseState::changed, this,
+            [this](ConnectionPhase now) { m_tray.setLinkState(linkStateOf(now)); });
+    m_tray.setLinkState(linkStateOf(phase.phase()));
 }
 
 DesktopAlerts::~DesktopAlerts() {
@@ -35,7 +49,7 @@ DesktopAlerts::~DesktopAlerts() {
 AlertOutputs DesktopAlerts::outputs() {
     return {[this](const QString& file) { m_sound.play(file); },
             [this](const QString& title, const QString& body) { m_notifier->notify(title, body); },
-            [this] { showWindow(); }, [this](const AlarmEvent& event) { shown(event); }};
+            [this] { showWindow(); }};
 }
 
 void DesktopAlerts::warn(const QString& title, const QString& text) {
@@ -58,7 +72,7 @@ void DesktopAlerts::showWindow() {
     m_tray.setAlarmUnseen(false);
 }
 
-void DesktopAlerts::shown(const AlarmEvent& event) {
+void DesktopAlerts::alarm(const AlarmEvent& event) {
     QString text = fromCp1252(event.line).simplified();
     if (!event.name.empty()) {
         text += QStringLiteral(" ") + fromCp1252(event.name);

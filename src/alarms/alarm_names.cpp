@@ -1,4 +1,4 @@
-#include "alarm_names.h"
+#include "alarms/alarm_names.h"
 
 #include <QThreadPool>
 #include <utility>

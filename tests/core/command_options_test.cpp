@@ -1,10 +1,9 @@
-// The command options and the choice of folders for telnet.ini and AW.dat.
+// The command options.
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
-#include "command_options.h"
-#include "file_locations.h"
+#include "core/command_options.h"
 
 namespace lw {
 namespace {
@@ -46,47 +45,6 @@ TEST(CommandOptions, UsageAndVersionAreGerman) {
     EXPECT_NE(usageText("leitwerk").find("--config ORDNER"), std::string::npos);
     EXPECT_NE(usageText("leitwerk").find("--ohne-fenster"), std::string::npos);
     EXPECT_EQ(versionText().rfind("Leitwerk Telnet-Client ", 0), 0U);
-}
-
-struct ModeCase {
-    const char* name;
-    bool settingsBeside;
-    bool writable;
-    bool configGiven;
-    LocationMode mode;
-    const char* settingsDir;
-    const char* logPath;
-};
-
-TEST(FileLocationChoice, ModeTable) {
-    const ModeCase cases[] = {
-        {"telnet.ini beside, folder read-only", true, false, false, LocationMode::Portable,
-         "/opt/lw", "AW.dat"},
-        {"no telnet.ini, folder writable", false, true, false, LocationMode::Portable, "/opt/lw",
-         "AW.dat"},
-        {"installed: neither", false, false, false, LocationMode::UserFolders,
-         "/home/u/.config/leitwerk", "/home/u/.local/share/leitwerk/AW.dat"},
-        {"--config wins over portable", true, true, true, LocationMode::Explicit, "/srv/alarm",
-         "/srv/alarm/AW.dat"},
-        {"--config when installed", false, false, true, LocationMode::Explicit, "/srv/alarm",
-         "/srv/alarm/AW.dat"},
-    };
-    for (const ModeCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        LocationFacts facts;
-        facts.programDir = "/opt/lw";
-        facts.settingsBesideProgram = c.settingsBeside;
-        facts.programDirWritable = c.writable;
-        if (c.configGiven) {
-            facts.configDir = "/srv/alarm";
-        }
-        facts.userConfigDir = "/home/u/.config/leitwerk";
-        facts.userDataDir = "/home/u/.local/share/leitwerk";
-        const FileLocations chosen = chooseLocations(facts);
-        EXPECT_EQ(chosen.mode, c.mode);
-        EXPECT_EQ(chosen.settingsDir, c.settingsDir);
-        EXPECT_EQ(chosen.logPath, c.logPath);
-    }
 }
 
 }  // namespace

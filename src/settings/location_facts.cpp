@@ -1,5 +1,6 @@
-#include "location_facts.h"
+#include "settings/location_facts.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -43,6 +44,12 @@ LocationFacts gatherLocationFacts(const std::string& programDir,
     facts.userDataDir =
         QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString();
     return facts;
+}
+
+FileLocations locateFiles(const std::optional<std::string>& configDir) {
+    return chooseLocations(gatherLocationFacts(
+        QFileInfo(QCoreApplication::applicationFilePath()).absolutePath().toStdString(),
+        configDir));
 }
 
 void makeLocationFolders(const FileLocations& locations) {

@@ -1,4 +1,4 @@
-#include "file_locations.h"
+#include "settings/file_locations.h"
 
 #include "core/output_path.h"
 

@@ -26,6 +26,15 @@ class AlarmAlertsTest : public ::testing::Test {
     TextControl info{"lblInfo", nullptr};
     std::vector<std::string> done;
     AlarmPipeline fanout{clock};
+    // What the tray hears: every alarm shown, repeats included, once the actions are under way.
+    struct ShownSink final : AlarmSink {
+        explicit ShownSink(std::vector<std::string>& done) : m_done(done) {}
+        void alarm(const AlarmEvent& e) override {
+            m_done.push_back(std::string("gezeigt ") + (e.duplicate ? "(Wiederholung) " : "") +
+                             e.code);
+        }
+        std::vector<std::string>& m_done;
+    } shown{done};
 
     void start(const std::string& rules) {
         std::ofstream(dir.file("alarme.csv"), std::ios::binary) << rules;
@@ -35,13 +44,10 @@ class AlarmAlertsTest : public ::testing::Test {
              [this](const QString& title, const QString& body) {
                  done.push_back("hinweis " + title.toStdString() + " / " + body.toStdString());
              },
-             [this] { done.push_back("vorne"); },
-             [this](const AlarmEvent& e) {
-                 done.push_back(std::string("gezeigt ") + (e.duplicate ? "(Wiederholung) " : "") +
-                                e.code);
-             }});
+             [this] { done.push_back("vorne"); }});
         alerts->start();
         fanout.setRepeatSeconds(10);
+        fanout.add(AlarmStage::Show, &shown);
         fanout.add(AlarmStage::Act, alerts.get());
     }
     void at(std::int64_t second, const AlarmEvent& event) {
@@ -73,19 +79,19 @@ TEST_F(AlarmAlertsTest, RulesActOnceForRepeatsAndOnlyOnMatchingText) {
     at(122, pocsag(""));
     at(123, pocsag("BRAND B3 Wohnhaus"));
     const std::vector<std::string> expected = {
-        "gezeigt 12345",
         "ton ",
         "hinweis 12345 / SK1: Zeile",
         "vorne",
+        "gezeigt 12345",
         "gezeigt (Wiederholung) 12345",
-        "gezeigt 12345",
         "ton ",
         "hinweis 12345 / SK1: Zeile",
         "vorne",
+        "gezeigt 12345",
         "gezeigt 54321",
         "gezeigt 1234567",
-        "gezeigt 1234567",
         "hinweis 1234567A / BRAND B3 Wohnhaus",
+        "gezeigt 1234567",
     };
     EXPECT_EQ(done, expected);
 }
@@ -119,11 +125,14 @@ TEST_F(AlarmAlertsTest, WhatBecameOfACommandGoesToTheInfoLineAndTheLog) {
 
 TEST_F(AlarmAlertsTest, WithoutAlarmeCsvNothingButTheTrayHearsOfAlarms) {
     alerts = std::make_unique<AlarmAlerts>(dir.path().string(), info, clock);
-    alerts->setOutputs({{}, {}, {}, [this](const AlarmEvent& e) { done.push_back(e.code); }});
+    alerts->setOutputs({[this](const QString&) { done.push_back("ton"); },
+                        [this](const QString&, const QString&) { done.push_back("hinweis"); },
+                        [this] { done.push_back("vorne"); }});
     alerts->start();
     fanout.add(AlarmStage::Act, alerts.get());
+    fanout.add(AlarmStage::Show, &shown);
     at(1, zvei(12345));
-    EXPECT_EQ(done, (std::vector<std::string>{"12345"}));
+    EXPECT_EQ(done, (std::vector<std::string>{"gezeigt 12345"}));
     EXPECT_EQ(info.text(), "");
 }
 

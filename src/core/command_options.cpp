@@ -1,4 +1,4 @@
-#include "command_options.h"
+#include "core/command_options.h"
 
 #include <charconv>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "event_bindings.h"
+#include "ui/event_bindings.h"
 
 #include <QAbstractButton>
 #include <QEvent>

@@ -1,12 +1,12 @@
 #pragma once
 // The window face's part of alerting: tray icon, alarm sound and desktop notifications, and
-// the window brought to the front. The tray follows the connection once a second.
+// the window brought to the front. The tray follows the connection's phase the moment it
+// changes.
 #include <QObject>
-#include <QTimer>
-#include <functional>
 #include <memory>
 
 #include "alerting/alarm_alerts.h"
+#include "connection/connection_phase.h"
 #include "ui/alarm_tray.h"
 #include "ui/desktop_notifier.h"
 #include "ui/main_window.h"
@@ -14,13 +14,19 @@
 
 namespace lw {
 
-class DesktopAlerts final : public QObject {
+// What the tray shows of a phase: connected only while logged in.
+LinkState linkStateOf(ConnectionPhase phase);
+
+class DesktopAlerts final : public QObject, public AlarmSink {
   public:
-    // linkState is asked once a second; soundOn is leitwerk.ini's Ton.
-    DesktopAlerts(MainWindow& window, std::function<LinkState()> linkState, bool soundOn);
+    // soundOn is leitwerk.ini's Ton.
+    DesktopAlerts(MainWindow& window, const ConnectionPhaseState& phase, bool soundOn);
     ~DesktopAlerts() override;
 
     AlertOutputs outputs();
+    // The show stage: the tray names the alarm and marks it unseen while the window is not
+    // in front.
+    void alarm(const AlarmEvent& event) override;
     // A warning of the client's own (radio silence): tray and notification.
     void warn(const QString& title, const QString& text);
 
@@ -32,14 +38,11 @@ class DesktopAlerts final : public QObject {
 
   private:
     void showWindow();
-    void shown(const AlarmEvent& event);
 
     MainWindow& m_window;
-    std::function<LinkState()> m_linkState;
     AlarmTray m_tray;
     SoundPlayer m_sound;
     std::unique_ptr<DesktopNotifier> m_notifier;
-    QTimer m_poll;
 };
 
 }  // namespace lw

@@ -3,12 +3,15 @@
 #include <optional>
 #include <string>
 
-#include "file_locations.h"
+#include "settings/file_locations.h"
 
 namespace lw {
 
 LocationFacts gatherLocationFacts(const std::string& programDir,
                                   const std::optional<std::string>& configDir);
+
+// The locations for this program, where it was started from and with --config (configDir).
+FileLocations locateFiles(const std::optional<std::string>& configDir);
 
 // Creates the folders of the chosen locations that do not exist yet. Throws
 // std::runtime_error with a German message when one cannot be made.
