@@ -78,16 +78,16 @@ void AlarmServices::startForwarding(const MqttOptions& options) {
     // store in AW.dat at every start.
     const bool storeReachable =
         m_window != nullptr || qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS");
-    MqttPassword password = mqttPassword(storeReachable ? &store : nullptr);
-    if (!password.problem.empty()) {
-        logNotice(password.problem);
+    Result<std::string> password = mqttPassword(storeReachable ? &store : nullptr);
+    if (!password) {
+        logNotice(password.error());
     }
     // The queue lives beside AW.dat: the state folder of a service, the data folder of a user.
     const std::string folder =
         QFileInfo(QString::fromStdString(m_logPath)).absoluteDir().absolutePath().toStdString();
-    m_forwarder =
-        std::make_unique<MqttForwarder>(options, std::move(password.value), folder,
-                                        [this](const std::string& line) { logNotice(line); });
+    m_forwarder = std::make_unique<MqttForwarder>(
+        options, password ? std::move(*password) : std::string(), folder,
+        [this](const std::string& line) { logNotice(line); });
     m_forwarder->start();
     m_alarms.add(AlarmStage::Record, m_forwarder.get(), AlarmPipeline::Takes::Every);
 }

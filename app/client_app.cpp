@@ -41,7 +41,7 @@ void ClientApp::buildEngine() {
     m_dispatcher->setAlarmSink(&m_alarms);
 }
 
-void ClientApp::StartUp() {
+Result<> ClientApp::StartUp() {
     InitGlobals(m_state, m_appDir);
     buildEngine();
     if (m_modelReady) {
@@ -91,9 +91,11 @@ void ClientApp::StartUp() {
     m_controls->edRX->setText("Empfangsdaten (ungefiltert von FUNKWART)");
     m_controls->lblInfo->setText("Infozeile");
     m_controls->show();
-    m_settings->LoadSettings();
+    if (Result<> loaded = m_settings->LoadSettings(); !loaded) {
+        return loaded;
+    }
     if (m_ended) {
-        return;
+        return {};
     }
     // Beside telnet.ini, once it is known to be there; before anything is received.
     const LeitwerkIni ini = loadLeitwerkIni(m_state.AppDir);
@@ -114,6 +116,7 @@ void ClientApp::StartUp() {
             reportFailure(e.what());
         }
     }
+    return {};
 }
 
 void ClientApp::startAlarmServices(const LeitwerkIni& ini) {
@@ -245,7 +248,12 @@ std::vector<EventBinding> ClientApp::makeBindings() {
                      guarded("cmdDisconnect_Click", w->cmdDisconnect, EventKind::Click,
                              [&c](QEvent*) { c.cmdDisconnect_Click(); }),
                      guarded("cmdTelnetSpeichern_Click", w->cmdTelnetSpeichern, EventKind::Click,
-                             [this](QEvent*) { m_settings->cmdTelnetSpeichern_Click(); }),
+                             [this](QEvent*) {
+                                 const Result<> saved = m_settings->cmdTelnetSpeichern_Click();
+                                 if (!saved) {
+                                     reportFailure("cmdTelnetSpeichern_Click: " + saved.error());
+                                 }
+                             }),
                      guarded("edEingabe_KeyPress", w->edEingabe, EventKind::KeyPress,
                              [this](QEvent* e) { m_commandLine->edEingabe_KeyPress(keyAscii(e)); }),
                      guarded("edEingabe_MouseDown", w->edEingabe, EventKind::MouseDown,

@@ -57,7 +57,8 @@ class ClientApp {
     void setFixedPassword(std::string password) { m_fixedPassword = std::move(password); }
 
     // Start-up after TitleText: globals, model, window, first texts, settings, start line.
-    void StartUp();
+    // Fails when telnet.ini cannot be read.
+    Result<> StartUp();
     void Win_1_Close();
 
     // True once the program has been ended from inside (first-run No, Yes to end).

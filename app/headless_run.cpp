@@ -71,12 +71,11 @@ int runWithoutWindow(int& argc, char** argv, const CommandOptions& options) {
         client.setTimerDivisor(options.timerDivisor);
         client.setListCapacity(ConsoleFace::kListCapacity);
         client.setModelReady([&face](ControlModel& controls) { face.attach(controls); });
-        std::string refused;
-        if (auto password = passwordFromCredential(readCredential(kPasswordCredential, &refused))) {
+        const Result<std::optional<std::string>> credential = readCredential(kPasswordCredential);
+        if (!credential) {
+            std::fprintf(stderr, "leitwerk: %s\n", credential.error().c_str());
+        } else if (auto password = passwordFromCredential(*credential)) {
             client.setFixedPassword(std::move(*password));
-        }
-        if (!refused.empty()) {
-            std::fprintf(stderr, "leitwerk: %s\n", refused.c_str());
         }
         // Caught before starting, which can take seconds while the secret store is asked: a stop
         // that comes meanwhile is kept and carried out once the controls are ready, so it still
@@ -89,7 +88,11 @@ int runWithoutWindow(int& argc, char** argv, const CommandOptions& options) {
                 stopAsked = true;
             }
         });
-        client.StartUp();
+        if (const Result<> begun = client.StartUp(); !begun) {
+            face.finish();
+            std::fprintf(stderr, "leitwerk: Fehler beim Start: %s\n", begun.error().c_str());
+            return 1;
+        }
         if (client.ended()) {
             face.finish();
             std::fprintf(stderr, "leitwerk: %s fehlt.\n", settingsPath.c_str());

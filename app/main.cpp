@@ -100,7 +100,10 @@ int main(int argc, char** argv) {
     app.setErrorReporter([&client] { client.dialogs().showError("Fehler"); });
     try {
         client.setTimerDivisor(options.timerDivisor);
-        client.StartUp();
+        if (const lw::Result<> begun = client.StartUp(); !begun) {
+            reportStartFailure(begun.error().c_str());
+            return 1;
+        }
         if (locations.mode == lw::LocationMode::UserFolders && QIcon::hasThemeIcon("leitwerk") &&
             !client.ended()) {
             // Installed: the icon the desktop shows for the program, from its theme.
