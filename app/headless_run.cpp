@@ -65,8 +65,15 @@ int runWithoutWindow(int& argc, char** argv, const CommandOptions& options) {
     ClientApp client(locations.settingsDir, clock, &face.dialogs(), nullptr, Face::None);
     bool started = false;
     bool stopAsked = false;
+    const auto startFailed = [&face](const std::string& why) {
+        face.finish();
+        std::fprintf(stderr, "leitwerk: Fehler beim Start: %s\n", why.c_str());
+        return 1;
+    };
     try {
-        makeLocationFolders(locations);
+        if (const Result<> made = makeLocationFolders(locations); !made) {
+            return startFailed(made.error());
+        }
         client.setLogPath(locations.logPath);
         client.setTimerDivisor(options.timerDivisor);
         client.setListCapacity(ConsoleFace::kListCapacity);
@@ -80,18 +87,20 @@ int runWithoutWindow(int& argc, char** argv, const CommandOptions& options) {
         // Caught before starting, which can take seconds while the secret store is asked: a stop
         // that comes meanwhile is kept and carried out once the controls are ready, so it still
         // ends with the closing line instead of killing the process.
-        onTerminationSignals(&app, [&notify, &client, &started, &stopAsked] {
-            notify.stopping();
-            if (started) {
-                client.controls().close();
-            } else {
-                stopAsked = true;
-            }
-        });
+        const Result<> caught =
+            onTerminationSignals(&app, [&notify, &client, &started, &stopAsked] {
+                notify.stopping();
+                if (started) {
+                    client.controls().close();
+                } else {
+                    stopAsked = true;
+                }
+            });
+        if (!caught) {
+            return startFailed(caught.error());
+        }
         if (const Result<> begun = client.StartUp(); !begun) {
-            face.finish();
-            std::fprintf(stderr, "leitwerk: Fehler beim Start: %s\n", begun.error().c_str());
-            return 1;
+            return startFailed(begun.error());
         }
         if (client.ended()) {
             face.finish();

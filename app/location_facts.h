@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "core/result.h"
 #include "file_locations.h"
 
 namespace lw {
@@ -10,8 +11,8 @@ namespace lw {
 LocationFacts gatherLocationFacts(const std::string& programDir,
                                   const std::optional<std::string>& configDir);
 
-// Creates the folders of the chosen locations that do not exist yet. Throws
-// std::runtime_error with a German message when one cannot be made.
-void makeLocationFolders(const FileLocations& locations);
+// Creates the folders of the chosen locations that do not exist yet. Fails with a German
+// message when one cannot be made.
+Result<> makeLocationFolders(const FileLocations& locations);
 
 }  // namespace lw

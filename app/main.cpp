@@ -42,13 +42,13 @@ void reportStartFailure(const char* what) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    lw::CommandOptions options;
-    try {
-        options = lw::parseCommandOptions(std::vector<std::string>(argv + 1, argv + argc));
-    } catch (const std::invalid_argument& e) {
-        std::fprintf(stderr, "leitwerk: %s\n", e.what());
+    const lw::Result<lw::CommandOptions> parsed =
+        lw::parseCommandOptions(std::vector<std::string>(argv + 1, argv + argc));
+    if (!parsed) {
+        std::fprintf(stderr, "leitwerk: %s\n", parsed.error().c_str());
         return 2;
     }
+    const lw::CommandOptions& options = *parsed;
     if (options.help) {
         std::fputs(lw::usageText(argv[0]).c_str(), stdout);
         return 0;
@@ -78,7 +78,10 @@ int main(int argc, char** argv) {
         locations = lw::chooseLocations(lw::gatherLocationFacts(
             QFileInfo(QCoreApplication::applicationFilePath()).absolutePath().toStdString(),
             options.configDir));
-        lw::makeLocationFolders(locations);
+        if (const lw::Result<> made = lw::makeLocationFolders(locations); !made) {
+            reportStartFailure(made.error().c_str());
+            return 1;
+        }
     } catch (const std::exception& e) {
         reportStartFailure(e.what());
         return 1;
@@ -109,7 +112,11 @@ int main(int argc, char** argv) {
             // Installed: the icon the desktop shows for the program, from its theme.
             client.window().setWindowIcon(QIcon::fromTheme("leitwerk"));
         }
-        lw::closeWindowOnTerminationSignals(&client.window());
+        if (const lw::Result<> caught = lw::closeWindowOnTerminationSignals(&client.window());
+            !caught) {
+            reportStartFailure(caught.error().c_str());
+            return 1;
+        }
     } catch (const std::exception& e) {
         reportStartFailure(e.what());
         return 1;
