@@ -29,9 +29,10 @@ inline Failure<std::string> fail(std::string message) {
 template <class T = void, class E = std::string>
 class [[nodiscard]] Result {
   public:
+    // Only what converts implicitly: no Result<std::vector<int>> from a mere size.
     template <class U = T>
     Result(U&& value) requires(!std::is_same_v<std::remove_cvref_t<U>, Result> &&
-                               std::is_constructible_v<T, U&&>)
+                               std::is_convertible_v<U&&, T>)
         : m_state(std::in_place_index<0>, std::forward<U>(value)) {}
     template <class F>
     Result(Failure<F> failure) requires(std::is_constructible_v<E, F&&>)

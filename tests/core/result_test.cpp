@@ -4,6 +4,8 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 namespace lw {
 namespace {
@@ -38,6 +40,11 @@ TEST(Result, TextValueAndTextFailureStayApart) {
     ASSERT_FALSE(failure.ok());
     EXPECT_EQ(failure.error(), "Datei fehlt");
 }
+
+// Only an implicit conversion makes a value: a size is no vector, a Result no other Result.
+static_assert(!std::is_convertible_v<std::size_t, Result<std::vector<int>>>);
+static_assert(std::is_convertible_v<std::vector<int>, Result<std::vector<int>>>);
+static_assert(!std::is_convertible_v<std::string, Result<int>>);
 
 TEST(Result, MovesAMoveOnlyValueOut) {
     Result<std::unique_ptr<int>> made = std::make_unique<int>(5);
