@@ -36,7 +36,7 @@ void ClientApp::buildEngine() {
     m_dispatcher->setAlarmSink(&m_alarms);
 }
 
-void ClientApp::StartUp() {
+Result<> ClientApp::StartUp() {
     InitGlobals(m_state, m_appDir);
     buildEngine();
     if (m_modelReady) {
@@ -92,9 +92,11 @@ void ClientApp::StartUp() {
     m_controls->edRX->setText("Empfangsdaten (ungefiltert von FUNKWART)");
     m_controls->lblInfo->setText("Infozeile");
     m_controls->show();
-    m_settings->LoadSettings();
+    if (Result<> loaded = m_settings->LoadSettings(); !loaded) {
+        return loaded;
+    }
     if (ended()) {
-        return;
+        return {};
     }
     // Beside telnet.ini, once it is known to be there; before anything is received.
     const LeitwerkIni ini = loadLeitwerkIni(m_state.AppDir);
@@ -109,6 +111,7 @@ void ClientApp::StartUp() {
     m_held.run([this] { m_output->AppendToLog(); });
     m_alarmServices->reportSettingsProblems();
     m_guard->reportHeld();
+    return {};
 }
 
 void ClientApp::startAlarmServices(const LeitwerkIni& ini) {

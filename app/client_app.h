@@ -25,6 +25,7 @@
 #include "core/held_failure.h"
 #include "core/output_path.h"
 #include "core/program_state.h"
+#include "core/result.h"
 #include "pipeline/alarm_pipeline.h"
 #include "settings/secret_store.h"
 #include "settings/settings_handlers.h"
@@ -59,7 +60,8 @@ class ClientApp {
     void setFixedPassword(std::string password) { m_fixedPassword = std::move(password); }
 
     // Start-up after TitleText: globals, model, window, first texts, settings, start line.
-    void StartUp();
+    // Fails when telnet.ini cannot be read.
+    Result<> StartUp();
 
     // True once the program has been ended from inside (first-run No, Yes to end).
     bool ended() const { return m_close && m_close->ended(); }

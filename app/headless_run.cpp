@@ -45,22 +45,33 @@ int runWithoutWindow(int& argc, char** argv, const CommandOptions& options) {
     face.takeQtMessages();
     ClientApp client(locations.settingsDir, clock, &face.dialogs(), nullptr, Face::None);
     ServiceStop stop(notify);
+    const auto startFailed = [&face](const std::string& why) {
+        face.finish();
+        std::fprintf(stderr, "leitwerk: Fehler beim Start: %s\n", why.c_str());
+        return 1;
+    };
     try {
-        makeLocationFolders(locations);
+        if (const Result<> made = makeLocationFolders(locations); !made) {
+            return startFailed(made.error());
+        }
         client.setLogPath(locations.logPath);
         client.setTimerDivisor(options.timerDivisor);
         client.setListCapacity(ConsoleFace::kListCapacity);
         client.setModelReady([&face](ControlModel& controls) { face.attach(controls); });
-        std::string refused;
-        if (auto password = passwordFromCredential(readCredential(kPasswordCredential, &refused))) {
+        const Result<std::optional<std::string>> credential = readCredential(kPasswordCredential);
+        if (!credential) {
+            std::fprintf(stderr, "leitwerk: %s\n", credential.error().c_str());
+        } else if (auto password = passwordFromCredential(*credential)) {
             client.setFixedPassword(std::move(*password));
         }
-        if (!refused.empty()) {
-            std::fprintf(stderr, "leitwerk: %s\n", refused.c_str());
-        }
         // Caught before starting, which can take seconds while the secret store is asked.
-        onTerminationSignals(&app, [&stop] { stop.request(); });
-        client.StartUp();
+        if (const Result<> caught = onTerminationSignals(&app, [&stop] { stop.request(); });
+            !caught) {
+            return startFailed(caught.error());
+        }
+        if (const Result<> begun = client.StartUp(); !begun) {
+            return startFailed(begun.error());
+        }
         if (client.ended()) {
             face.finish();
             std::fprintf(stderr, "leitwerk: %s fehlt.\n", settingsPath.c_str());

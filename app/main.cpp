@@ -16,13 +16,13 @@
 #include "ui/start_problems.h"
 
 int main(int argc, char** argv) {
-    lw::CommandOptions options;
-    try {
-        options = lw::parseCommandOptions(std::vector<std::string>(argv + 1, argv + argc));
-    } catch (const std::invalid_argument& e) {
-        std::fprintf(stderr, "leitwerk: %s\n", e.what());
+    const lw::Result<lw::CommandOptions> parsed =
+        lw::parseCommandOptions(std::vector<std::string>(argv + 1, argv + argc));
+    if (!parsed) {
+        std::fprintf(stderr, "leitwerk: %s\n", parsed.error().c_str());
         return 2;
     }
+    const lw::CommandOptions& options = *parsed;
     if (options.help) {
         std::fputs(lw::usageText(argv[0]).c_str(), stdout);
         return 0;
@@ -50,7 +50,10 @@ int main(int argc, char** argv) {
     lw::FileLocations locations;
     try {
         locations = lw::locateFiles(options.configDir);
-        lw::makeLocationFolders(locations);
+        if (const lw::Result<> made = lw::makeLocationFolders(locations); !made) {
+            lw::reportStartFailure(made.error().c_str());
+            return 1;
+        }
     } catch (const std::exception& e) {
         lw::reportStartFailure(e.what());
         return 1;
@@ -68,13 +71,20 @@ int main(int argc, char** argv) {
     app.setErrorReporter([&client] { client.dialogs().showError("Fehler"); });
     try {
         client.setTimerDivisor(options.timerDivisor);
-        client.StartUp();
+        if (const lw::Result<> begun = client.StartUp(); !begun) {
+            lw::reportStartFailure(begun.error().c_str());
+            return 1;
+        }
         if (locations.mode == lw::LocationMode::UserFolders && QIcon::hasThemeIcon("leitwerk") &&
             !client.ended()) {
             // Installed: the icon the desktop shows for the program, from its theme.
             client.window().setWindowIcon(QIcon::fromTheme("leitwerk"));
         }
-        lw::closeWindowOnTerminationSignals(&client.window());
+        if (const lw::Result<> caught = lw::closeWindowOnTerminationSignals(&client.window());
+            !caught) {
+            lw::reportStartFailure(caught.error().c_str());
+            return 1;
+        }
     } catch (const std::exception& e) {
         lw::reportStartFailure(e.what());
         return 1;

@@ -4,8 +4,12 @@
 
 namespace lw {
 
-void closeWindowOnTerminationSignals(QWidget*) {}
+Result<> closeWindowOnTerminationSignals(QWidget*) {
+    return {};
+}
 
-void onTerminationSignals(QObject*, std::function<void()>) {}
+Result<> onTerminationSignals(QObject*, std::function<void()>) {
+    return {};
+}
 
 }  // namespace lw

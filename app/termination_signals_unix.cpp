@@ -7,7 +7,6 @@
 #include <QSocketNotifier>
 #include <QWidget>
 #include <csignal>
-#include <stdexcept>
 
 namespace lw {
 
@@ -21,9 +20,9 @@ void onSignal(int) {
     [[maybe_unused]] const ssize_t ignored = ::write(g_signalPipe[1], &byte, 1);
 }
 
-void installSignalPipe(QObject* context, std::function<void()> run) {
+Result<> installSignalPipe(QObject* context, std::function<void()> run) {
     if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        throw std::runtime_error("Signal-Pipe kann nicht angelegt werden");
+        return fail("Signal-Pipe kann nicht angelegt werden");
     }
     auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, context);
     QObject::connect(notifier, &QSocketNotifier::activated, context, [run = std::move(run)] {
@@ -38,17 +37,21 @@ void installSignalPipe(QObject* context, std::function<void()> run) {
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);
+    return {};
 }
 
 }  // namespace
 
-void closeWindowOnTerminationSignals(QWidget* window) {
-    installSignalPipe(window, [window] { window->close(); });
+Result<> closeWindowOnTerminationSignals(QWidget* window) {
+    return installSignalPipe(window, [window] { window->close(); });
 }
 
-void onTerminationSignals(QObject* context, std::function<void()> run) {
-    installSignalPipe(context, std::move(run));
+Result<> onTerminationSignals(QObject* context, std::function<void()> run) {
+    if (Result<> installed = installSignalPipe(context, std::move(run)); !installed) {
+        return installed;
+    }
     ::signal(SIGPIPE, SIG_IGN);
+    return {};
 }
 
 }  // namespace lw

@@ -55,8 +55,9 @@ struct DispatchRig {
     }
     ProgramState program;
     MemoryList list;
-    OutputPath output{program, list, "",
-                      [](const std::string&, const std::vector<std::string>&) {}};
+    OutputPath output{
+        program, list, "",
+        [](const std::string&, const std::vector<std::string>&) -> LogAppendResult { return {}; }};
     NullDisplay display;
     const FixedClock clock;
     MessageDispatcher dispatcher{program, output, list, display, clock};

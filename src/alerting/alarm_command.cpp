@@ -74,7 +74,7 @@ bool quotesClosed(const QString& text) {
 
 // `token` cut at its placeholders. A '%' that does not open a word of letters closed by
 // another '%' is an ordinary character ("100%", "%%").
-std::optional<CommandTemplate::Token> parseToken(const QString& token, std::string& problem) {
+Result<CommandTemplate::Token> parseToken(const QString& token) {
     CommandTemplate::Token pieces;
     QString literal;
     qsizetype at = 0;
@@ -95,9 +95,8 @@ std::optional<CommandTemplate::Token> parseToken(const QString& token, std::stri
         }
         const std::optional<Placeholder> placeholder = placeholderNamed(word);
         if (!placeholder) {
-            problem = "unbekannter Platzhalter %" + word.toString().toStdString() +
-                      "%; möglich sind " + kPlaceholderList;
-            return std::nullopt;
+            return fail("unbekannter Platzhalter %" + word.toString().toStdString() +
+                        "%; möglich sind " + kPlaceholderList);
         }
         if (!literal.isEmpty()) {
             pieces.push_back({std::exchange(literal, {}), false, Placeholder::Code});
@@ -219,30 +218,25 @@ QString valueOf(Placeholder placeholder, const AlarmEvent& event) {
 
 }  // namespace
 
-std::optional<CommandTemplate> CommandTemplate::parse(const QString& text, const QString& folder,
-                                                      std::string& problem) {
+Result<CommandTemplate> CommandTemplate::parse(const QString& text, const QString& folder) {
     if (!quotesClosed(text)) {
-        problem = "Befehl: Anführungszeichen nicht geschlossen";
-        return std::nullopt;
+        return fail("Befehl: Anführungszeichen nicht geschlossen");
     }
     const QStringList tokens = QProcess::splitCommand(text);
     if (tokens.isEmpty()) {
-        problem = "Befehl ohne Programm";
-        return std::nullopt;
+        return fail("Befehl ohne Programm");
     }
     CommandTemplate command;
     command.m_folder = folder;
     for (qsizetype i = 0; i < tokens.size(); ++i) {
-        std::optional<Token> token = parseToken(tokens[i], problem);
+        Result<Token> token = parseToken(tokens[i]);
         if (!token) {
-            problem = "Befehl: " + problem;
-            return std::nullopt;
+            return fail("Befehl: " + token.error());
         }
         if (i == 0) {
             if (hasPlaceholder(*token)) {
                 // The alarm must never choose what runs.
-                problem = "Befehl: im Programm selbst ist kein Platzhalter erlaubt";
-                return std::nullopt;
+                return fail("Befehl: im Programm selbst ist kein Platzhalter erlaubt");
             }
             command.m_program = tokens[0];
             continue;
@@ -250,10 +244,9 @@ std::optional<CommandTemplate> CommandTemplate::parse(const QString& text, const
         command.m_arguments.push_back(std::move(*token));
     }
     if (interpretsPlaceholders(command.m_program, command.m_arguments)) {
-        problem = "Befehl: " + programName(command.m_program).toStdString() +
-                  " würde Zeichen des Alarmtexts als Befehle ausführen; ein Skript aufrufen und "
-                  "ihm die Platzhalter als Argumente geben";
-        return std::nullopt;
+        return fail("Befehl: " + programName(command.m_program).toStdString() +
+                    " würde Zeichen des Alarmtexts als Befehle ausführen; ein Skript aufrufen und "
+                    "ihm die Platzhalter als Argumente geben");
     }
     const bool hasFolder = command.m_program.contains(u'/') || command.m_program.contains(u'\\');
     if (hasFolder && QDir::isRelativePath(command.m_program)) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "alarms/alarm_event.h"
+#include "core/result.h"
 
 namespace lw {
 
@@ -43,10 +44,9 @@ class CommandTemplate {
 
     // `text` as it stands in the befehl column; `folder` is that of alarme.csv: a relative
     // program path with a folder in it ("skripte/alarm.sh") is taken from there, a bare name
-    // ("notify-send") is searched as usual. Nothing and `problem` (German, UTF-8) when the
-    // command cannot be used.
-    static std::optional<CommandTemplate> parse(const QString& text, const QString& folder,
-                                                std::string& problem);
+    // ("notify-send") is searched as usual. A failure (German, UTF-8) when the command cannot
+    // be used.
+    static Result<CommandTemplate> parse(const QString& text, const QString& folder);
 
     // The program and its arguments with the fields of `event` in place of the placeholders.
     // A field is put in as it is and never searched for placeholders itself.

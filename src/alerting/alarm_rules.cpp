@@ -126,8 +126,7 @@ bool directionMatches(FmsDirection wanted, char direction) {
 
 // Fills the code and status of `rule`; a message (UTF-8 after `shown`) when the pattern is
 // not of the kind's form.
-std::optional<std::string> parsePattern(std::string_view field, FileEncoding encoding,
-                                        AlarmRule& rule) {
+Result<> parsePattern(std::string_view field, FileEncoding encoding, AlarmRule& rule) {
     const std::string_view pattern = withoutBlanks(field);
     std::string_view codePart = pattern;
     if (rule.kind == AlarmKind::Fms) {
@@ -142,27 +141,28 @@ std::optional<std::string> parsePattern(std::string_view field, FileEncoding enc
                                      : std::nullopt;
             const char c = status.empty() ? '\0' : upper(status.back());
             if (!direction || !(c == '?' || c == '*' || isStatusCharacter(c))) {
-                return shown("Muster", field, encoding) +
-                       cp1252FromUtf8(
-                           ": nach / steht ein Statuszeichen (Ziffer oder Buchstabe) oder ?, "
-                           "davor wahlweise L (vom Fahrzeug), F (zum Fahrzeug) oder * (beide)");
+                return fail(shown("Muster", field, encoding) +
+                            cp1252FromUtf8(
+                                ": nach / steht ein Statuszeichen (Ziffer oder Buchstabe) oder ?, "
+                                "davor wahlweise L (vom Fahrzeug), F (zum Fahrzeug) oder * "
+                                "(beide)"));
             }
             rule.direction = *direction;
             rule.status = c == '?' || c == '*' ? '\0' : c;
         }
     }
     if (codePart.empty() || codePart == "*") {
-        return std::nullopt;
+        return {};
     }
     rule.code = AliasKey::parse(codePart, aliasKind(rule.kind));
     if (rule.code) {
-        return std::nullopt;
+        return {};
     }
     const std::size_t star = codePart.find('*');
     if (star != std::string_view::npos && star + 1 != codePart.size()) {
-        return shown("Muster", field, encoding) + cp1252FromUtf8(": * steht nur am Ende");
+        return fail(shown("Muster", field, encoding) + cp1252FromUtf8(": * steht nur am Ende"));
     }
-    return shown("Muster", field, encoding) + ' ' + cp1252FromUtf8(formText(rule.kind));
+    return fail(shown("Muster", field, encoding) + ' ' + cp1252FromUtf8(formText(rule.kind)));
 }
 
 std::optional<bool> yesNo(std::string_view field) {
@@ -181,31 +181,33 @@ std::string builtInInstead(const QString& file, std::string_view why) {
            cp1252FromUtf8("« " + std::string(why) + "; es erklingt der eingebaute Ton");
 }
 
-// Reads the row into `rule`; the message for the user when it cannot be used.
-std::optional<std::string> parseRow(const TableRow& row, const QString& folder, AlarmRule& rule,
-                                    FileProblems& problems) {
+// The rule in the row; the message for the user when it cannot be used.
+Result<AlarmRule> parseRow(const TableRow& row, const QString& folder, FileProblems& problems) {
+    AlarmRule rule;
     const std::vector<std::string>& f = row.fields;
     const FileEncoding enc = row.encoding;
     rule.line = row.line;
     const std::optional<AlarmKind> kind = kindOf(f[Art]);
     if (!kind) {
-        return shown("Art", f[Art], enc) + cp1252FromUtf8(" ist weder zvei noch fms noch pocsag");
+        return fail(shown("Art", f[Art], enc) +
+                    cp1252FromUtf8(" ist weder zvei noch fms noch pocsag"));
     }
     rule.kind = *kind;
-    if (std::optional<std::string> problem = parsePattern(f[Muster], enc, rule)) {
-        return problem;
+    if (Result<> pattern = parsePattern(f[Muster], enc, rule); !pattern) {
+        return fail(pattern.error());
     }
     const QString text = unicodeField(f[Text], enc);
     if (!text.isEmpty()) {
         if (rule.kind == AlarmKind::Zvei) {
-            return cp1252FromUtf8("ZVEI-Alarme haben keinen Text; die Spalte text leer lassen");
+            return fail(
+                cp1252FromUtf8("ZVEI-Alarme haben keinen Text; die Spalte text leer lassen"));
         }
         QRegularExpression expression(text, QRegularExpression::CaseInsensitiveOption);
         if (!expression.isValid()) {
-            return shown("Text", f[Text], enc) +
-                   cp1252FromUtf8(" ist kein gültiger regulärer Ausdruck: ") +
-                   toCp1252(expression.errorString()) + cp1252FromUtf8(" an Stelle ") +
-                   std::to_string(expression.patternErrorOffset() + 1);
+            return fail(shown("Text", f[Text], enc) +
+                        cp1252FromUtf8(" ist kein gültiger regulärer Ausdruck: ") +
+                        toCp1252(expression.errorString()) + cp1252FromUtf8(" an Stelle ") +
+                        std::to_string(expression.patternErrorOffset() + 1));
         }
         // Compiled now, not at the first alarm.
         expression.optimize();
@@ -226,23 +228,24 @@ std::optional<std::string> parseRow(const TableRow& row, const QString& folder, 
     }
     const std::optional<bool> notify = yesNo(f[Hinweis]);
     if (!notify) {
-        return shown("hinweis", f[Hinweis], enc) + cp1252FromUtf8(" ist weder ja/1 noch nein/0");
+        return fail(shown("hinweis", f[Hinweis], enc) +
+                    cp1252FromUtf8(" ist weder ja/1 noch nein/0"));
     }
     rule.notify = *notify;
     const std::optional<bool> raise = yesNo(f[Vorne]);
     if (!raise) {
-        return shown("vorne", f[Vorne], enc) + cp1252FromUtf8(" ist weder ja/1 noch nein/0");
+        return fail(shown("vorne", f[Vorne], enc) + cp1252FromUtf8(" ist weder ja/1 noch nein/0"));
     }
     rule.raise = *raise;
     const QString command = unicodeField(f[Befehl], enc);
     if (!command.isEmpty()) {
-        std::string problem;
-        rule.command = CommandTemplate::parse(command, folder, problem);
-        if (!rule.command) {
-            return cp1252FromUtf8(problem);
+        Result<CommandTemplate> parsed = CommandTemplate::parse(command, folder);
+        if (!parsed) {
+            return fail(cp1252FromUtf8(parsed.error()));
         }
+        rule.command = std::move(*parsed);
     }
-    return std::nullopt;
+    return rule;
 }
 
 bool codeMatches(const AlarmRule& rule, const AlarmEvent& event, std::string_view code) {
@@ -282,12 +285,12 @@ AlarmRulesFile readAlarmRules(std::string_view bytes, const QString& folder) {
                                              "übergangen"));
                 return;
             }
-            AlarmRule rule;
-            if (std::optional<std::string> problem = parseRow(row, folder, rule, problems)) {
-                problems.row(row.line, *problem);
+            Result<AlarmRule> rule = parseRow(row, folder, problems);
+            if (!rule) {
+                problems.row(row.line, rule.error());
                 return;
             }
-            out.rules.rules.push_back(std::move(rule));
+            out.rules.rules.push_back(std::move(*rule));
         },
         ';');
     out.problems = problems.take();

@@ -1,31 +1,31 @@
 #include "core/command_options.h"
 
 #include <charconv>
-#include <stdexcept>
+#include <utility>
 
 namespace lw {
 
 namespace {
 
-const std::string& valueAfter(const std::vector<std::string>& args, std::size_t& at) {
+Result<std::string> valueAfter(const std::vector<std::string>& args, std::size_t& at) {
     if (at + 1 >= args.size() || args[at + 1].empty()) {
-        throw std::invalid_argument(args[at] + " erwartet einen Wert");
+        return fail(args[at] + " erwartet einen Wert");
     }
     return args[++at];
 }
 
-int divisorFrom(const std::string& text) {
+Result<int> divisorFrom(const std::string& text) {
     int value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size() || value < 1 || value > 1000) {
-        throw std::invalid_argument("--timer-divisor erwartet eine Zahl von 1 bis 1000");
+        return fail("--timer-divisor erwartet eine Zahl von 1 bis 1000");
     }
     return value;
 }
 
 }  // namespace
 
-CommandOptions parseCommandOptions(const std::vector<std::string>& args) {
+Result<CommandOptions> parseCommandOptions(const std::vector<std::string>& args) {
     CommandOptions options;
     for (std::size_t at = 0; at < args.size(); ++at) {
         const std::string& arg = args[at];
@@ -34,14 +34,25 @@ CommandOptions parseCommandOptions(const std::vector<std::string>& args) {
         } else if (arg == "--version" || arg == "-v") {
             options.version = true;
         } else if (arg == "--config") {
-            options.configDir = valueAfter(args, at);
+            Result<std::string> dir = valueAfter(args, at);
+            if (!dir) {
+                return fail(dir.error());
+            }
+            options.configDir = std::move(*dir);
         } else if (arg == "--ohne-fenster") {
             options.withoutWindow = true;
         } else if (arg == "--timer-divisor") {
-            options.timerDivisor = divisorFrom(valueAfter(args, at));
+            const Result<std::string> text = valueAfter(args, at);
+            if (!text) {
+                return fail(text.error());
+            }
+            const Result<int> divisor = divisorFrom(*text);
+            if (!divisor) {
+                return fail(divisor.error());
+            }
+            options.timerDivisor = *divisor;
         } else {
-            throw std::invalid_argument("unbekannte Angabe \"" + arg +
-                                        "\" (--help zeigt, was möglich ist)");
+            return fail("unbekannte Angabe \"" + arg + "\" (--help zeigt, was möglich ist)");
         }
     }
     return options;

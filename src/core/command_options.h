@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/result.h"
+
 namespace lw {
 
 struct CommandOptions {
@@ -19,9 +21,9 @@ struct CommandOptions {
     bool withoutWindow = false;
 };
 
-// Reads the arguments after the program name. Throws std::invalid_argument with a German
-// message for an unknown option or a bad value.
-CommandOptions parseCommandOptions(const std::vector<std::string>& args);
+// Reads the arguments after the program name. Fails with a German message for an unknown
+// option or a bad value.
+Result<CommandOptions> parseCommandOptions(const std::vector<std::string>& args);
 
 // The short German usage printed by --help.
 std::string usageText(const std::string& programName);

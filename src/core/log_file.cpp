@@ -17,7 +17,7 @@ std::string failure(const char* what, const std::string& path, const QFile& file
 
 }  // namespace
 
-void appendLinesToFile(const std::string& path, const std::vector<std::string>& lines) {
+LogAppendResult appendLinesToFile(const std::string& path, const std::vector<std::string>& lines) {
     // Where each line ends in the records, to go back to the last whole line.
     std::vector<qint64> ends;
     ends.reserve(lines.size());
@@ -33,7 +33,7 @@ void appendLinesToFile(const std::string& path, const std::vector<std::string>& 
         QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered;
     if (!file.open(mode, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
                              QFileDevice::ReadOther)) {
-        throw LogWriteError(failure("Kann nicht öffnen:", path, file));
+        return Failure{LogWriteFailure{failure("Kann nicht öffnen:", path, file)}};
     }
     // Opened for appending, the file stands at its end: its old size, without asking for it.
     const qint64 before = file.pos();
@@ -56,13 +56,14 @@ void appendLinesToFile(const std::string& path, const std::vector<std::string>& 
         if (written > keep && !file.isSequential()) {
             file.resize(before + keep);
         }
-        throw LogWriteError(message, static_cast<std::size_t>(whole - ends.begin()));
+        return Failure{LogWriteFailure{message, static_cast<std::size_t>(whole - ends.begin())}};
     }
     file.close();
     if (file.error() != QFileDevice::NoError) {
         // Written but perhaps not kept: counted as missing, the safe side.
-        throw LogWriteError(failure("Kann nicht schließen:", path, file));
+        return Failure{LogWriteFailure{failure("Kann nicht schließen:", path, file)}};
     }
+    return {};
 }
 
 }  // namespace lw

@@ -4,25 +4,31 @@
 #include <cstddef>
 #include <stdexcept>
 #include <string>
-#include <string_view>
 #include <vector>
+
+#include "core/result.h"
 
 namespace lw {
 
+// Why lines did not reach the log, and how many of them got in whole before that.
+struct LogWriteFailure {
+    std::string message;
+    std::size_t linesWritten = 0;
+};
+
+using LogAppendResult = Result<void, LogWriteFailure>;
+
+// A log failure on its way from a handler to the event loop's guard, which reports it: the
+// handlers that show lines cannot go on usefully after it, and HeldFailure defers it to the
+// end of a path that must finish first.
 class LogWriteError : public std::runtime_error {
   public:
-    // linesWritten: how many of the lines got in whole before the failure.
-    explicit LogWriteError(const std::string& what, std::size_t linesWritten = 0)
-        : std::runtime_error(what), m_linesWritten(linesWritten) {}
-    std::size_t linesWritten() const { return m_linesWritten; }
-
-  private:
-    std::size_t m_linesWritten;
+    using std::runtime_error::runtime_error;
 };
 
 // Appends each line + CR LF to the file at path, all in one write, opening and closing it
-// around the write. Throws LogWriteError when it cannot, with a message that names the path
-// and the cause; the lines that got in whole stay, and no part of a line is left.
-void appendLinesToFile(const std::string& path, const std::vector<std::string>& lines);
+// around the write. When it cannot, the failure names the path and the cause and counts the
+// lines that got in whole: those stay, and no part of a line is left.
+LogAppendResult appendLinesToFile(const std::string& path, const std::vector<std::string>& lines);
 
 }  // namespace lw

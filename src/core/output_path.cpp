@@ -29,10 +29,11 @@ void OutputPath::logOnceMore() noexcept {
     if (m_state.SaveFlag == 1) {
         return;
     }
+    // The alarm is on screen; this extra copy is not worth an error box, nor is running out of
+    // memory while keeping it.
     try {
         log(false);
     } catch (const std::exception&) {
-        // The alarm is on screen; this extra copy is not worth an error box.
     }
 }
 
@@ -42,21 +43,20 @@ void OutputPath::log(bool reportFailure) {
         m_keptReports = m_keptReports || reportFailure;
         return;
     }
-    append({m_state.OutputLine});
+    const Result<> logged = append({m_state.OutputLine});
+    if (!logged && reportFailure) {
+        throw LogWriteError(logged.error());
+    }
 }
 
-void OutputPath::append(const std::vector<std::string>& lines) {
+Result<> OutputPath::append(const std::vector<std::string>& lines) {
     if (m_missing == 0 || m_clock == nullptr) {
-        try {
-            m_append(m_logPath, lines);
-        } catch (const LogWriteError& e) {
-            m_missing += lines.size() - std::min(e.linesWritten(), lines.size());
-            throw;
-        } catch (const std::exception&) {
-            m_missing += lines.size();
-            throw;
+        const LogAppendResult appended = m_append(m_logPath, lines);
+        if (!appended) {
+            m_missing += lines.size() - std::min(appended.error().linesWritten, lines.size());
+            return fail(appended.error().message);
         }
-        return;
+        return {};
     }
     const Stamp now = m_clock->now();
     const std::string gap = now.date + " " + now.time + " - " + std::to_string(m_missing) +
@@ -65,26 +65,19 @@ void OutputPath::append(const std::vector<std::string>& lines) {
     withGap.reserve(lines.size() + 1);
     withGap.push_back(gap);
     withGap.insert(withGap.end(), lines.begin(), lines.end());
-    std::size_t written = withGap.size();
-    std::exception_ptr failure;
-    try {
-        m_append(m_logPath, withGap);
-    } catch (const LogWriteError& e) {
-        written = std::min(e.linesWritten(), withGap.size());
-        failure = std::current_exception();
-    } catch (const std::exception&) {
-        written = 0;
-        failure = std::current_exception();
-    }
+    const LogAppendResult appended = m_append(m_logPath, withGap);
+    const std::size_t written =
+        appended ? withGap.size() : std::min(appended.error().linesWritten, withGap.size());
     if (written > 0) {
         m_missing = 0;
         m_list.addEntry(gap);
         m_list.selectEntry(m_list.entryCount() - 1);
     }
     m_missing += lines.size() - (written > 0 ? written - 1 : 0);
-    if (failure) {
-        std::rethrow_exception(failure);
+    if (!appended) {
+        return fail(appended.error().message);
     }
+    return {};
 }
 
 void OutputPath::endBatch() {
@@ -93,12 +86,9 @@ void OutputPath::endBatch() {
     }
     const std::vector<std::string> lines = std::exchange(m_kept, {});
     const bool reports = std::exchange(m_keptReports, false);
-    try {
-        append(lines);
-    } catch (const std::exception&) {
-        if (reports) {
-            throw;
-        }
+    const Result<> logged = append(lines);
+    if (!logged && reports) {
+        throw LogWriteError(logged.error());
     }
 }
 

@@ -8,6 +8,7 @@
 #include "core/clock.h"
 #include "core/log_file.h"
 #include "core/program_state.h"
+#include "core/result.h"
 #include "core/text.h"
 
 namespace lw {
@@ -25,9 +26,10 @@ inline constexpr const char* kLogFileName = "AW.dat";
 
 // How lines reach the log: appendLinesToFile (lw_log_file), or nothing where no disk is
 // wanted. Appends the lines in order, each whole or not at all; at the first that fails it
-// throws, and the lines before it stay. No default: the program's writer needs Qt, and
-// lw_core does without it.
-using LogAppend = void (*)(const std::string& path, const std::vector<std::string>& lines);
+// stops and says how many got in, and the lines before it stay. No default: the program's
+// writer needs Qt, and lw_core does without it.
+using LogAppend = LogAppendResult (*)(const std::string& path,
+                                      const std::vector<std::string>& lines);
 
 class OutputPath {
   public:
@@ -46,7 +48,8 @@ class OutputPath {
     // Logs OutputLine when SaveFlag is 1.
     void AppendToLog();
     // ShowOutputLine, logging whatever SaveFlag holds: the client's own warnings explain a
-    // gap in the alarms, and the log must say so. A failure is raised.
+    // gap in the alarms, and the log must say so. A failure of the log is thrown as
+    // LogWriteError, here and in the other methods, for the event loop's guard to report.
     void showAndAlwaysLog();
     // A ZVEI alarm's first line stands in the log whatever SaveFlag holds, and exactly once:
     // with SaveFlag 1 ShowOutputLine has logged it already. Failures here stay silent.
@@ -67,7 +70,7 @@ class OutputPath {
     void log(bool reportFailure);
     // Appends the lines; once lines are missing, a line saying how many goes first, and the
     // list shows it when it got in.
-    void append(const std::vector<std::string>& lines);
+    Result<> append(const std::vector<std::string>& lines);
 
     ProgramState& m_state;
     OutputList& m_list;

@@ -17,15 +17,15 @@ std::unique_ptr<MqttForwarder> startForwarding(const MqttOptions& options, bool 
     KeychainSecretStore store(QStringLiteral("Leitwerk Telnet-Client"),
                               QString::fromLatin1(kMqttPasswordKey));
     const bool storeReachable = window || qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS");
-    MqttPassword password = mqttPassword(storeReachable ? &store : nullptr);
-    if (!password.problem.empty()) {
-        log(password.problem);
+    Result<std::string> password = mqttPassword(storeReachable ? &store : nullptr);
+    if (!password) {
+        log(password.error());
     }
     // The queue lives beside AW.dat: the state folder of a service, the data folder of a user.
     const std::string folder =
         QFileInfo(QString::fromStdString(logPath)).absoluteDir().absolutePath().toStdString();
-    auto forwarder =
-        std::make_unique<MqttForwarder>(options, std::move(password.value), folder, log);
+    auto forwarder = std::make_unique<MqttForwarder>(
+        options, password ? std::move(*password) : std::string(), folder, log);
     forwarder->start();
     return forwarder;
 }

@@ -29,16 +29,16 @@ std::string_view withoutBlanks(std::string_view field) {
     return field;
 }
 
-CsvFields splitCsvLine(std::string_view line, char separator) {
-    CsvFields out;
+Result<std::vector<std::string>> splitCsvLine(std::string_view line, char separator) {
+    std::vector<std::string> fields;
     std::size_t at = 0;
     for (;;) {
         const std::size_t start = skipBlanks(line, at);
         if (start == line.size() || line[start] != '"') {
             const std::size_t end = line.find(separator, at);
-            out.fields.emplace_back(line.substr(at, end - at));
+            fields.emplace_back(line.substr(at, end - at));
             if (end == std::string_view::npos) {
-                return out;
+                return fields;
             }
             at = end + 1;
             continue;
@@ -48,7 +48,7 @@ CsvFields splitCsvLine(std::string_view line, char separator) {
         for (;;) {
             const std::size_t quote = line.find('"', i);
             if (quote == std::string_view::npos) {
-                return {{}, "Anführungszeichen nicht geschlossen"};
+                return fail("Anführungszeichen nicht geschlossen");
             }
             field.append(line.substr(i, quote - i));
             if (quote + 1 < line.size() && line[quote + 1] == '"') {
@@ -59,13 +59,13 @@ CsvFields splitCsvLine(std::string_view line, char separator) {
             i = quote + 1;
             break;
         }
-        out.fields.push_back(std::move(field));
+        fields.push_back(std::move(field));
         i = skipBlanks(line, i);
         if (i == line.size()) {
-            return out;
+            return fields;
         }
         if (line[i] != separator) {
-            return {{}, "Text nach dem schließenden Anführungszeichen"};
+            return fail("Text nach dem schließenden Anführungszeichen");
         }
         at = i + 1;
     }

@@ -4,18 +4,16 @@
 #include <string_view>
 #include <vector>
 
-namespace lw {
+#include "core/result.h"
 
-struct CsvFields {
-    std::vector<std::string> fields;  // quotes removed, blanks kept
-    std::string problem;              // German, UTF-8; empty when the line is well-formed
-};
+namespace lw {
 
 // `line` comes without its line end; `separator` divides the fields (the name files use
 // commas, alarme.csv semicolons). A field in double quotes may hold the separator and doubled
 // quotes (""); blanks around the quotes are allowed. A quote inside an unquoted field is
-// taken as it stands.
-CsvFields splitCsvLine(std::string_view line, char separator = ',');
+// taken as it stands. The fields come with quotes removed and blanks kept; a line that is not
+// well-formed fails with a German message (UTF-8).
+Result<std::vector<std::string>> splitCsvLine(std::string_view line, char separator = ',');
 
 // A field without the blanks and tabs at its ends.
 std::string_view withoutBlanks(std::string_view field);

@@ -1,12 +1,12 @@
 #include "names/name_files.h"
 
 #include <fstream>
-#include <optional>
 #include <string>
 #include <utility>
 
 #include "core/cp1252_from_utf8.h"
 #include "core/regular_file.h"
+#include "core/result.h"
 #include "names/table_file.h"
 
 namespace lw {
@@ -50,18 +50,19 @@ FileBytes readBounded(const std::filesystem::path& path) {
     return out;
 }
 
-// The message for a file that is there but gives no bytes; nothing for one that does.
-std::optional<std::string> refusal(const FileBytes& file, std::string_view fileName) {
+// Fails, with the message, for a file that is there but gives no bytes.
+Result<> usable(const FileBytes& file, std::string_view fileName) {
     switch (file.found) {
         case Found::Unreadable:
-            return std::string(fileName) + cp1252FromUtf8(": Datei kann nicht gelesen werden");
+            return fail(std::string(fileName) +
+                        cp1252FromUtf8(": Datei kann nicht gelesen werden"));
         case Found::NotRegular:
-            return notRegularFileText(fileName);
+            return fail(notRegularFileText(fileName));
         case Found::Missing:
         case Found::Read:
             break;
     }
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace
@@ -69,16 +70,16 @@ std::optional<std::string> refusal(const FileBytes& file, std::string_view fileN
 AliasFile loadAliasFile(const std::filesystem::path& folder, AliasKind kind) {
     const std::string_view name = aliasFileName(kind);
     const FileBytes file = readBounded(folder / name);
-    if (std::optional<std::string> problem = refusal(file, name)) {
-        return {{}, {std::move(*problem)}};
+    if (const Result<> read = usable(file, name); !read) {
+        return {{}, {read.error()}};
     }
     return readAliasFile(file.bytes, kind, name);
 }
 
 FmsStatusFile loadFmsStatusFile(const std::filesystem::path& folder) {
     const FileBytes file = readBounded(folder / kFmsStatusFileName);
-    if (std::optional<std::string> problem = refusal(file, kFmsStatusFileName)) {
-        return {{}, {std::move(*problem)}};
+    if (const Result<> read = usable(file, kFmsStatusFileName); !read) {
+        return {{}, {read.error()}};
     }
     return readFmsStatusFile(file.bytes, kFmsStatusFileName);
 }

@@ -21,11 +21,11 @@ bool sameName(std::string_view field, std::string_view name) {
 }
 
 bool isHeader(std::string_view line, std::span<const std::string_view> header, char separator) {
-    const CsvFields split = splitCsvLine(line, separator);
-    return split.problem.empty() &&
-           std::equal(
-               split.fields.begin(), split.fields.end(), header.begin(), header.end(),
-               [](const std::string& f, std::string_view name) { return sameName(f, name); });
+    const Result<std::vector<std::string>> fields = splitCsvLine(line, separator);
+    return fields.ok() && std::equal(fields->begin(), fields->end(), header.begin(), header.end(),
+                                     [](const std::string& f, std::string_view name) {
+                                         return sameName(f, name);
+                                     });
 }
 
 std::string joined(std::span<const std::string_view> header, char separator) {
@@ -107,14 +107,14 @@ void readTable(std::string_view bytes, std::span<const std::string_view> header,
                                                 " Zeichen, übergangen"));
             continue;
         }
-        CsvFields split = splitCsvLine(line, separator);
-        if (!split.problem.empty()) {
-            problems.row(number, cp1252FromUtf8(split.problem));
-        } else if (split.fields.size() != header.size()) {
-            problems.row(number, fieldCountProblem(split.fields.size(), header.size(), separator));
+        Result<std::vector<std::string>> fields = splitCsvLine(line, separator);
+        if (!fields) {
+            problems.row(number, cp1252FromUtf8(fields.error()));
+        } else if (fields->size() != header.size()) {
+            problems.row(number, fieldCountProblem(fields->size(), header.size(), separator));
         } else {
             row.line = number;
-            row.fields = std::move(split.fields);
+            row.fields = std::move(*fields);
             onRow(row);
         }
     }

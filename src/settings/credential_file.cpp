@@ -16,7 +16,7 @@ constexpr qint64 kMaxCredentialSize = 4096;
 
 }  // namespace
 
-std::optional<std::string> readCredential(std::string_view name, std::string* problem) {
+Result<std::optional<std::string>> readCredential(std::string_view name) {
     const QString folder = qEnvironmentVariable("CREDENTIALS_DIRECTORY");
     if (folder.isEmpty() || name.empty() || name.find('/') != std::string_view::npos ||
         name.find('\\') != std::string_view::npos) {
@@ -26,10 +26,7 @@ std::optional<std::string> readCredential(std::string_view name, std::string* pr
         QDir(folder).filePath(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
     // Only a plain file: opening a FIFO would wait for a writer for ever.
     if (fileKindAt(std::filesystem::path(path.toStdU16String())) == FileKind::NotRegular) {
-        if (problem != nullptr) {
-            *problem = notRegularFileText("Zugangsdatei " + std::string(name));
-        }
-        return std::nullopt;
+        return fail(notRegularFileText("Zugangsdatei " + std::string(name)));
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxCredentialSize) {

@@ -5,11 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "core/result.h"
+
 namespace lw {
 
 // The credential `name` without a final line end, or nothing when no credentials folder is
 // set or it holds no such file. A name with a path separator is never looked up. A FIFO,
-// device or socket of that name is never opened; `problem`, when given, gets the message.
-std::optional<std::string> readCredential(std::string_view name, std::string* problem = nullptr);
+// device or socket of that name is never opened: that fails, with the message.
+Result<std::optional<std::string>> readCredential(std::string_view name);
 
 }  // namespace lw

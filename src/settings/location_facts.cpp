@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryFile>
-#include <stdexcept>
 
 namespace lw {
 
@@ -17,10 +16,11 @@ bool folderWritable(const QString& dir) {
     return probe.open();
 }
 
-void makeFolder(const std::string& dir) {
+Result<> makeFolder(const std::string& dir) {
     if (!QDir().mkpath(QString::fromStdString(dir))) {
-        throw std::runtime_error("Ordner " + dir + " kann nicht angelegt werden");
+        return fail("Ordner " + dir + " kann nicht angelegt werden");
     }
+    return {};
 }
 
 std::string folderOf(const std::string& path) {
@@ -52,12 +52,14 @@ FileLocations locateFiles(const std::optional<std::string>& configDir) {
         configDir));
 }
 
-void makeLocationFolders(const FileLocations& locations) {
+Result<> makeLocationFolders(const FileLocations& locations) {
     if (locations.mode == LocationMode::Portable) {
-        return;
+        return {};
     }
-    makeFolder(locations.settingsDir);
-    makeFolder(folderOf(locations.logPath));
+    if (Result<> made = makeFolder(locations.settingsDir); !made) {
+        return made;
+    }
+    return makeFolder(folderOf(locations.logPath));
 }
 
 }  // namespace lw

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "core/result.h"
 #include "settings/file_locations.h"
 
 namespace lw {
@@ -13,8 +14,8 @@ LocationFacts gatherLocationFacts(const std::string& programDir,
 // The locations for this program, where it was started from and with --config (configDir).
 FileLocations locateFiles(const std::optional<std::string>& configDir);
 
-// Creates the folders of the chosen locations that do not exist yet. Throws
-// std::runtime_error with a German message when one cannot be made.
-void makeLocationFolders(const FileLocations& locations);
+// Creates the folders of the chosen locations that do not exist yet. Fails with a German
+// message when one cannot be made.
+Result<> makeLocationFolders(const FileLocations& locations);
 
 }  // namespace lw

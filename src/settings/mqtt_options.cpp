@@ -93,21 +93,23 @@ void readMqttOptions(IniReader& ini, const std::string& folder, MqttOptions& opt
     readKinds(ini.words("MQTT/Arten"), options);
 }
 
-MqttPassword mqttPassword(SecretStore* store) {
-    std::string refused;
-    if (std::optional<std::string> credential = readCredential(kMqttPasswordCredential, &refused)) {
-        return {std::move(*credential), {}};
+Result<std::string> mqttPassword(SecretStore* store) {
+    Result<std::optional<std::string>> credential = readCredential(kMqttPasswordCredential);
+    if (credential && *credential) {
+        return std::move(**credential);
     }
     if (store == nullptr) {
-        return {{}, refused};
+        if (!credential) {
+            return fail(credential.error());
+        }
+        return std::string();
     }
-    SecretResult result = store->readPassword();
-    if (!result.ok) {
-        return {{},
-                "MQTT-Passwort nicht lesbar (" + result.error.toStdString() +
-                    "); Anmeldung am Broker ohne Passwort"};
+    SecretRead stored = store->readPassword();
+    if (!stored) {
+        return fail("MQTT-Passwort nicht lesbar (" + stored.error().toStdString() +
+                    "); Anmeldung am Broker ohne Passwort");
     }
-    return {std::move(result.value), {}};
+    return std::move(*stored);
 }
 
 }  // namespace lw

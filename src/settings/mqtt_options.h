@@ -47,13 +47,10 @@ std::string legacyMqttClientId();
 // [MQTT] of leitwerk.ini in `folder` (loadLeitwerkIni reads the whole file).
 void readMqttOptions(IniReader& ini, const std::string& folder, MqttOptions& options);
 
-struct MqttPassword {
-    std::string value;    // empty: log in without a password
-    std::string problem;  // German line for AW.dat when the store could not be read, else ""
-};
-
 // The credential "mqtt-passwort" when the service manager gives one, else the entry of
 // `store` (KeychainSecretStore(service, kMqttPasswordKey)); nullptr: the credential only.
-MqttPassword mqttPassword(SecretStore* store);
+// Empty: log in without a password. A failure carries the German line for AW.dat, and the
+// login goes on without a password.
+Result<std::string> mqttPassword(SecretStore* store);
 
 }  // namespace lw

@@ -116,17 +116,8 @@ bool entryIsInLockedKeyring(const QString& service, const QString& key, int time
 #endif
 }
 
-SecretResult failure(QString reason) {
-    SecretResult result;
-    result.error = std::move(reason);
-    return result;
-}
-
-SecretResult success(std::string value = {}) {
-    SecretResult result;
-    result.ok = true;
-    result.value = std::move(value);
-    return result;
+Failure<QString> failure(QString reason) {
+    return {std::move(reason)};
 }
 
 }  // namespace
@@ -134,7 +125,7 @@ SecretResult success(std::string value = {}) {
 KeychainSecretStore::KeychainSecretStore(QString service, QString key, int timeoutMs)
     : m_service(std::move(service)), m_key(std::move(key)), m_timeoutMs(timeoutMs) {}
 
-SecretResult KeychainSecretStore::readPassword() {
+SecretRead KeychainSecretStore::readPassword() {
     auto job = std::make_unique<QKeychain::ReadPasswordJob>(m_service);
     job->setKey(m_key);
     std::unique_ptr<QKeychain::Job> running = std::move(job);
@@ -146,19 +137,19 @@ SecretResult KeychainSecretStore::readPassword() {
             // Stored as raw bytes, so the 8-bit text comes back exactly as written.
             const QByteArray bytes =
                 static_cast<QKeychain::ReadPasswordJob*>(running.get())->binaryData();
-            return success(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+            return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
         }
         case QKeychain::EntryNotFound:
             if (entryIsInLockedKeyring(m_service, m_key, m_timeoutMs)) {
                 return failure(lockedReason());
             }
-            return success();
+            return std::string();
         default:
             return failure(reasonFor(running->error()));
     }
 }
 
-SecretResult KeychainSecretStore::writePassword(const std::string& password) {
+SecretWrite KeychainSecretStore::writePassword(const std::string& password) {
     // An empty password is stored as an empty entry rather than deleted: on a locked keyring
     // a delete reports success and leaves the old password in place, a write fails visibly.
     auto job = std::make_unique<QKeychain::WritePasswordJob>(m_service);
@@ -169,7 +160,7 @@ SecretResult KeychainSecretStore::writePassword(const std::string& password) {
         return failure(timeoutReason());
     }
     if (running->error() == QKeychain::NoError) {
-        return success();
+        return {};
     }
     return failure(reasonFor(running->error()));
 }

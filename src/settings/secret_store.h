@@ -5,21 +5,22 @@
 #include <QString>
 #include <string>
 
+#include "core/result.h"
+
 namespace lw {
 
-struct SecretResult {
-    bool ok = false;
-    std::string value;  // the password (8-bit text) after a successful read
-    QString error;      // short German reason when !ok
-};
+// The password (8-bit text) that was read, or a short German reason why the store could not.
+using SecretRead = Result<std::string, QString>;
+// Nothing, or a short German reason why the store could not take the password.
+using SecretWrite = Result<void, QString>;
 
 class SecretStore {
   public:
     virtual ~SecretStore() = default;
-    // ok with an empty value when no entry exists.
-    virtual SecretResult readPassword() = 0;
+    // An empty value when no entry exists.
+    virtual SecretRead readPassword() = 0;
     // Replaces the entry; an empty password is stored as well and reads back as empty.
-    virtual SecretResult writePassword(const std::string& password) = 0;
+    virtual SecretWrite writePassword(const std::string& password) = 0;
 };
 
 // The platform's store through QtKeychain (Secret Service on Linux, the credential store on
@@ -32,8 +33,8 @@ class KeychainSecretStore final : public SecretStore {
                                  QString key = QStringLiteral("FUNKWART-Passwort"),
                                  int timeoutMs = 3000);
 
-    SecretResult readPassword() override;
-    SecretResult writePassword(const std::string& password) override;
+    SecretRead readPassword() override;
+    SecretWrite writePassword(const std::string& password) override;
 
   private:
     QString m_service;

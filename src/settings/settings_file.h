@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/result.h"
+
 namespace lw {
 
 // Lines of the file that carry something; whatever follows them is never looked at.
@@ -58,16 +60,16 @@ std::string formatSettingsFile(const SettingsToWrite& s);
 inline constexpr std::size_t kSettingsLineReadLimit = 4 * 1024;
 
 // The first ten lines of the file, each with its line end as it stands; of a longer line only
-// its first kSettingsLineReadLimit bytes. Reading stops after the tenth line. exists is false
-// (and the result empty) when there is no file at path. Throws std::runtime_error with a
-// German message when the file exists but cannot be read.
-std::string readSettingsFileBytes(const std::string& path, bool& exists);
+// its first kSettingsLineReadLimit bytes. Reading stops after the tenth line. Nothing when
+// there is no file at path; a failure with a German message when the file exists but cannot
+// be read.
+Result<std::optional<std::string>> readSettingsFileBytes(const std::string& path);
 
 // Replaces the file at path with bytes, atomically: the bytes go to a temporary file in the
 // same folder, which is synced and then renamed over the old file, so a failure never leaves
 // a half-written file. Temporary files that an earlier, killed write left behind are removed
 // first, once they are a minute old (a younger one may be the save of another client running
-// in the same folder). Throws std::runtime_error with a German message on failure.
-void writeSettingsFileBytes(const std::string& path, std::string_view bytes);
+// in the same folder). A failure carries a German message.
+Result<> writeSettingsFileBytes(const std::string& path, std::string_view bytes);
 
 }  // namespace lw

@@ -7,7 +7,6 @@
 #include <QString>
 #include <algorithm>
 #include <filesystem>
-#include <stdexcept>
 #include <vector>
 
 #include "core/regular_file.h"
@@ -20,14 +19,14 @@ namespace {
 // A younger leftover may be the save of another client in the same folder, under way.
 constexpr qint64 kStaleSaveSeconds = 60;
 
-[[noreturn]] void failRead(const std::string& path, const QString& reason) {
-    throw std::runtime_error("Einstellungsdatei " + path + " kann nicht gelesen werden (" +
-                             reason.toStdString() + "). Bitte Zugriffsrechte prüfen.");
+Failure<std::string> failRead(const std::string& path, const QString& reason) {
+    return fail("Einstellungsdatei " + path + " kann nicht gelesen werden (" +
+                reason.toStdString() + "). Bitte Zugriffsrechte prüfen.");
 }
 
-[[noreturn]] void failWrite(const std::string& path, const QString& reason) {
-    throw std::runtime_error("Einstellungsdatei " + path + " kann nicht gespeichert werden (" +
-                             reason.toStdString() + "). Die bisherige Datei bleibt unverändert.");
+Failure<std::string> failWrite(const std::string& path, const QString& reason) {
+    return fail("Einstellungsdatei " + path + " kann nicht gespeichert werden (" +
+                reason.toStdString() + "). Die bisherige Datei bleibt unverändert.");
 }
 
 bool isAsciiLetter(QChar c) {
@@ -110,27 +109,24 @@ class FirstLinesCollector {
 
 }  // namespace
 
-std::string readSettingsFileBytes(const std::string& path, bool& exists) {
-    exists = false;
+Result<std::optional<std::string>> readSettingsFileBytes(const std::string& path) {
     const QString name = QString::fromStdString(path);
     const FileKind kind = fileKindAt(std::filesystem::path(name.toStdU16String()));
     // Not even its kind can be seen (no permission on the folder): taken as missing, as ever.
     if (kind == FileKind::Missing || kind == FileKind::Inaccessible) {
-        return {};
+        return std::nullopt;
     }
     // Something stands there: better to report it than to start the first-run question and
     // overwrite it.
-    exists = true;
     // A FIFO in place of the file would block the program, a device might never end.
     if (kind == FileKind::NotRegular) {
-        throw std::runtime_error(
-            "Einstellungsdatei " + path + " kann nicht gelesen werden: " +
-            notRegularFileText(QFileInfo(name).fileName().toStdString()) +
-            ". Bitte entfernen oder durch eine gewöhnliche telnet.ini ersetzen.");
+        return fail("Einstellungsdatei " + path + " kann nicht gelesen werden: " +
+                    notRegularFileText(QFileInfo(name).fileName().toStdString()) +
+                    ". Bitte entfernen oder durch eine gewöhnliche telnet.ini ersetzen.");
     }
     QFile file(name);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        failRead(path, file.errorString());
+        return failRead(path, file.errorString());
     }
     // Pieces larger than a line's limit, so that the rest of a long line is skipped quickly.
     std::vector<char> piece(16 * kSettingsLineReadLimit);
@@ -138,7 +134,7 @@ std::string readSettingsFileBytes(const std::string& path, bool& exists) {
     for (;;) {
         const qint64 n = file.read(piece.data(), static_cast<qint64>(piece.size()));
         if (n < 0) {
-            failRead(path, file.errorString());
+            return failRead(path, file.errorString());
         }
         if (n == 0 || lines.take(std::string_view(piece.data(), static_cast<std::size_t>(n)))) {
             break;
@@ -147,7 +143,7 @@ std::string readSettingsFileBytes(const std::string& path, bool& exists) {
     return lines.release();
 }
 
-void writeSettingsFileBytes(const std::string& path, std::string_view bytes) {
+Result<> writeSettingsFileBytes(const std::string& path, std::string_view bytes) {
     const QString name = QString::fromStdString(path);
     removeStaleSaveTemporaries(name);
     // QSaveFile writes a temporary file beside the old one, syncs it and renames it over the
@@ -156,7 +152,7 @@ void writeSettingsFileBytes(const std::string& path, std::string_view bytes) {
     // commit is renamed over the old file all the same (Qt 6.4), half written.
     QSaveFile file(name);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        failWrite(path, file.errorString());
+        return failWrite(path, file.errorString());
     }
     // A short write does not say why; writing on shows the cause (a full disk, say).
     const auto size = static_cast<qint64>(bytes.size());
@@ -166,13 +162,14 @@ void writeSettingsFileBytes(const std::string& path, std::string_view bytes) {
         if (n <= 0) {
             const QString reason = file.errorString();
             file.cancelWriting();
-            failWrite(path, reason);
+            return failWrite(path, reason);
         }
         written += n;
     }
     if (!file.commit()) {
-        failWrite(path, file.errorString());
+        return failWrite(path, file.errorString());
     }
+    return {};
 }
 
 }  // namespace lw

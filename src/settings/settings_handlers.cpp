@@ -39,14 +39,16 @@ QString passwordNotStoredText(const QString& reason, const std::string& inFile,
 
 }  // namespace
 
-void SettingsHandlers::LoadSettings() {
-    bool exists = false;
-    const std::string bytes = readSettingsFileBytes(settingsPath(), exists);
-    if (!exists) {
-        firstRunQuestion();
-        return;
+Result<> SettingsHandlers::LoadSettings() {
+    const Result<std::optional<std::string>> bytes = readSettingsFileBytes(settingsPath());
+    if (!bytes) {
+        return fail(bytes.error());
     }
-    const SettingsFileValues v = parseSettingsFile(bytes);
+    if (!*bytes) {
+        firstRunQuestion();
+        return {};
+    }
+    const SettingsFileValues v = parseSettingsFile(**bytes);
     m_controls.edIP->setText(v.ip);
     m_controls.edPort->setText(v.port);
     m_controls.edUser->setText(v.user);
@@ -77,14 +79,15 @@ void SettingsHandlers::LoadSettings() {
     }
     m_controls.showNormal();
     enableTimer(m_controls.tmrOK);
+    return {};
 }
 
 std::string SettingsHandlers::storedPassword() {
-    const SecretResult stored = m_store.readPassword();
-    if (stored.ok) {
-        return stored.value;
+    const SecretRead stored = m_store.readPassword();
+    if (stored) {
+        return *stored;
     }
-    m_controls.lblInfo->setText(toCp1252("Passwort nicht geladen: " + stored.error));
+    m_controls.lblInfo->setText(toCp1252("Passwort nicht geladen: " + stored.error()));
     return {};
 }
 
@@ -101,10 +104,10 @@ void SettingsHandlers::firstRunQuestion() {
     m_controls.show();
 }
 
-void SettingsHandlers::SaveSettings() {
+Result<> SettingsHandlers::SaveSettings() {
     const std::string password = trimBlanks(m_controls.edPasswort->text());
     // The store first: only once it holds the password may the file go without it.
-    const SecretResult stored = m_store.writePassword(password);
+    const SecretWrite stored = m_store.writePassword(password);
 
     const Stamp now = m_clock.now();
     SettingsToWrite s;
@@ -121,24 +124,33 @@ void SettingsHandlers::SaveSettings() {
     s.pocsagFilter = m_state.PocsagFilter;
     s.remoteControlId = m_state.RemoteControlId;
     std::string passwordInFile;
-    if (!stored.ok) {
+    if (!stored) {
         // An older file may still carry the password in line 5; it stays there until the
         // store can take it. One that was not in the file is never put there.
-        bool exists = false;
-        const std::string old = readSettingsFileBytes(settingsPath(), exists);
-        s.keptPasswordLine = passwordLineOf(old);
-        passwordInFile = parseSettingsFile(old).passwordInFile;
+        const Result<std::optional<std::string>> old = readSettingsFileBytes(settingsPath());
+        if (!old) {
+            return fail(old.error());
+        }
+        const std::string oldBytes = old->value_or(std::string());
+        s.keptPasswordLine = passwordLineOf(oldBytes);
+        passwordInFile = parseSettingsFile(oldBytes).passwordInFile;
     }
-    writeSettingsFileBytes(settingsPath(), formatSettingsFile(s));
+    if (Result<> written = writeSettingsFileBytes(settingsPath(), formatSettingsFile(s));
+        !written) {
+        return written;
+    }
 
     enableTimer(m_controls.tmrOK);
-    LoadSettings();
-    if (!stored.ok) {
+    if (Result<> loaded = LoadSettings(); !loaded) {
+        return loaded;
+    }
+    if (!stored) {
         // Keep it in the field for this run.
         m_controls.edPasswort->setText(password);
-        m_controls.lblInfo->setText(toCp1252("Passwort nicht gespeichert: " + stored.error));
-        m_dialogs.showError(passwordNotStoredText(stored.error, passwordInFile, password));
+        m_controls.lblInfo->setText(toCp1252("Passwort nicht gespeichert: " + stored.error()));
+        m_dialogs.showError(passwordNotStoredText(stored.error(), passwordInFile, password));
     }
+    return {};
 }
 
 }  // namespace lw

@@ -9,6 +9,7 @@
 #include "core/control_model.h"
 #include "core/dialogs.h"
 #include "core/program_state.h"
+#include "core/result.h"
 #include "settings/secret_store.h"
 
 namespace lw {
@@ -28,9 +29,10 @@ class SettingsHandlers {
           m_endProgram(std::move(endProgram)),
           m_autostart(std::move(autostart)) {}
 
-    void LoadSettings();
-    void SaveSettings();
-    void cmdTelnetSpeichern_Click() { SaveSettings(); }
+    // Both fail when telnet.ini cannot be read or replaced, with the message for the user.
+    Result<> LoadSettings();
+    Result<> SaveSettings();
+    Result<> cmdTelnetSpeichern_Click() { return SaveSettings(); }
     // The password LoadSettings puts into edPasswort instead of line 5 of telnet.ini or the
     // store's; the store is not read then.
     void setFixedPassword(std::string password) { m_fixedPassword = std::move(password); }

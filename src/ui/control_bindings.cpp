@@ -49,7 +49,12 @@ std::vector<EventBinding> controlBindings(HandlerGuard& guard, const ControlPart
              guard.guarded("cmdDisconnect_Click", w->cmdDisconnect, EventKind::Click,
                            [&c](QEvent*) { c.cmdDisconnect_Click(); }),
              guard.guarded("cmdTelnetSpeichern_Click", w->cmdTelnetSpeichern, EventKind::Click,
-                           [&s](QEvent*) { s.cmdTelnetSpeichern_Click(); }),
+                           [&s, &guard](QEvent*) {
+                               const Result<> saved = s.cmdTelnetSpeichern_Click();
+                               if (!saved) {
+                                   guard.report("cmdTelnetSpeichern_Click: " + saved.error());
+                               }
+                           }),
              guard.guarded("edEingabe_KeyPress", w->edEingabe, EventKind::KeyPress,
                            [&l](QEvent* e) { l.edEingabe_KeyPress(keyAscii(e)); }),
              guard.guarded("edEingabe_MouseDown", w->edEingabe, EventKind::MouseDown,

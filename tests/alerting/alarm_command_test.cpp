@@ -27,10 +27,8 @@ class ExpandCommand : public ::testing::TestWithParam<ExpandCase> {};
 
 TEST_P(ExpandCommand, PutsTheFieldsIntoTheirArguments) {
     const ExpandCase& c = GetParam();
-    std::string problem;
-    const std::optional<CommandTemplate> command =
-        CommandTemplate::parse(c.command, "/etc/leitwerk", problem);
-    ASSERT_TRUE(command) << problem;
+    const Result<CommandTemplate> command = CommandTemplate::parse(c.command, "/etc/leitwerk");
+    ASSERT_TRUE(command) << command.error();
     const AlarmCommand expanded = command->expand(c.event, 7);
     EXPECT_EQ(QStringList{expanded.program} + expanded.arguments, c.expected);
     EXPECT_EQ(expanded.line, 7u);
@@ -110,11 +108,9 @@ void PrintTo(const ParseCase& c, std::ostream* os) {
 class ParseCommand : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(ParseCommand, RefusesWhatWouldRunTheAlarmsText) {
-    std::string problem;
-    const std::optional<CommandTemplate> command =
-        CommandTemplate::parse(GetParam().command, "/r", problem);
-    EXPECT_EQ(problem, GetParam().problem);
-    EXPECT_EQ(command.has_value(), GetParam().problem.empty());
+    const Result<CommandTemplate> command = CommandTemplate::parse(GetParam().command, "/r");
+    EXPECT_EQ(command.ok() ? std::string() : command.error(), GetParam().problem);
+    EXPECT_EQ(command.ok(), GetParam().problem.empty());
 }
 
 std::string interprets(const std::string& program) {

@@ -56,7 +56,7 @@ TEST_F(ClientAppTest, UnwritableLogDoesNotStopTheStart) {
 
 TEST_F(ClientAppTest, TerminationSignalClosesTheWindowTheNormalWay) {
     start();
-    closeWindowOnTerminationSignals(&app->window());
+    ASSERT_TRUE(closeWindowOnTerminationSignals(&app->window()).ok());
     std::raise(SIGTERM);
     QTRY_VERIFY_WITH_TIMEOUT(!app->window().isVisible(), 2000);
     EXPECT_EQ(app->controls().lbA1->entry(0), "  Programm manuell beendet.   13.12.2026 08:15:00");

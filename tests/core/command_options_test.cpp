@@ -1,15 +1,13 @@
 // The command options.
 #include <gtest/gtest.h>
 
-#include <stdexcept>
-
 #include "core/command_options.h"
 
 namespace lw {
 namespace {
 
 TEST(CommandOptions, ReadsEveryOption) {
-    const CommandOptions o = parseCommandOptions(
+    const CommandOptions o = *parseCommandOptions(
         {"--config", "/srv/alarm", "--timer-divisor", "20", "-v", "--help", "--ohne-fenster"});
     EXPECT_EQ(o.configDir, "/srv/alarm");
     EXPECT_EQ(o.timerDivisor, 20);
@@ -17,26 +15,41 @@ TEST(CommandOptions, ReadsEveryOption) {
     EXPECT_TRUE(o.help);
     EXPECT_TRUE(o.withoutWindow);
 
-    const CommandOptions none = parseCommandOptions({});
+    const CommandOptions none = *parseCommandOptions({});
     EXPECT_FALSE(none.configDir);
     EXPECT_EQ(none.timerDivisor, 1);
     EXPECT_FALSE(none.help || none.version || none.withoutWindow);
 }
 
+// The message is what main prints behind "leitwerk: " before it ends with exit code 2.
 TEST(CommandOptions, RefusesWhatItCannotUse) {
-    for (const std::vector<std::string>& args :
-         std::vector<std::vector<std::string>>{{"--config"},
-                                               {"--config", ""},
-                                               {"--timer-divisor", "0"},
-                                               {"--timer-divisor", "1001"},
-                                               {"--timer-divisor", "5x"},
-                                               {"--timer-divisor"},
-                                               {"--konfig", "x"},
-                                               {"--ohne-fenster=1"},
-                                               {"--ohne_fenster"},
-                                               {"telnet.ini"}}) {
-        SCOPED_TRACE(args.front() + " " + (args.size() > 1 ? args[1] : ""));
-        EXPECT_THROW(parseCommandOptions(args), std::invalid_argument);
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::string divisor = "--timer-divisor erwartet eine Zahl von 1 bis 1000";
+    const auto unknown = [](const std::string& arg) {
+        return "unbekannte Angabe \"" + arg + "\" (--help zeigt, was möglich ist)";
+    };
+    const Case cases[] = {
+        {{"--config"}, "--config erwartet einen Wert"},
+        {{"--config", ""}, "--config erwartet einen Wert"},
+        {{"--timer-divisor", "0"}, divisor},
+        {{"--timer-divisor", "1001"}, divisor},
+        {{"--timer-divisor", "5x"}, divisor},
+        {{"--timer-divisor"}, "--timer-divisor erwartet einen Wert"},
+        {{"--konfig", "x"}, unknown("--konfig")},
+        {{"--ohne-fenster=1"}, unknown("--ohne-fenster=1")},
+        {{"--ohne_fenster"}, unknown("--ohne_fenster")},
+        {{"telnet.ini"}, unknown("telnet.ini")},
+        // The first fault counts; nothing after it is read.
+        {{"--help", "--konfig", "--timer-divisor", "0"}, unknown("--konfig")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front() + " " + (c.args.size() > 1 ? c.args[1] : ""));
+        const Result<CommandOptions> parsed = parseCommandOptions(c.args);
+        ASSERT_FALSE(parsed.ok());
+        EXPECT_EQ(parsed.error(), c.message);
     }
 }
 

@@ -36,14 +36,11 @@ TEST(AppendLinesToFile, ShortWriteNamesItsCauseAndLeavesNoPartOfALine) {
     rlimit small = limit;
     small.rlim_cur = 5 + 5 + 10;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    std::string message;
-    std::size_t whole = 99;
-    try {
+    const LogAppendResult appended =
         appendLinesToFile(path, {"erst", "SK2: 12-345                 13.12.2026 - 08:15:00"});
-    } catch (const LogWriteError& e) {
-        message = e.what();
-        whole = e.linesWritten();
-    }
+    const LogWriteFailure failure = appended ? LogWriteFailure{{}, 99} : appended.error();
+    const std::string& message = failure.message;
+    const std::size_t whole = failure.linesWritten;
     ::setrlimit(RLIMIT_FSIZE, &limit);
     std::signal(SIGXFSZ, previous);
     EXPECT_NE(message.find(std::strerror(EFBIG)), std::string::npos) << message;
@@ -57,12 +54,8 @@ TEST(AppendLinesToFile, FullDeviceNamesTheFullDevice) {
     test::TempDir dir;
     const std::string link = dir.file("AW.dat");
     std::filesystem::create_symlink("/dev/full", link);
-    std::string message;
-    try {
-        appendLinesToFile(link, {"SK2: 12-345"});
-    } catch (const LogWriteError& e) {
-        message = e.what();
-    }
+    const LogAppendResult appended = appendLinesToFile(link, {"SK2: 12-345"});
+    const std::string message = appended ? std::string() : appended.error().message;
     EXPECT_EQ(message, "Kann nicht schreiben: " + link + ": " + std::strerror(ENOSPC));
 }
 

@@ -38,10 +38,10 @@ TEST_P(AppendLinesToFileCases, AddsEachLineWholeBehindWhatStands) {
             std::ofstream(path, std::ios::binary) << c.before;
         }
         if (together) {
-            appendLinesToFile(path, c.lines);
+            EXPECT_TRUE(appendLinesToFile(path, c.lines).ok());
         } else {
             for (const std::string& line : c.lines) {
-                appendLinesToFile(path, {line});
+                EXPECT_TRUE(appendLinesToFile(path, {line}).ok());
             }
         }
         EXPECT_EQ(test::readFile(path), c.after);
@@ -79,12 +79,8 @@ TEST_P(AppendLinesToFileFailure, NamesThePathAndTheCause) {
     test::TempDir dir;
     const std::string path = dir.file("Ordner/AW.dat");
     c.prepare(path);
-    std::string message;
-    try {
-        appendLinesToFile(path, {"SK2: 12-345"});
-    } catch (const LogWriteError& e) {
-        message = e.what();
-    }
+    const LogAppendResult appended = appendLinesToFile(path, {"SK2: 12-345"});
+    const std::string message = appended ? std::string() : appended.error().message;
     const std::string head = std::string(c.prefix) + " " + path + ": ";
     ASSERT_EQ(message.substr(0, head.size()), head) << message;
     EXPECT_GT(message.size(), head.size()) << "no cause given";

@@ -156,9 +156,9 @@ TEST_F(SecretLeak, AfterASaveThePasswordStandsOnlyInTheKeyring) {
         {
             ClientApp app(appDir.string(), clock, &dialogs, &store);
             app.setTimerDivisor(kTimerDivisor);
-            app.StartUp();
+            EXPECT_TRUE(app.StartUp().ok());
             firstLogin = runUntil([&] { return logins() >= 1; }, 10s);
-            app.settings().cmdTelnetSpeichern_Click();
+            EXPECT_TRUE(app.settings().cmdTelnetSpeichern_Click().ok());
             iniAfterSave = test::readFile((appDir / "telnet.ini").string());
             // The save loads the settings again, and with autostart that connects anew.
             loginAfterSave = runUntil([&] { return logins() >= 2; }, 10s);
@@ -167,7 +167,7 @@ TEST_F(SecretLeak, AfterASaveThePasswordStandsOnlyInTheKeyring) {
         {
             ClientApp app(appDir.string(), clock, &dialogs, &store);
             app.setTimerDivisor(kTimerDivisor);
-            app.StartUp();
+            EXPECT_TRUE(app.StartUp().ok());
             loginAfterRestart = runUntil([&] { return logins() >= 3; }, 10s);
             app.controls().close();
         }
@@ -180,7 +180,7 @@ TEST_F(SecretLeak, AfterASaveThePasswordStandsOnlyInTheKeyring) {
     EXPECT_TRUE(dialogs.questions.empty());
     EXPECT_EQ(parseSettingsFile(iniAfterSave).passwordInFile, "");
     EXPECT_EQ(parseSettingsFile(iniAfterSave).port, ini.port);
-    EXPECT_EQ(KeychainSecretStore().readPassword().value, kSecret);
+    EXPECT_EQ(KeychainSecretStore().readPassword().value(), kSecret);
 
     const fs::path keyrings = home / ".local/share/keyrings";
     EXPECT_EQ(filesHoldingTheSecret(scratch.path()), std::vector<std::string>{});

@@ -148,19 +148,19 @@ TEST(MqttOptions, ArtenNamesTheKindsForwarded) {
 TEST(MqttOptions, PasswordFromTheCredentialBeforeTheStore) {
     test::TempDir dir;
     test::FakeSecretStore store;
-    store.writePassword("aus-dem-speicher");
+    ASSERT_TRUE(store.writePassword("aus-dem-speicher").ok());
     unsetenv("CREDENTIALS_DIRECTORY");
-    EXPECT_EQ(mqttPassword(&store).value, "aus-dem-speicher");
-    EXPECT_EQ(mqttPassword(nullptr).value, "");
+    EXPECT_EQ(mqttPassword(&store).value(), "aus-dem-speicher");
+    EXPECT_EQ(mqttPassword(nullptr).value(), "");
     store.available = false;
-    const MqttPassword unreadable = mqttPassword(&store);
-    EXPECT_EQ(unreadable.value, "");
-    EXPECT_NE(unreadable.problem.find("nicht erreichbar"), std::string::npos);
+    const Result<std::string> unreadable = mqttPassword(&store);
+    ASSERT_FALSE(unreadable.ok()) << "logs in without a password, and says why";
+    EXPECT_NE(unreadable.error().find("nicht erreichbar"), std::string::npos);
 
     std::ofstream(dir.file(kMqttPasswordCredential), std::ios::binary) << "vom-dienst\n";
     setenv("CREDENTIALS_DIRECTORY", dir.path().c_str(), 1);
-    EXPECT_EQ(mqttPassword(&store).value, "vom-dienst");
-    EXPECT_EQ(mqttPassword(nullptr).value, "vom-dienst");
+    EXPECT_EQ(mqttPassword(&store).value(), "vom-dienst");
+    EXPECT_EQ(mqttPassword(nullptr).value(), "vom-dienst");
     unsetenv("CREDENTIALS_DIRECTORY");
 }
 

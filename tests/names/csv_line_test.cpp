@@ -25,9 +25,10 @@ void PrintTo(const LineCase& c, std::ostream* os) {
 class SplitCsvLine : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(SplitCsvLine, CutsIntoFields) {
-    const CsvFields split = splitCsvLine(GetParam().line, GetParam().separator);
-    EXPECT_EQ(split.fields, GetParam().fields);
-    EXPECT_EQ(split.problem, GetParam().problem);
+    const Result<std::vector<std::string>> split =
+        splitCsvLine(GetParam().line, GetParam().separator);
+    EXPECT_EQ(split.ok() ? *split : std::vector<std::string>{}, GetParam().fields);
+    EXPECT_EQ(split.ok() ? std::string() : split.error(), GetParam().problem);
 }
 
 const char* const kUnclosed = "Anführungszeichen nicht geschlossen";

@@ -24,8 +24,8 @@ TEST(CredentialFifo, IsRefusedWithItsName) {
     const auto password = test::finishedWithin([] { return mqttPassword(nullptr); }, 5s);
     qunsetenv("CREDENTIALS_DIRECTORY");
     ASSERT_TRUE(password) << "the credential is waited on";
-    EXPECT_EQ(password->value, "");
-    EXPECT_EQ(password->problem,
+    ASSERT_FALSE(password->ok()) << "logs in without a password, and says why";
+    EXPECT_EQ(password->error(),
               "Zugangsdatei mqtt-passwort ist keine normale Datei und wird nicht verwendet");
 }
 

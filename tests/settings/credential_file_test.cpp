@@ -49,7 +49,7 @@ TEST_F(CredentialFileTest, ReadsTheFileWithoutItsLineEnd) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         write(folder + "/funkwart-passwort", c.bytes);
-        EXPECT_EQ(readCredential("funkwart-passwort"), std::optional<std::string>(c.value));
+        EXPECT_EQ(readCredential("funkwart-passwort").value(), std::optional<std::string>(c.value));
     }
 }
 
@@ -62,12 +62,16 @@ TEST_F(CredentialFileTest, NothingWhereNoCredentialIsGiven) {
     for (const char* name : {"mqtt-passwort", "", "../draussen", "..\\draussen", "/etc/passwd",
                              "zu-gross", "ordner"}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(readCredential(name), std::nullopt);
+        // A folder of that name is refused with a message (see CredentialFifo); either way no
+        // value.
+        const Result<std::optional<std::string>> read = readCredential(name);
+        EXPECT_TRUE(!read || !*read);
     }
     qunsetenv("CREDENTIALS_DIRECTORY");
-    EXPECT_EQ(readCredential("funkwart-passwort"), std::nullopt) << "no credentials folder set";
+    EXPECT_EQ(readCredential("funkwart-passwort").value(), std::nullopt)
+        << "no credentials folder set";
     qputenv("CREDENTIALS_DIRECTORY", QByteArray());
-    EXPECT_EQ(readCredential("funkwart-passwort"), std::nullopt) << "an empty folder name";
+    EXPECT_EQ(readCredential("funkwart-passwort").value(), std::nullopt) << "an empty folder name";
 }
 
 }  // namespace

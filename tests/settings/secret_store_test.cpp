@@ -56,9 +56,9 @@ class SecretStoreInKeyring : public ::testing::Test {
 
 TEST_F(SecretStoreInKeyring, NoEntryReadsAsEmpty) {
     auto store = storeForThisTest();
-    const SecretResult read = store.readPassword();
-    EXPECT_TRUE(read.ok) << read.error.toStdString();
-    EXPECT_EQ(read.value, "");
+    const SecretRead read = store.readPassword();
+    EXPECT_TRUE(read.ok()) << read.error().toStdString();
+    EXPECT_EQ(read.value(), "");
 }
 
 struct PasswordCase {
@@ -75,14 +75,14 @@ class SecretStoreRoundTrip : public SecretStoreInKeyring,
 
 TEST_P(SecretStoreRoundTrip, ReadsBackWhatWasWritten) {
     auto store = storeForThisTest();
-    const SecretResult written = store.writePassword(GetParam().password);
-    ASSERT_TRUE(written.ok) << written.error.toStdString();
+    const SecretWrite written = store.writePassword(GetParam().password);
+    ASSERT_TRUE(written.ok()) << written.error().toStdString();
 
     // A second store object finds it too: the entry lives in the keyring, not in the object.
     auto other = storeForThisTest();
-    const SecretResult read = other.readPassword();
-    ASSERT_TRUE(read.ok) << read.error.toStdString();
-    EXPECT_EQ(read.value, GetParam().password);
+    const SecretRead read = other.readPassword();
+    ASSERT_TRUE(read.ok()) << read.error().toStdString();
+    EXPECT_EQ(read.value(), GetParam().password);
 }
 
 std::string allHighBytes() {
@@ -103,34 +103,34 @@ INSTANTIATE_TEST_SUITE_P(Cases, SecretStoreRoundTrip,
 
 TEST_F(SecretStoreInKeyring, WriteReplacesTheEntry) {
     auto store = storeForThisTest();
-    ASSERT_TRUE(store.writePassword("alt-und-lang").ok);
-    ASSERT_TRUE(store.writePassword("neu").ok);
-    const SecretResult read = store.readPassword();
-    ASSERT_TRUE(read.ok) << read.error.toStdString();
-    EXPECT_EQ(read.value, "neu");
+    ASSERT_TRUE(store.writePassword("alt-und-lang").ok());
+    ASSERT_TRUE(store.writePassword("neu").ok());
+    const SecretRead read = store.readPassword();
+    ASSERT_TRUE(read.ok()) << read.error().toStdString();
+    EXPECT_EQ(read.value(), "neu");
 }
 
 TEST_F(SecretStoreInKeyring, EmptyPasswordClearsTheEntry) {
     auto store = storeForThisTest();
-    ASSERT_TRUE(store.writePassword("geheim").ok);
-    const SecretResult cleared = store.writePassword("");
-    ASSERT_TRUE(cleared.ok) << cleared.error.toStdString();
-    const SecretResult read = store.readPassword();
-    ASSERT_TRUE(read.ok) << read.error.toStdString();
-    EXPECT_EQ(read.value, "");
+    ASSERT_TRUE(store.writePassword("geheim").ok());
+    const SecretWrite cleared = store.writePassword("");
+    ASSERT_TRUE(cleared.ok()) << cleared.error().toStdString();
+    const SecretRead read = store.readPassword();
+    ASSERT_TRUE(read.ok()) << read.error().toStdString();
+    EXPECT_EQ(read.value(), "");
 
     // Clearing again, with no entry left, is fine as well.
-    const SecretResult again = store.writePassword("");
-    EXPECT_TRUE(again.ok) << again.error.toStdString();
+    const SecretWrite again = store.writePassword("");
+    EXPECT_TRUE(again.ok()) << again.error().toStdString();
 }
 
 TEST_F(SecretStoreInKeyring, EntriesOfOtherKeysAreLeftAlone) {
     KeychainSecretStore first(kTestService, QStringLiteral("Separate.Erster"));
     KeychainSecretStore second(kTestService, QStringLiteral("Separate.Zweiter"));
-    ASSERT_TRUE(first.writePassword("eins").ok);
-    ASSERT_TRUE(second.writePassword("zwei").ok);
-    ASSERT_TRUE(second.writePassword("").ok);
-    EXPECT_EQ(first.readPassword().value, "eins");
+    ASSERT_TRUE(first.writePassword("eins").ok());
+    ASSERT_TRUE(second.writePassword("zwei").ok());
+    ASSERT_TRUE(second.writePassword("").ok());
+    EXPECT_EQ(first.readPassword().value(), "eins");
 }
 
 #ifdef LW_WITH_KEYRING
@@ -173,28 +173,27 @@ TEST(SecretStoreLockedKeyring, IsReportedNotTakenAsEmpty) {
 
     const QString locked = QStringLiteral("Passwortspeicher gesperrt");
     KeychainSecretStore store(kTestService, QStringLiteral("Gesperrt"));
-    ASSERT_TRUE(store.writePassword("geheim").ok);
+    ASSERT_TRUE(store.writePassword("geheim").ok());
     lockDefaultKeyring();
 
     const auto start = Clock::now();
-    const SecretResult read = store.readPassword();
+    const SecretRead read = store.readPassword();
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2000));
-    EXPECT_FALSE(read.ok) << "a locked entry must not read as an empty password";
-    EXPECT_EQ(read.error, locked);
-    EXPECT_EQ(read.value, "");
+    EXPECT_FALSE(read.ok()) << "a locked entry must not read as an empty password";
+    EXPECT_EQ(read.error(), locked);
 
-    const SecretResult written = store.writePassword("neu");
-    EXPECT_FALSE(written.ok);
-    EXPECT_EQ(written.error, locked);
-    const SecretResult cleared = store.writePassword("");
-    EXPECT_FALSE(cleared.ok) << "clearing must not report success and keep the old password";
-    EXPECT_EQ(cleared.error, locked);
+    const SecretWrite written = store.writePassword("neu");
+    EXPECT_FALSE(written.ok());
+    EXPECT_EQ(written.error(), locked);
+    const SecretWrite cleared = store.writePassword("");
+    EXPECT_FALSE(cleared.ok()) << "clearing must not report success and keep the old password";
+    EXPECT_EQ(cleared.error(), locked);
 
     // Nothing stored under this key: that is no password, locked or not.
     KeychainSecretStore never(kTestService, QStringLiteral("Nie.Geschrieben"));
-    const SecretResult none = never.readPassword();
-    EXPECT_TRUE(none.ok) << none.error.toStdString();
-    EXPECT_EQ(none.value, "");
+    const SecretRead none = never.readPassword();
+    EXPECT_TRUE(none.ok()) << none.error().toStdString();
+    EXPECT_EQ(none.value(), "");
 }
 #endif
 
@@ -209,10 +208,11 @@ struct Outcome {
     Clock::duration elapsed;
 };
 
-Outcome timed(SecretResult (*call)(KeychainSecretStore&), KeychainSecretStore& store) {
+template <class Call>
+Outcome timed(Call call, KeychainSecretStore& store) {
     const auto start = Clock::now();
-    const SecretResult result = call(store);
-    return {result.ok, result.error, Clock::now() - start};
+    const auto result = call(store);
+    return {result.ok(), result.ok() ? QString() : result.error(), Clock::now() - start};
 }
 
 // 0 when a read and a write both failed with the expected reason in bounded time.

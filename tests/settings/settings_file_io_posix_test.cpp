@@ -34,18 +34,14 @@ TEST_F(SettingsFileOnDisk, FileWithoutReadPermissionIsReported) {
     if (::access(m_file.c_str(), R_OK) == 0) {
         GTEST_SKIP() << "this user (root) reads the file despite its permissions";
     }
-    bool exists = false;
-    EXPECT_THROW(readSettingsFileBytes(m_file, exists), std::runtime_error);
-    EXPECT_TRUE(exists);
+    EXPECT_FALSE(readSettingsFileBytes(m_file).ok());
 }
 
 // A FIFO in place of the file would block a read until someone writes to it.
 TEST_F(SettingsFileOnDisk, FifoInPlaceOfTheFileIsReportedWithoutBlocking) {
     ASSERT_EQ(::mkfifo(m_file.c_str(), 0644), 0);
-    bool exists = false;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_THROW(readSettingsFileBytes(m_file, exists), std::runtime_error);
-    EXPECT_TRUE(exists);
+    EXPECT_FALSE(readSettingsFileBytes(m_file).ok());
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 }
 
@@ -64,10 +60,7 @@ TEST_F(SettingsFileOnDisk, LeftOverOfAKilledWriteIsRemovedByTheNextWrite) {
         ::setrlimit(RLIMIT_CORE, &noCore);
         ::setrlimit(RLIMIT_FSIZE, &small);
         std::signal(SIGXFSZ, SIG_DFL);
-        try {
-            writeSettingsFileBytes(m_file, kExampleFile + kExampleFile);
-        } catch (...) {
-        }
+        static_cast<void>(writeSettingsFileBytes(m_file, kExampleFile + kExampleFile));
         ::_exit(0);
     }
     int status = 0;
@@ -81,7 +74,7 @@ TEST_F(SettingsFileOnDisk, LeftOverOfAKilledWriteIsRemovedByTheNextWrite) {
     }
     EXPECT_EQ(get(m_file), kExampleFile);
 
-    writeSettingsFileBytes(m_file, "neu\r\n");
+    ASSERT_TRUE(writeSettingsFileBytes(m_file, "neu\r\n").ok());
     EXPECT_EQ(get(m_file), "neu\r\n");
     EXPECT_EQ(strayFiles(), std::vector<std::string>{});
 }
@@ -94,7 +87,7 @@ TEST_F(SettingsFileOnDisk, NamesASaveMakesBesideTheFileAreTheOnesLaterSavesClear
     const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE(watch, 0);
     ASSERT_GE(::inotify_add_watch(watch, m_dir.c_str(), IN_CREATE | IN_MOVED_FROM), 0);
-    writeSettingsFileBytes(m_file, "neu\r\n");
+    ASSERT_TRUE(writeSettingsFileBytes(m_file, "neu\r\n").ok());
     std::set<std::string> names;
     alignas(inotify_event) char buffer[4096];
     for (ssize_t n = 0; (n = ::read(watch, buffer, sizeof buffer)) > 0;) {
@@ -114,7 +107,7 @@ TEST_F(SettingsFileOnDisk, NamesASaveMakesBesideTheFileAreTheOnesLaterSavesClear
         put((m_dir / name).string(), "alt");
         age(m_dir / name, std::chrono::minutes(2));
     }
-    writeSettingsFileBytes(m_file, kExampleFile);
+    ASSERT_TRUE(writeSettingsFileBytes(m_file, kExampleFile).ok());
     EXPECT_EQ(strayFiles(), std::vector<std::string>{});
 }
 #endif
@@ -125,7 +118,7 @@ TEST_F(SettingsFileOnDisk, LinkNamedLikeALeftOverIsLeftAlone) {
     put(target.string(), "bleibt");
     age(target, std::chrono::minutes(2));
     fs::create_symlink(target, m_dir / "telnet.ini.StUvWx");
-    writeSettingsFileBytes(m_file, kExampleFile);
+    ASSERT_TRUE(writeSettingsFileBytes(m_file, kExampleFile).ok());
     EXPECT_TRUE(fs::is_symlink(m_dir / "telnet.ini.StUvWx"));
     EXPECT_EQ(get(target.string()), "bleibt");
 }
@@ -133,7 +126,7 @@ TEST_F(SettingsFileOnDisk, LinkNamedLikeALeftOverIsLeftAlone) {
 TEST_F(SettingsFileOnDisk, WriteKeepsRestrictedPermissions) {
     put(m_file, kExampleFile);
     fs::permissions(m_file, fs::perms::owner_read | fs::perms::owner_write);
-    writeSettingsFileBytes(m_file, "neu\r\n");
+    ASSERT_TRUE(writeSettingsFileBytes(m_file, "neu\r\n").ok());
     EXPECT_EQ(fs::status(m_file).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
 }
@@ -149,20 +142,16 @@ TEST_F(SettingsFileOnDisk, FailedWriteLeavesTheOldFileIntact) {
     small.rlim_cur = 100;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
 
-    bool threw = false;
-    try {
+    const Result<> written =
         writeSettingsFileBytes(m_file, std::string(kExampleFile) + kExampleFile);
-    } catch (const std::runtime_error& e) {
-        threw = true;
-        EXPECT_NE(std::string(e.what()).find("kann nicht gespeichert werden"), std::string::npos)
-            << e.what();
-        // The cause, not a mere "unknown error".
-        EXPECT_NE(std::string(e.what()).find(std::strerror(EFBIG)), std::string::npos) << e.what();
-    }
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
 
-    EXPECT_TRUE(threw);
+    ASSERT_FALSE(written.ok());
+    EXPECT_NE(written.error().find("kann nicht gespeichert werden"), std::string::npos)
+        << written.error();
+    // The cause, not a mere "unknown error".
+    EXPECT_NE(written.error().find(std::strerror(EFBIG)), std::string::npos) << written.error();
     EXPECT_EQ(get(m_file), kExampleFile);
     EXPECT_TRUE(strayFiles().empty());
 }
@@ -174,7 +163,7 @@ TEST_F(SettingsFileOnDisk, FailedWriteIntoReadOnlyFolderLeavesTheOldFileIntact) 
         GTEST_SKIP() << "this user (root) writes into the folder despite its permissions; "
                         "FailedWriteLeavesTheOldFileIntact covers the broken-off write";
     }
-    EXPECT_THROW(writeSettingsFileBytes(m_file, "neu\r\n"), std::runtime_error);
+    EXPECT_FALSE(writeSettingsFileBytes(m_file, "neu\r\n").ok());
     EXPECT_EQ(get(m_file), kExampleFile);
 }
 

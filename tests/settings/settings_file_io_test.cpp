@@ -18,12 +18,13 @@ namespace fs = std::filesystem;
 using namespace test;
 
 TEST_F(SettingsFileOnDisk, MissingFileDoesNotExist) {
-    bool exists = true;
-    EXPECT_EQ(readSettingsFileBytes(m_file, exists), "");
-    EXPECT_FALSE(exists);
-    exists = true;
-    EXPECT_EQ(readSettingsFileBytes((m_dir / "no-folder" / "telnet.ini").string(), exists), "");
-    EXPECT_FALSE(exists);
+    const Result<std::optional<std::string>> missing = readSettingsFileBytes(m_file);
+    ASSERT_TRUE(missing.ok());
+    EXPECT_EQ(*missing, std::nullopt);
+    const Result<std::optional<std::string>> noFolder =
+        readSettingsFileBytes((m_dir / "no-folder" / "telnet.ini").string());
+    ASSERT_TRUE(noFolder.ok());
+    EXPECT_EQ(*noFolder, std::nullopt);
 }
 
 TEST_F(SettingsFileOnDisk, ReadsEveryByteOfTheTenLines) {
@@ -34,19 +35,16 @@ TEST_F(SettingsFileOnDisk, ReadsEveryByteOfTheTenLines) {
     }
     const std::string tenLines = all + "\r\n4\r\n5\r\n6\n7\r8\r\n9\r\n10\r\n";
     put(m_file, tenLines + "11\r\n");
-    bool exists = false;
-    EXPECT_EQ(readSettingsFileBytes(m_file, exists), tenLines);
-    EXPECT_TRUE(exists);
+    EXPECT_EQ(readSettingsFileBytes(m_file).value(), tenLines);
 }
 
 TEST_F(SettingsFileOnDisk, ReadsTheTenLinesOfAHugeFileQuickly) {
     put(m_file, kExampleFile + std::string(kTenMegabytes, 'z'));
-    bool exists = false;
     const auto start = std::chrono::steady_clock::now();
-    const std::string bytes = readSettingsFileBytes(m_file, exists);
+    const Result<std::optional<std::string>> bytes = readSettingsFileBytes(m_file);
     const auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_TRUE(exists);
-    EXPECT_EQ(bytes, kExampleFile);
+    ASSERT_TRUE(bytes.ok());
+    EXPECT_EQ(*bytes, kExampleFile);
     EXPECT_LT(elapsed, std::chrono::milliseconds(500));
 }
 
@@ -85,8 +83,7 @@ class LongLineOnDisk : public SettingsFileOnDisk,
 TEST_P(LongLineOnDisk, IsCutAndTheLinesAfterItAreRead) {
     const LongLineCase& c = GetParam();
     put(m_file, exampleWithLongLine(c.lineIndex, c.length, c.end));
-    bool exists = false;
-    const std::string bytes = readSettingsFileBytes(m_file, exists);
+    const std::string bytes = readSettingsFileBytes(m_file).value().value();
     EXPECT_EQ(bytes, exampleWithLongLine(c.lineIndex, c.length, c.end, kSettingsLineReadLimit));
     EXPECT_EQ(parseSettingsFile(bytes), exampleValues());
 }
@@ -119,29 +116,23 @@ TEST_F(SettingsFileOnDisk, CrLfIsOneLineEndAtAnyLength) {
     for (const std::size_t length : lengths) {
         SCOPED_TRACE(length);
         put(m_file, exampleWithLongLine(0, length, "\r\n"));
-        bool exists = false;
-        const std::string bytes = readSettingsFileBytes(m_file, exists);
+        const std::string bytes = readSettingsFileBytes(m_file).value().value();
         ASSERT_EQ(bytes, exampleWithLongLine(0, length, "\r\n", kSettingsLineReadLimit));
     }
 }
 
 TEST_F(SettingsFileOnDisk, FolderInPlaceOfTheFileIsReportedNotTakenAsMissing) {
     fs::create_directory(m_file);
-    bool exists = false;
-    try {
-        readSettingsFileBytes(m_file, exists);
-        FAIL() << "no error for a folder named telnet.ini";
-    } catch (const std::runtime_error& e) {
-        EXPECT_NE(std::string(e.what()).find("kann nicht gelesen werden"), std::string::npos)
-            << e.what();
-    }
-    EXPECT_TRUE(exists) << "a missing file would start the first-run question";
+    // Neither a missing file (that would start the first-run question) nor an empty one.
+    const Result<std::optional<std::string>> bytes = readSettingsFileBytes(m_file);
+    ASSERT_FALSE(bytes.ok()) << "no error for a folder named telnet.ini";
+    EXPECT_NE(bytes.error().find("kann nicht gelesen werden"), std::string::npos) << bytes.error();
 }
 
 TEST_F(SettingsFileOnDisk, WriteCreatesAndThenReplacesTheFile) {
-    writeSettingsFileBytes(m_file, kExampleFile);
+    ASSERT_TRUE(writeSettingsFileBytes(m_file, kExampleFile).ok());
     EXPECT_EQ(get(m_file), kExampleFile);
-    writeSettingsFileBytes(m_file, "neu\r\n");
+    ASSERT_TRUE(writeSettingsFileBytes(m_file, "neu\r\n").ok());
     EXPECT_EQ(get(m_file), "neu\r\n");
     EXPECT_TRUE(strayFiles().empty());
 }
@@ -186,7 +177,7 @@ TEST_F(SettingsFileOnDisk, WriteRemovesOnlyStaleLeftOversOfItsOwnSaves) {
     age(m_dir / young, std::chrono::seconds(10));
     kept.push_back(young);
 
-    writeSettingsFileBytes(m_file, kExampleFile);
+    ASSERT_TRUE(writeSettingsFileBytes(m_file, kExampleFile).ok());
 
     std::vector<std::string> left = strayFiles();
     std::sort(left.begin(), left.end());
@@ -197,14 +188,16 @@ TEST_F(SettingsFileOnDisk, WriteRemovesOnlyStaleLeftOversOfItsOwnSaves) {
 
 TEST_F(SettingsFileOnDisk, FolderInPlaceOfTheFileIsNotReplaced) {
     fs::create_directories(fs::path(m_file) / "inhalt");
-    EXPECT_THROW(writeSettingsFileBytes(m_file, kExampleFile), std::runtime_error);
+    EXPECT_FALSE(writeSettingsFileBytes(m_file, kExampleFile).ok());
     EXPECT_TRUE(fs::is_directory(fs::path(m_file) / "inhalt"));
     EXPECT_TRUE(strayFiles().empty());
 }
 
 TEST_F(SettingsFileOnDisk, MissingFolderIsReported) {
-    EXPECT_THROW(writeSettingsFileBytes((m_dir / "fehlt" / "telnet.ini").string(), "x"),
-                 std::runtime_error);
+    const Result<> written = writeSettingsFileBytes((m_dir / "fehlt" / "telnet.ini").string(), "x");
+    ASSERT_FALSE(written.ok());
+    EXPECT_NE(written.error().find("kann nicht gespeichert werden"), std::string::npos)
+        << written.error();
 }
 
 }  // namespace

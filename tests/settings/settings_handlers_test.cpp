@@ -41,7 +41,7 @@ TEST_F(SettingsTest, SaveWritesTheFileLineByLine) {
     w().chkStart->setChecked(true);
     w().chkZVEI->setChecked(true);
     w().chkFMS->setChecked(true);
-    app->settings().cmdTelnetSpeichern_Click();
+    EXPECT_TRUE(app->settings().cmdTelnetSpeichern_Click().ok());
     EXPECT_EQ(test::readFile(iniPath()),
               header() + exampleBody() + line("", "//Fernsteuerung FMS-Kennung"));
     EXPECT_EQ(store.password, "geheim");
@@ -114,7 +114,7 @@ TEST_F(SettingsTest, ValuesOfFifteenCharactersSurviveLongerOnesAreCut) {
     start();
     w().edUser->setText("abcdefghijklmno");
     w().edIP->setText("abcdefghijklmnop");
-    app->settings().SaveSettings();
+    EXPECT_TRUE(app->settings().SaveSettings().ok());
     EXPECT_EQ(w().edUser->text(), "abcdefghijklmno");
     EXPECT_EQ(w().edIP->text(), "abcdefghijklmno");
 }
@@ -122,7 +122,7 @@ TEST_F(SettingsTest, ValuesOfFifteenCharactersSurviveLongerOnesAreCut) {
 TEST_F(SettingsTest, FirstRunQuestion) {
     app = std::make_unique<ClientApp>(dir.path().string(), clock, &dialogs, &store);
     dialogs.answerYes = false;
-    app->StartUp();
+    ASSERT_TRUE(app->StartUp().ok());
     EXPECT_TRUE(app->ended());
     EXPECT_FALSE(std::filesystem::exists(iniPath()));
     ASSERT_EQ(dialogs.questions.size(), 1u);
@@ -142,7 +142,7 @@ TEST_F(SettingsTest, PasswordInTheFileIsUsedAndMovedToTheStore) {
     start();
     EXPECT_EQ(w().edPasswort->text(), "altes-pw");
     state().SaveFlag = 1;
-    app->settings().SaveSettings();
+    EXPECT_TRUE(app->settings().SaveSettings().ok());
     EXPECT_EQ(store.password, "altes-pw");
     const std::string ini = test::readFile(iniPath());
     EXPECT_EQ(ini.find("altes-pw"), std::string::npos);
@@ -165,7 +165,7 @@ TEST_F(SettingsTest, UnavailableStoreKeepsThePasswordForThisRunAndSaysWhy) {
     EXPECT_EQ(info(), "Passwort nicht geladen: Passwortspeicher nicht erreichbar");
 
     w().edPasswort->setText("geheim");
-    app->settings().SaveSettings();
+    EXPECT_TRUE(app->settings().SaveSettings().ok());
     EXPECT_EQ(w().edPasswort->text(), "geheim");
     EXPECT_EQ(info(), "Passwort nicht gespeichert: Passwortspeicher nicht erreichbar");
     EXPECT_EQ(test::readFile(iniPath()).find("geheim"), std::string::npos);
@@ -217,7 +217,7 @@ TEST_F(SettingsTest, UnavailableStoreLeavesLineFiveAsItStood) {
         dialogs.errors.clear();
         w().edIP->setText("10.0.0.9");
         w().edPasswort->setText(c.entered);
-        app->settings().cmdTelnetSpeichern_Click();
+        EXPECT_TRUE(app->settings().cmdTelnetSpeichern_Click().ok());
 
         const std::string ini = test::readFile(iniPath());
         EXPECT_EQ(passwordLineOf(ini), c.lineFiveAfter);
@@ -239,11 +239,11 @@ TEST_F(SettingsTest, UnavailableStoreLeavesLineFiveAsItStood) {
 class WatchingStore final : public SecretStore {
   public:
     explicit WatchingStore(std::string iniPath) : m_iniPath(std::move(iniPath)) {}
-    SecretResult readPassword() override { return {true, password, {}}; }
-    SecretResult writePassword(const std::string& value) override {
+    SecretRead readPassword() override { return password; }
+    SecretWrite writePassword(const std::string& value) override {
         passwordInFileWhenWritten = parseSettingsFile(test::readFile(m_iniPath)).passwordInFile;
         password = value;
-        return {true, {}, {}};
+        return {};
     }
     std::string password;
     std::string passwordInFileWhenWritten;
@@ -258,8 +258,8 @@ TEST_F(SettingsTest, PasswordGoesToTheStoreBeforeTheFileDropsIt) {
     writeIni(header() + exampleBody("altes-pw"));
     WatchingStore watching(iniPath());
     app = std::make_unique<ClientApp>(dir.path().string(), clock, &dialogs, &watching);
-    app->StartUp();
-    app->settings().SaveSettings();
+    ASSERT_TRUE(app->StartUp().ok());
+    EXPECT_TRUE(app->settings().SaveSettings().ok());
     EXPECT_EQ(watching.passwordInFileWhenWritten, "altes-pw");
     EXPECT_EQ(watching.password, "altes-pw");
     EXPECT_EQ(parseSettingsFile(test::readFile(iniPath())).passwordInFile, "");
@@ -276,7 +276,7 @@ TEST_F(SettingsTest, FixedPasswordWinsOverFileAndStore) {
         store.available = false;
         app = std::make_unique<ClientApp>(dir.path().string(), clock, &dialogs, &store, face);
         app->setFixedPassword("dienst-pw");
-        app->StartUp();
+        ASSERT_TRUE(app->StartUp().ok());
         EXPECT_EQ(w().edPasswort->text(), "dienst-pw");
         EXPECT_EQ(info().find("Passwort"), std::string::npos) << info();
         EXPECT_EQ(parseSettingsFile(test::readFile(iniPath())).passwordInFile, inFile);
@@ -287,7 +287,10 @@ TEST_F(SettingsTest, FixedPasswordWinsOverFileAndStore) {
 TEST_F(SettingsTest, UnreadableFileIsAStartUpError) {
     std::filesystem::create_directory(iniPath());
     app = std::make_unique<ClientApp>(dir.path().string(), clock, &dialogs, &store);
-    EXPECT_THROW(app->StartUp(), std::runtime_error);
+    const Result<> begun = app->StartUp();
+    ASSERT_FALSE(begun.ok());
+    EXPECT_NE(begun.error().find("Einstellungsdatei " + iniPath()), std::string::npos)
+        << begun.error();
     EXPECT_TRUE(dialogs.questions.empty());
 }
 

@@ -42,7 +42,7 @@ class ClientFixture : public ::testing::Test {
     void start() {
         dialogs.answerYes = true;
         app = std::make_unique<ClientApp>(dir.path().string(), clock, &dialogs, &store, face);
-        app->StartUp();
+        ASSERT_TRUE(app->StartUp().ok());
         // The name files are read in the background; lines compared in tests carry the names.
         const QDeadlineTimer deadline(5000);
         while (!app->namesReady() && !deadline.hasExpired()) {

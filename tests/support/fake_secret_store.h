@@ -6,18 +6,18 @@ namespace lw::test {
 
 class FakeSecretStore final : public SecretStore {
   public:
-    SecretResult readPassword() override {
+    SecretRead readPassword() override {
         if (!available) {
-            return {false, {}, "Passwortspeicher nicht erreichbar"};
+            return Failure{QString("Passwortspeicher nicht erreichbar")};
         }
-        return {true, password, {}};
+        return password;
     }
-    SecretResult writePassword(const std::string& value) override {
+    SecretWrite writePassword(const std::string& value) override {
         if (!available) {
-            return {false, {}, "Passwortspeicher nicht erreichbar"};
+            return Failure{QString("Passwortspeicher nicht erreichbar")};
         }
         password = value;
-        return {true, {}, {}};
+        return {};
     }
 
     std::string password;
