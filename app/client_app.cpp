@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "ui/control_bindings.h"
-#include "ui/dialogs.h"
+#include "ui/message_box_dialogs.h"
 
 namespace lw {
 

@@ -3,7 +3,7 @@
 #include <QString>
 #include <vector>
 
-#include "ui/dialogs.h"
+#include "ui/message_box_dialogs.h"
 
 namespace lw::test {
 

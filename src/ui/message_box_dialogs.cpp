@@ -1,4 +1,4 @@
-#include "ui/dialogs.h"
+#include "ui/message_box_dialogs.h"
 
 #include <QMessageBox>
 
