@@ -1,0 +1,137 @@
+#include "store/history_alarm.h"
+
+#include <QDateTime>
+#include <array>
+
+namespace lw {
+
+namespace {
+
+// Windows-1252's characters 0x80 to 0x9F; 0 where it has none (kept as the C1 control).
+constexpr std::array<char16_t, 32> kHigh = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+void appendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+std::string charText(char c) {
+    return std::string(1, c);
+}
+
+std::string upperAscii(std::string text) {
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+const char* kindName(AlarmKind kind) {
+    switch (kind) {
+        case AlarmKind::Zvei:
+            return "zvei";
+        case AlarmKind::Fms:
+            return "fms";
+        case AlarmKind::Pocsag:
+            return "pocsag";
+    }
+    return "zvei";
+}
+
+bool kindFromName(std::string_view name, AlarmKind& kind) {
+    for (AlarmKind k : {AlarmKind::Zvei, AlarmKind::Fms, AlarmKind::Pocsag}) {
+        if (name == kindName(k)) {
+            kind = k;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string utf8FromCp1252(std::string_view cp1252) {
+    std::string out;
+    out.reserve(cp1252.size() + cp1252.size() / 8);
+    for (char ch : cp1252) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c >= 0x80 && c <= 0x9F && kHigh[c - 0x80] != 0) {
+            appendUtf8(out, kHigh[c - 0x80]);
+        } else {
+            appendUtf8(out, c);
+        }
+    }
+    return out;
+}
+
+HistoryAlarm historyAlarmOf(const AlarmEvent& event, std::int64_t receivedMs) {
+    HistoryAlarm a;
+    a.id = event.id;
+    const QDateTime stamp = QDateTime::fromString(
+        QString::fromLatin1(event.stamp.date + " " + event.stamp.time), "dd.MM.yyyy hh:mm:ss");
+    if (stamp.isValid()) {
+        const std::int64_t seconds = stamp.toSecsSinceEpoch();
+        a.timeMs = receivedMs / 1000 == seconds ? receivedMs : seconds * 1000;
+        a.utcOffsetMinutes = stamp.offsetFromUtc() / 60;
+    } else {
+        a.timeMs = receivedMs;
+        a.utcOffsetMinutes = QDateTime::fromMSecsSinceEpoch(receivedMs).offsetFromUtc() / 60;
+    }
+    a.kind = event.kind;
+    a.channel = event.channel;
+    a.code = upperAscii(utf8FromCp1252(event.code));
+    switch (event.kind) {
+        case AlarmKind::Zvei:
+            a.alarmType = charText(event.alarmType);
+            break;
+        case AlarmKind::Fms:
+            a.fmsStatus = utf8FromCp1252(charText(event.status));
+            a.fmsDirection = utf8FromCp1252(charText(event.direction));
+            a.fmsTki = utf8FromCp1252(charText(event.tki));
+            break;
+        case AlarmKind::Pocsag:
+            a.pocsagFunction = event.function;
+            if (event.subAddress != ' ') {
+                a.pocsagSub = charText(event.subAddress);
+            }
+            break;
+    }
+    a.text = utf8FromCp1252(event.text);
+    a.name = utf8FromCp1252(event.name);
+    a.statusText = utf8FromCp1252(event.statusText);
+    if (event.lines.empty()) {
+        a.lines = utf8FromCp1252(event.line);
+    } else {
+        for (const std::string& line : event.lines) {
+            if (!a.lines.empty()) {
+                a.lines += '\n';
+            }
+            a.lines += utf8FromCp1252(line);
+        }
+    }
+    a.repeat = event.duplicate;
+    a.shown = event.shown;
+    a.raw = utf8FromCp1252(event.raw);
+    return a;
+}
+
+std::string localTimeText(const HistoryAlarm& alarm) {
+    const QDateTime t = QDateTime::fromMSecsSinceEpoch(alarm.timeMs, Qt::OffsetFromUTC,
+                                                       alarm.utcOffsetMinutes * 60);
+    return t.toString("dd.MM.yyyy hh:mm:ss").toStdString();
+}
+
+}  // namespace lw

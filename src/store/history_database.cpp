@@ -1,0 +1,188 @@
+#include "store/history_database.h"
+
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+
+namespace lw {
+
+namespace {
+
+// SQLite's result codes for a file that is not, or no longer, a sound database.
+constexpr int kSqliteCorrupt = 11;
+constexpr int kSqliteNotADb = 26;
+
+const char* const kSchema[] = {
+    "CREATE TABLE IF NOT EXISTS alarm("
+    " rowid INTEGER PRIMARY KEY,"
+    " id TEXT NOT NULL UNIQUE,"
+    " time_ms INTEGER NOT NULL,"
+    " utc_offset INTEGER NOT NULL,"
+    " kind INTEGER NOT NULL,"  // 0 zvei, 1 fms, 2 pocsag
+    " channel INTEGER NOT NULL,"
+    " code TEXT NOT NULL,"
+    " alarm_type TEXT,"
+    " fms_status TEXT,"
+    " fms_direction TEXT,"
+    " fms_tki TEXT,"
+    " pocsag_function INTEGER,"
+    " pocsag_sub TEXT,"
+    " text TEXT,"
+    " name TEXT,"
+    " status_text TEXT,"
+    " lines TEXT,"
+    " repeat INTEGER NOT NULL,"
+    " shown INTEGER NOT NULL,"
+    " raw TEXT)",
+    "CREATE INDEX IF NOT EXISTS alarm_time ON alarm(time_ms)",
+    "CREATE INDEX IF NOT EXISTS alarm_kind_time ON alarm(kind, time_ms)",
+    "CREATE INDEX IF NOT EXISTS alarm_code_time ON alarm(code, time_ms)",
+    "CREATE TABLE IF NOT EXISTS event("
+    " rowid INTEGER PRIMARY KEY, time_ms INTEGER NOT NULL, utc_offset INTEGER NOT NULL,"
+    " kind TEXT NOT NULL, text TEXT)",
+    "CREATE INDEX IF NOT EXISTS event_time ON event(time_ms)",
+    // The words of text, name and code; the alarm table holds the texts themselves.
+    "CREATE VIRTUAL TABLE IF NOT EXISTS alarm_fts USING fts5(text, name, code,"
+    " content='alarm', content_rowid='rowid', tokenize='unicode61 remove_diacritics 2')",
+    "CREATE TRIGGER IF NOT EXISTS alarm_fts_insert AFTER INSERT ON alarm BEGIN"
+    " INSERT INTO alarm_fts(rowid, text, name, code) VALUES (new.rowid, new.text, new.name,"
+    " new.code); END",
+    "CREATE TRIGGER IF NOT EXISTS alarm_fts_delete AFTER DELETE ON alarm BEGIN"
+    " INSERT INTO alarm_fts(alarm_fts, rowid, text, name, code) VALUES ('delete', old.rowid,"
+    " old.text, old.name, old.code); END",
+    // Alarms not yet acknowledged by the broker, in the order they came.
+    "CREATE TABLE IF NOT EXISTS outbox("
+    " seq INTEGER PRIMARY KEY AUTOINCREMENT, alarm_rowid INTEGER, alarm_id TEXT,"
+    " topic TEXT NOT NULL, payload BLOB NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value INTEGER NOT NULL)",
+};
+
+std::string reasonOf(const QSqlError& error) {
+    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    return text.toStdString();
+}
+
+}  // namespace
+
+HistoryFault faultOf(const QSqlError& error) {
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok) & 0xFF;
+    if (ok && (code == kSqliteCorrupt || code == kSqliteNotADb)) {
+        return HistoryFault::Damaged;
+    }
+    const QString text = error.databaseText();
+    if (text.contains("malformed") || text.contains("not a database")) {
+        return HistoryFault::Damaged;
+    }
+    return HistoryFault::Unavailable;
+}
+
+bool execSql(QSqlDatabase& db, const QString& sql, std::string& reason, HistoryFault& fault) {
+    QSqlQuery query(db);
+    if (query.exec(sql)) {
+        return true;
+    }
+    reason = reasonOf(query.lastError());
+    fault = faultOf(query.lastError());
+    return false;
+}
+
+HistoryOpen openHistory(const QString& path, const QString& connection, bool writable) {
+    HistoryOpen result;
+    if (!QSqlDatabase::isDriverAvailable("QSQLITE")) {
+        result.fault = HistoryFault::Unavailable;
+        result.reason = "der SQLite-Treiber von Qt fehlt (Paket libqt6sql6-sqlite installieren)";
+        return result;
+    }
+    const QFileInfo info(path);
+    if (info.isDir()) {
+        result.fault = HistoryFault::Damaged;
+        result.reason = "an seiner Stelle liegt ein Ordner";
+        return result;
+    }
+    if (!writable && !info.exists()) {
+        result.fault = HistoryFault::Unavailable;
+        result.reason = "die Datei gibt es nicht";
+        return result;
+    }
+    result.db = QSqlDatabase::addDatabase("QSQLITE", connection);
+    result.db.setDatabaseName(path);
+    // Waits up to a second for another program's write instead of failing at once.
+    result.db.setConnectOptions(writable ? "QSQLITE_BUSY_TIMEOUT=1000"
+                                         : "QSQLITE_BUSY_TIMEOUT=1000;QSQLITE_OPEN_READONLY");
+    if (!result.db.open()) {
+        result.reason = reasonOf(result.db.lastError());
+        result.fault = faultOf(result.db.lastError());
+        return result;
+    }
+    std::string& reason = result.reason;
+    HistoryFault& fault = result.fault;
+    const auto fail = [&result] {
+        result.db.close();
+        return result;
+    };
+    // Reading the schema is where a file that is no database shows.
+    QSqlQuery version(result.db);
+    if (!version.exec("PRAGMA user_version") || !version.next()) {
+        reason = reasonOf(version.lastError());
+        fault = faultOf(version.lastError());
+        return fail();
+    }
+    const int stored = version.value(0).toInt();
+    version.finish();
+    if (!writable) {
+        if (stored > kHistorySchemaVersion) {
+            fault = HistoryFault::Unavailable;
+            reason = "sie stammt von einer neueren Version des Programms";
+            return fail();
+        }
+        return result;
+    }
+    if (!execSql(result.db, "PRAGMA journal_mode=WAL", reason, fault) ||
+        !execSql(result.db, "PRAGMA synchronous=NORMAL", reason, fault)) {
+        return fail();
+    }
+    if (stored > kHistorySchemaVersion) {
+        fault = HistoryFault::Unavailable;
+        reason = "sie stammt von einer neueren Version des Programms";
+        return fail();
+    }
+    if (stored < kHistorySchemaVersion) {
+        if (!execSql(result.db, "BEGIN", reason, fault)) {
+            return fail();
+        }
+        for (const char* statement : kSchema) {
+            if (!execSql(result.db, statement, reason, fault)) {
+                if (reason.find("fts5") != std::string::npos) {
+                    fault = HistoryFault::Unavailable;
+                    reason =
+                        "das SQLite dieses Systems kann keine Volltextsuche (FTS5) – eine "
+                        "SQLite-Bibliothek mit FTS5 installieren";
+                }
+                std::string ignored;
+                HistoryFault ignoredFault = HistoryFault::None;
+                execSql(result.db, "ROLLBACK", ignored, ignoredFault);
+                return fail();
+            }
+        }
+        if (!execSql(result.db, QString("PRAGMA user_version=%1").arg(kHistorySchemaVersion),
+                     reason, fault) ||
+            !execSql(result.db, "COMMIT", reason, fault)) {
+            return fail();
+        }
+    }
+    return result;
+}
+
+void closeHistory(const QString& connection) {
+    {
+        QSqlDatabase db = QSqlDatabase::database(connection, false);
+        if (db.isValid()) {
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(connection);
+}
+
+}  // namespace lw

@@ -1,0 +1,35 @@
+#pragma once
+// The history store's file verlauf.db: opening a connection, the schema, and what a failure
+// means. SQLite through Qt SQL; every connection belongs to the thread that opened it.
+#include <QSqlDatabase>
+#include <QString>
+#include <string>
+
+namespace lw {
+
+inline constexpr const char* kHistoryFileName = "verlauf.db";
+// Raised when the schema changes; an older file is brought up to date on opening.
+inline constexpr int kHistorySchemaVersion = 1;
+
+enum class HistoryFault { None, Unavailable, Damaged };
+
+struct HistoryOpen {
+    QSqlDatabase db;  // open when fault is None
+    HistoryFault fault = HistoryFault::None;
+    std::string reason;  // German, for the messages
+};
+
+// Opens `path` under the connection name `connection` (unique per thread). `writable`: makes
+// the file and the schema, WAL journal; otherwise read-only, and a missing file is a fault.
+HistoryOpen openHistory(const QString& path, const QString& connection, bool writable);
+
+// Closes and removes the connection.
+void closeHistory(const QString& connection);
+
+// Damaged: SQLite says the file is no database or its contents are malformed.
+HistoryFault faultOf(const QSqlError& error);
+
+// Runs a statement without results; false with `reason` set on failure.
+bool execSql(QSqlDatabase& db, const QString& sql, std::string& reason, HistoryFault& fault);
+
+}  // namespace lw

@@ -1,0 +1,187 @@
+#include "store/history_query.h"
+
+#include <QDir>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+#include <algorithm>
+#include <atomic>
+
+#include "names/alias_key.h"
+#include "store/history_database.h"
+
+namespace lw {
+
+namespace {
+
+QString connectionName() {
+    static std::atomic<int> serial{0};
+    return QString("lw_history_query_%1").arg(++serial);
+}
+
+AliasKind aliasKindOf(AlarmKind kind) {
+    switch (kind) {
+        case AlarmKind::Zvei:
+            return AliasKind::Zvei;
+        case AlarmKind::Fms:
+            return AliasKind::Fms;
+        case AlarmKind::Pocsag:
+            return AliasKind::Pocsag;
+    }
+    return AliasKind::Zvei;
+}
+
+// The FTS5 query for the user's words: each one a quoted string, so that no word is read as
+// an operator or a column name.
+QString ftsQuery(const std::string& words) {
+    QStringList parts;
+    for (const QString& word : QString::fromStdString(words).split(' ', Qt::SkipEmptyParts)) {
+        QString quoted = word;
+        quoted.replace('"', "\"\"");
+        parts << "\"" + quoted + "\"";
+    }
+    return parts.join(' ');
+}
+
+// The SQL condition for the pattern in one kind, or nothing when it is no key of that kind.
+// Codes are stored with their letters in capitals and hold no GLOB characters but the ones
+// the key's form allows, '?' and '*'.
+std::optional<QString> codeCondition(const std::string& pattern, AlarmKind kind,
+                                     QVariantList& binds) {
+    const std::optional<AliasKey> key = AliasKey::parse(pattern, aliasKindOf(kind));
+    if (!key) {
+        return std::nullopt;
+    }
+    const QString text = QString::fromStdString(key->text());
+    const QString kindTest = QString("kind = %1").arg(static_cast<int>(kind));
+    if (kind == AlarmKind::Pocsag && !key->open() && key->length() == 8) {
+        // With the sub-address letter: the address and the letter.
+        binds << text.left(7) << text.mid(7, 1);
+        return "(" + kindTest + " AND code GLOB ? AND pocsag_sub GLOB ?)";
+    }
+    binds << text;
+    return "(" + kindTest + " AND code GLOB ?)";
+}
+
+HistoryAlarm rowOf(const QSqlQuery& q) {
+    HistoryAlarm a;
+    int i = 0;
+    a.rowid = q.value(i++).toLongLong();
+    a.id = q.value(i++).toString().toStdString();
+    a.timeMs = q.value(i++).toLongLong();
+    a.utcOffsetMinutes = q.value(i++).toInt();
+    a.kind = static_cast<AlarmKind>(std::clamp(q.value(i++).toInt(), 0, 2));
+    a.channel = q.value(i++).toInt();
+    a.code = q.value(i++).toString().toStdString();
+    a.alarmType = q.value(i++).toString().toStdString();
+    a.fmsStatus = q.value(i++).toString().toStdString();
+    a.fmsDirection = q.value(i++).toString().toStdString();
+    a.fmsTki = q.value(i++).toString().toStdString();
+    a.pocsagFunction = q.value(i).isNull() ? -1 : q.value(i).toInt();
+    ++i;
+    a.pocsagSub = q.value(i++).toString().toStdString();
+    a.text = q.value(i++).toString().toStdString();
+    a.name = q.value(i++).toString().toStdString();
+    a.statusText = q.value(i++).toString().toStdString();
+    a.lines = q.value(i++).toString().toStdString();
+    a.repeat = q.value(i++).toInt() != 0;
+    a.shown = q.value(i++).toInt() != 0;
+    a.raw = q.value(i++).toString().toStdString();
+    return a;
+}
+
+}  // namespace
+
+HistoryQuery::HistoryQuery(std::string folder)
+    : m_path(QDir(QString::fromStdString(folder)).filePath(kHistoryFileName).toStdString()),
+      m_connection(connectionName().toStdString()) {}
+
+HistoryQuery::~HistoryQuery() {
+    if (m_open) {
+        closeHistory(QString::fromStdString(m_connection));
+    }
+}
+
+bool HistoryQuery::open() {
+    HistoryOpen opened =
+        openHistory(QString::fromStdString(m_path), QString::fromStdString(m_connection), false);
+    if (opened.fault != HistoryFault::None) {
+        opened.db = QSqlDatabase();
+        closeHistory(QString::fromStdString(m_connection));
+        m_error = "Verlauf " + m_path + " kann nicht gelesen werden: " + opened.reason;
+        return false;
+    }
+    m_open = true;
+    return true;
+}
+
+bool HistoryQuery::find(const HistoryFilter& filter, std::vector<HistoryAlarm>& out) {
+    out.clear();
+    if (!m_open && !open()) {
+        return false;
+    }
+    QStringList where;
+    QVariantList binds;
+    if (filter.fromMs) {
+        where << "time_ms >= ?";
+        binds << QVariant::fromValue<qint64>(*filter.fromMs);
+    }
+    if (filter.toMs) {
+        where << "time_ms <= ?";
+        binds << QVariant::fromValue<qint64>(*filter.toMs);
+    }
+    if (filter.kind) {
+        where << QString("kind = %1").arg(static_cast<int>(*filter.kind));
+    }
+    if (!filter.codePattern.empty()) {
+        QStringList any;
+        for (AlarmKind kind : {AlarmKind::Zvei, AlarmKind::Fms, AlarmKind::Pocsag}) {
+            if (filter.kind && *filter.kind != kind) {
+                continue;
+            }
+            if (std::optional<QString> condition = codeCondition(filter.codePattern, kind, binds)) {
+                any << *condition;
+            }
+        }
+        if (any.isEmpty()) {
+            m_error = "die Kennung \"" + filter.codePattern +
+                      "\" hat nicht die Form einer ZVEI-, FMS- oder POCSAG-Kennung";
+            return false;
+        }
+        where << "(" + any.join(" OR ") + ")";
+    }
+    const QString words = ftsQuery(filter.words);
+    if (!words.isEmpty()) {
+        where << "rowid IN (SELECT rowid FROM alarm_fts WHERE alarm_fts MATCH ?)";
+        binds << words;
+    }
+    QString sql =
+        "SELECT rowid, id, time_ms, utc_offset, kind, channel, code, alarm_type, fms_status,"
+        " fms_direction, fms_tki, pocsag_function, pocsag_sub, text, name, status_text, lines,"
+        " repeat, shown, raw FROM alarm";
+    if (!where.isEmpty()) {
+        sql += " WHERE " + where.join(" AND ");
+    }
+    sql += " ORDER BY time_ms DESC, rowid DESC";
+    if (filter.max) {
+        sql += QString(" LIMIT %1").arg(static_cast<qulonglong>(*filter.max));
+    }
+    QSqlQuery query(QSqlDatabase::database(QString::fromStdString(m_connection), false));
+    query.setForwardOnly(true);
+    query.prepare(sql);
+    for (const QVariant& value : binds) {
+        query.addBindValue(value);
+    }
+    if (!query.exec()) {
+        m_error = "Verlauf " + m_path +
+                  " kann nicht gelesen werden: " + query.lastError().databaseText().toStdString();
+        return false;
+    }
+    while (query.next()) {
+        out.push_back(rowOf(query));
+    }
+    std::reverse(out.begin(), out.end());
+    return true;
+}
+
+}  // namespace lw
