@@ -14,6 +14,7 @@
 #include <mutex>
 
 #include "store/history_database.h"
+#include "store/history_outbox.h"
 #include "store/history_query.h"
 #include "store_fixture.h"
 
@@ -155,6 +156,51 @@ TEST(HistoryWriter, SameIdIsOneRow) {
         writer.alarm(test::zvei("12345", kStamp, "same"));
     }
     EXPECT_EQ(everything(dir.path()).size(), 1u);
+}
+
+// The outbox goes with the alarms: in order, bounded with the oldest dropped and counted
+// across a restart, and what was handed out but not acknowledged comes again after one.
+TEST(HistoryWriter, OutboxKeepsUnacknowledgedAlarmsInOrder) {
+    QTemporaryDir dir;
+    {
+        HistoryWriter::Options options = optionsFor(dir.path());
+        options.outboxLimit = 3;
+        options.outbox = [](const AlarmEvent& e) -> std::optional<OutboxMessage> {
+            if (e.code == "99999") {
+                return std::nullopt;
+            }
+            return OutboxMessage{"lw/alarm/zvei/" + e.code, "{\"id\":\"" + e.id + "\"}"};
+        };
+        HistoryWriter writer(options);
+        for (const char* code : {"10001", "10002", "99999", "10003", "10004", "10005"}) {
+            writer.alarm(test::zvei(code, kStamp, std::string("id-") + code));
+            writer.flush();
+        }
+    }
+    EXPECT_EQ(everything(dir.path()).size(), 6u);
+    std::uint64_t first = 0;
+    {
+        HistoryOutbox outbox(dir.path().toStdString());
+        EXPECT_EQ(outbox.pending(), 3u);
+        EXPECT_EQ(outbox.dropped(), 2u);
+        std::vector<std::string> topics;
+        while (std::optional<HistoryOutbox::Message> m = outbox.takeNext()) {
+            topics.push_back(m->topic);
+            if (first == 0) {
+                first = m->seq;
+            }
+        }
+        EXPECT_THAT(topics, ::testing::ElementsAre("lw/alarm/zvei/10003", "lw/alarm/zvei/10004",
+                                                   "lw/alarm/zvei/10005"));
+        outbox.acknowledge(first);
+        outbox.resetDropped();
+    }
+    HistoryOutbox again(dir.path().toStdString());
+    EXPECT_EQ(again.dropped(), 0u);
+    const std::optional<HistoryOutbox::Message> next = again.takeNext();
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->topic, "lw/alarm/zvei/10004");
+    EXPECT_EQ(next->payload, "{\"id\":\"id-10004\"}");
 }
 
 enum class Fault { FolderIsFile, ReadOnlyFolder, DamagedFile, FileIsFolder };
