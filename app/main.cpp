@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <iostream>
 #include <stdexcept>
 
 #include "client_app.h"
@@ -14,6 +15,7 @@
 #include "core/folder_lock.h"
 #include "headless_run.h"
 #include "location_facts.h"
+#include "store/history_command.h"
 #include "termination_signals.h"
 #include "ui/guarded_application.h"
 
@@ -56,6 +58,16 @@ int main(int argc, char** argv) {
     if (options.version) {
         std::puts(lw::versionText().c_str());
         return 0;
+    }
+    if (!options.historyCommand.empty()) {
+        QCoreApplication::setApplicationName("leitwerk");
+        const QCoreApplication app(argc, argv);
+        // verlauf.db lies beside AW.dat.
+        const lw::FileLocations locations = lw::chooseLocations(lw::gatherLocationFacts(
+            QCoreApplication::applicationDirPath().toStdString(), options.configDir));
+        const std::string folder =
+            QFileInfo(QString::fromStdString(locations.logPath)).absolutePath().toStdString();
+        return lw::runHistoryCommand(options.historyCommand, folder, std::cout, std::cerr);
     }
     if (options.withoutWindow) {
         return lw::runWithoutWindow(argc, argv, options);

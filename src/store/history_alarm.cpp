@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <array>
 
+#include "core/cp1252_from_utf8.h"
+
 namespace lw {
 
 namespace {
@@ -126,6 +128,44 @@ HistoryAlarm historyAlarmOf(const AlarmEvent& event, std::int64_t receivedMs) {
     a.shown = event.shown;
     a.raw = utf8FromCp1252(event.raw);
     return a;
+}
+
+AlarmEvent eventOf(const HistoryAlarm& alarm) {
+    const auto firstChar = [](const std::string& text) {
+        const std::string cp = cp1252FromUtf8(text);
+        return cp.empty() ? ' ' : cp.front();
+    };
+    AlarmEvent e;
+    e.id = alarm.id;
+    e.kind = alarm.kind;
+    const std::string when = localTimeText(alarm);
+    e.stamp = Stamp{when.substr(0, 10), when.size() > 11 ? when.substr(11) : ""};
+    e.channel = alarm.channel;
+    e.code = cp1252FromUtf8(alarm.code);
+    e.alarmType = firstChar(alarm.alarmType);
+    e.status = firstChar(alarm.fmsStatus);
+    e.direction = firstChar(alarm.fmsDirection);
+    e.tki = firstChar(alarm.fmsTki);
+    e.function = alarm.pocsagFunction;
+    e.subAddress = firstChar(alarm.pocsagSub);
+    e.text = cp1252FromUtf8(alarm.text);
+    e.name = cp1252FromUtf8(alarm.name);
+    e.statusText = cp1252FromUtf8(alarm.statusText);
+    const std::string lines = cp1252FromUtf8(alarm.lines);
+    std::size_t start = 0;
+    while (start <= lines.size() && !lines.empty()) {
+        const std::size_t end = lines.find('\n', start);
+        e.lines.push_back(lines.substr(start, end == std::string::npos ? end : end - start));
+        if (end == std::string::npos) {
+            break;
+        }
+        start = end + 1;
+    }
+    e.line = e.lines.empty() ? "" : e.lines.front();
+    e.duplicate = alarm.repeat;
+    e.shown = alarm.shown;
+    e.raw = cp1252FromUtf8(alarm.raw);
+    return e;
 }
 
 std::string localTimeText(const HistoryAlarm& alarm) {

@@ -42,6 +42,9 @@ std::string utf8FromCp1252(std::string_view cp1252);
 // the stamp is no date.
 HistoryAlarm historyAlarmOf(const AlarmEvent& event, std::int64_t receivedMs);
 
+// The alarm as the pipeline had it (texts back in Windows-1252), for what is built from events.
+AlarmEvent eventOf(const HistoryAlarm& alarm);
+
 // "dd.MM.yyyy hh:mm:ss" of the alarm's time in its own UTC offset, as the lines showed it.
 std::string localTimeText(const HistoryAlarm& alarm);
 

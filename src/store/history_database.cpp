@@ -4,6 +4,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+#include <QVariant>
+
+#include "store/history_alarm.h"
 
 namespace lw {
 
@@ -64,6 +67,43 @@ std::string reasonOf(const QSqlError& error) {
 }
 
 }  // namespace
+
+const char* const kInsertAlarmSql =
+    "INSERT OR IGNORE INTO alarm(id, time_ms, utc_offset, kind, channel, code, alarm_type,"
+    " fms_status, fms_direction, fms_tki, pocsag_function, pocsag_sub, text, name,"
+    " status_text, lines, repeat, shown, raw) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+
+namespace {
+
+QVariant textOrNull(const std::string& text) {
+    return text.empty() ? QVariant() : QVariant(QString::fromStdString(text));
+}
+
+}  // namespace
+
+void bindAlarm(QSqlQuery& insert, const HistoryAlarm& a) {
+    insert.addBindValue(QString::fromStdString(a.id));
+    insert.addBindValue(QVariant::fromValue<qint64>(a.timeMs));
+    insert.addBindValue(a.utcOffsetMinutes);
+    insert.addBindValue(static_cast<int>(a.kind));
+    insert.addBindValue(a.channel);
+    insert.addBindValue(QString::fromStdString(a.code));
+    insert.addBindValue(textOrNull(a.alarmType));
+    insert.addBindValue(textOrNull(a.fmsStatus));
+    insert.addBindValue(textOrNull(a.fmsDirection));
+    insert.addBindValue(textOrNull(a.fmsTki));
+    insert.addBindValue(a.kind == AlarmKind::Pocsag && a.pocsagFunction >= 0
+                            ? QVariant(a.pocsagFunction)
+                            : QVariant());
+    insert.addBindValue(textOrNull(a.pocsagSub));
+    insert.addBindValue(textOrNull(a.text));
+    insert.addBindValue(textOrNull(a.name));
+    insert.addBindValue(textOrNull(a.statusText));
+    insert.addBindValue(QString::fromStdString(a.lines));
+    insert.addBindValue(a.repeat ? 1 : 0);
+    insert.addBindValue(a.shown ? 1 : 0);
+    insert.addBindValue(QString::fromStdString(a.raw));
+}
 
 HistoryFault faultOf(const QSqlError& error) {
     bool ok = false;

@@ -2,6 +2,7 @@
 // The history store's file verlauf.db: opening a connection, the schema, and what a failure
 // means. SQLite through Qt SQL; every connection belongs to the thread that opened it.
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <string>
 
@@ -28,6 +29,12 @@ void closeHistory(const QString& connection);
 
 // Damaged: SQLite says the file is no database or its contents are malformed.
 HistoryFault faultOf(const QSqlError& error);
+
+struct HistoryAlarm;
+
+// INSERT OR IGNORE of one alarm (by its id); bind with bindAlarm.
+extern const char* const kInsertAlarmSql;
+void bindAlarm(QSqlQuery& insert, const HistoryAlarm& alarm);
 
 // Runs a statement without results; false with `reason` set on failure.
 bool execSql(QSqlDatabase& db, const QString& sql, std::string& reason, HistoryFault& fault);

@@ -43,10 +43,6 @@ const char* eventKindName(ConnectionEventKind kind) {
     return "start";
 }
 
-QVariant textOrNull(const std::string& text) {
-    return text.empty() ? QVariant() : QVariant(QString::fromStdString(text));
-}
-
 QString connectionName() {
     static std::atomic<int> serial{0};
     return QString("lw_history_writer_%1").arg(++serial);
@@ -282,10 +278,7 @@ bool HistoryWriter::writeBatch(std::size_t count) {
         return fail(db.lastError());
     }
     QSqlQuery insert(db);
-    insert.prepare(
-        "INSERT OR IGNORE INTO alarm(id, time_ms, utc_offset, kind, channel, code, alarm_type,"
-        " fms_status, fms_direction, fms_tki, pocsag_function, pocsag_sub, text, name,"
-        " status_text, lines, repeat, shown, raw) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    insert.prepare(kInsertAlarmSql);
     QSqlQuery outbox(db);
     outbox.prepare("INSERT INTO outbox(alarm_rowid, alarm_id, topic, payload) VALUES (?,?,?,?)");
     QSqlQuery event(db);
@@ -304,25 +297,7 @@ bool HistoryWriter::writeBatch(std::size_t count) {
             }
             continue;
         }
-        insert.addBindValue(QString::fromStdString(a.id));
-        insert.addBindValue(QVariant::fromValue<qint64>(a.timeMs));
-        insert.addBindValue(a.utcOffsetMinutes);
-        insert.addBindValue(static_cast<int>(a.kind));
-        insert.addBindValue(a.channel);
-        insert.addBindValue(QString::fromStdString(a.code));
-        insert.addBindValue(textOrNull(a.alarmType));
-        insert.addBindValue(textOrNull(a.fmsStatus));
-        insert.addBindValue(textOrNull(a.fmsDirection));
-        insert.addBindValue(textOrNull(a.fmsTki));
-        insert.addBindValue(a.kind == AlarmKind::Pocsag ? QVariant(a.pocsagFunction) : QVariant());
-        insert.addBindValue(textOrNull(a.pocsagSub));
-        insert.addBindValue(textOrNull(a.text));
-        insert.addBindValue(textOrNull(a.name));
-        insert.addBindValue(textOrNull(a.statusText));
-        insert.addBindValue(QString::fromStdString(a.lines));
-        insert.addBindValue(a.repeat ? 1 : 0);
-        insert.addBindValue(a.shown ? 1 : 0);
-        insert.addBindValue(QString::fromStdString(a.raw));
+        bindAlarm(insert, a);
         if (!insert.exec()) {
             return fail(insert.lastError());
         }
