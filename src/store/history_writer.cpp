@@ -369,18 +369,20 @@ void HistoryWriter::retentionStep() {
         " ORDER BY time_ms LIMIT ?)");
     events.addBindValue(QVariant::fromValue<qint64>(before));
     events.addBindValue(kRetentionStep);
+    // The count of changes is the connection's, of its last statement: read it right away.
     if (!alarms.exec()) {
         failed(alarms.lastError().databaseText().toStdString(),
                faultOf(alarms.lastError()) == HistoryFault::Damaged);
         return;
     }
+    const int alarmsDeleted = alarms.numRowsAffected();
     if (!events.exec()) {
         failed(events.lastError().databaseText().toStdString(),
                faultOf(events.lastError()) == HistoryFault::Damaged);
         return;
     }
-    m_retentionRunning =
-        alarms.numRowsAffected() >= kRetentionStep || events.numRowsAffected() >= kRetentionStep;
+    const int eventsDeleted = events.numRowsAffected();
+    m_retentionRunning = alarmsDeleted >= kRetentionStep || eventsDeleted >= kRetentionStep;
     if (!m_retentionRunning) {
         m_retentionAt = steadyMs() + kDayMs;
     }

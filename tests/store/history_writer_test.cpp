@@ -203,6 +203,36 @@ TEST(HistoryWriter, OutboxKeepsUnacknowledgedAlarmsInOrder) {
     EXPECT_EQ(next->payload, "{\"id\":\"id-10004\"}");
 }
 
+// [Verlauf] Tage: older alarms leave the store, in steps, and the newer ones stay.
+TEST(HistoryWriter, RetentionDeletesOlderAlarmsInSteps) {
+    QTemporaryDir dir;
+    const auto stampDaysAgo = [](int days) {
+        const QDateTime t = QDateTime::currentDateTime().addDays(-days);
+        return Stamp{t.toString("dd.MM.yyyy").toStdString(), t.toString("hh:mm:ss").toStdString()};
+    };
+    {
+        HistoryWriter writer(optionsFor(dir.path()));
+        for (int i = 0; i < 2500; ++i) {
+            writer.alarm(test::zvei("12345", stampDaysAgo(10), "old-" + std::to_string(i)));
+        }
+        writer.alarm(test::zvei("54321", stampDaysAgo(4), "kept"));
+    }
+    ASSERT_EQ(everything(dir.path()).size(), 2501u);
+    Reports reports;
+    HistoryWriter::Options options = optionsFor(dir.path(), reports.sink());
+    options.retentionDays = 5;
+    HistoryWriter writer(options);
+    EXPECT_TRUE(eventually([&] { return everything(dir.path()).size() == 1; }));
+    EXPECT_EQ(everything(dir.path()).at(0).id, "kept");
+    EXPECT_EQ(reports.all(), "");
+    HistoryQuery query(dir.path().toStdString());
+    HistoryFilter word;
+    word.words = "12345";
+    std::vector<HistoryAlarm> rows;
+    ASSERT_TRUE(query.find(word, rows));
+    EXPECT_TRUE(rows.empty());  // gone from the word index too
+}
+
 enum class Fault { FolderIsFile, ReadOnlyFolder, DamagedFile, FileIsFolder };
 
 struct FaultCase {
