@@ -227,6 +227,8 @@ bool importAwDat(const std::vector<std::string>& files, const std::string& folde
             " AND IFNULL(text, '') = ? LIMIT 1");
         QSqlQuery insert(db);
         insert.prepare(kInsertAlarmSql);
+        QSqlQuery words(db);
+        words.prepare(kInsertWordsSql);
         for (HistoryAlarm alarm : alarms) {
             const qint64 second = alarm.timeMs - alarm.timeMs % 1000;
             present.addBindValue(QString::fromStdString(alarm.code));
@@ -246,10 +248,12 @@ bool importAwDat(const std::vector<std::string>& files, const std::string& folde
             }
             present.finish();
             alarm.id = ids.next(alarm.timeMs, QRandomGenerator::global()->generate64());
-            bindAlarm(insert, alarm);
-            if (!insert.exec()) {
-                error = "Verlauf " + path.toStdString() + " kann nicht geschrieben werden: " +
-                        insert.lastError().text().toStdString();
+            bool inserted = false;
+            if (!insertAlarm(insert, words, alarm, inserted)) {
+                const QSqlError failure =
+                    insert.lastError().isValid() ? insert.lastError() : words.lastError();
+                error = "Verlauf " + path.toStdString() +
+                        " kann nicht geschrieben werden: " + failure.text().toStdString();
                 db.rollback();
                 return false;
             }

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <array>
+#include <optional>
 
 #include "core/cp1252_from_utf8.h"
 
@@ -39,6 +40,50 @@ std::string upperAscii(std::string text) {
         }
     }
     return text;
+}
+
+struct LocalSecond {
+    std::int64_t seconds = 0;  // since 1970, UTC
+    int offsetSeconds = 0;
+};
+
+int twoDigits(const std::string& text, std::size_t at) {
+    const char a = text[at];
+    const char b = text[at + 1];
+    if (a < '0' || a > '9' || b < '0' || b > '9') {
+        return -1;
+    }
+    return (a - '0') * 10 + (b - '0');
+}
+
+// The stamp as local time. Reading the time zone costs tens of microseconds a call, so the
+// start of the stamp's hour is kept: the clock changes at the hour.
+std::optional<LocalSecond> localSecond(const Stamp& stamp) {
+    struct Hour {
+        std::string key;
+        std::int64_t seconds = 0;
+        int offsetSeconds = 0;
+    };
+    thread_local Hour cached;
+    if (stamp.time.size() != 8 || stamp.time[2] != ':' || stamp.time[5] != ':') {
+        return std::nullopt;
+    }
+    const int minute = twoDigits(stamp.time, 3);
+    const int second = twoDigits(stamp.time, 6);
+    if (minute < 0 || minute > 59 || second < 0 || second > 59) {
+        return std::nullopt;
+    }
+    const std::string key = stamp.date + stamp.time.substr(0, 2);
+    if (key != cached.key) {
+        const QDateTime hour = QDateTime::fromString(
+            QString::fromLatin1(stamp.date + " " + stamp.time.substr(0, 2) + ":00:00"),
+            "dd.MM.yyyy hh:mm:ss");
+        if (!hour.isValid()) {
+            return std::nullopt;
+        }
+        cached = Hour{key, hour.toSecsSinceEpoch(), hour.offsetFromUtc()};
+    }
+    return LocalSecond{cached.seconds + minute * 60 + second, cached.offsetSeconds};
 }
 
 }  // namespace
@@ -82,12 +127,9 @@ std::string utf8FromCp1252(std::string_view cp1252) {
 HistoryAlarm historyAlarmOf(const AlarmEvent& event, std::int64_t receivedMs) {
     HistoryAlarm a;
     a.id = event.id;
-    const QDateTime stamp = QDateTime::fromString(
-        QString::fromLatin1(event.stamp.date + " " + event.stamp.time), "dd.MM.yyyy hh:mm:ss");
-    if (stamp.isValid()) {
-        const std::int64_t seconds = stamp.toSecsSinceEpoch();
-        a.timeMs = receivedMs / 1000 == seconds ? receivedMs : seconds * 1000;
-        a.utcOffsetMinutes = stamp.offsetFromUtc() / 60;
+    if (const std::optional<LocalSecond> local = localSecond(event.stamp)) {
+        a.timeMs = receivedMs / 1000 == local->seconds ? receivedMs : local->seconds * 1000;
+        a.utcOffsetMinutes = local->offsetSeconds / 60;
     } else {
         a.timeMs = receivedMs;
         a.utcOffsetMinutes = QDateTime::fromMSecsSinceEpoch(receivedMs).offsetFromUtc() / 60;

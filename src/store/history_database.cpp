@@ -45,12 +45,11 @@ const char* const kSchema[] = {
     " rowid INTEGER PRIMARY KEY, time_ms INTEGER NOT NULL, utc_offset INTEGER NOT NULL,"
     " kind TEXT NOT NULL, text TEXT)",
     "CREATE INDEX IF NOT EXISTS event_time ON event(time_ms)",
-    // The words of text, name and code; the alarm table holds the texts themselves.
-    "CREATE VIRTUAL TABLE IF NOT EXISTS alarm_fts USING fts5(text, name, code,"
-    " content='alarm', content_rowid='rowid', tokenize='unicode61 remove_diacritics 2')",
-    "CREATE TRIGGER IF NOT EXISTS alarm_fts_insert AFTER INSERT ON alarm BEGIN"
-    " INSERT INTO alarm_fts(rowid, text, name, code) VALUES (new.rowid, new.text, new.name,"
-    " new.code); END",
+    // The words of text, name and code; the alarm table holds the texts themselves. Without
+    // content of its own: the writer adds a row's words in the insert's transaction (a trigger
+    // on insert makes a batch several times slower), and a delete hands the same values back.
+    "CREATE VIRTUAL TABLE IF NOT EXISTS alarm_fts USING fts5(text, name, code, content='',"
+    " tokenize='unicode61 remove_diacritics 2')",
     "CREATE TRIGGER IF NOT EXISTS alarm_fts_delete AFTER DELETE ON alarm BEGIN"
     " INSERT INTO alarm_fts(alarm_fts, rowid, text, name, code) VALUES ('delete', old.rowid,"
     " old.text, old.name, old.code); END",
@@ -67,6 +66,9 @@ std::string reasonOf(const QSqlError& error) {
 }
 
 }  // namespace
+
+const char* const kInsertWordsSql =
+    "INSERT INTO alarm_fts(rowid, text, name, code) VALUES (?,?,?,?)";
 
 const char* const kInsertAlarmSql =
     "INSERT OR IGNORE INTO alarm(id, time_ms, utc_offset, kind, channel, code, alarm_type,"
@@ -103,6 +105,23 @@ void bindAlarm(QSqlQuery& insert, const HistoryAlarm& a) {
     insert.addBindValue(a.repeat ? 1 : 0);
     insert.addBindValue(a.shown ? 1 : 0);
     insert.addBindValue(QString::fromStdString(a.raw));
+}
+
+bool insertAlarm(QSqlQuery& insert, QSqlQuery& words, const HistoryAlarm& a, bool& added) {
+    bindAlarm(insert, a);
+    if (!insert.exec()) {
+        return false;
+    }
+    // The count of changes is the connection's: read it before the next statement.
+    added = insert.numRowsAffected() == 1;
+    if (!added) {
+        return true;
+    }
+    words.addBindValue(insert.lastInsertId());
+    words.addBindValue(textOrNull(a.text));
+    words.addBindValue(textOrNull(a.name));
+    words.addBindValue(QString::fromStdString(a.code));
+    return words.exec();
 }
 
 HistoryFault faultOf(const QSqlError& error) {
@@ -180,7 +199,11 @@ HistoryOpen openHistory(const QString& path, const QString& connection, bool wri
         return result;
     }
     if (!execSql(result.db, "PRAGMA journal_mode=WAL", reason, fault) ||
-        !execSql(result.db, "PRAGMA synchronous=NORMAL", reason, fault)) {
+        !execSql(result.db, "PRAGMA synchronous=NORMAL", reason, fault) ||
+        // A batch touches pages of four indexes and the word index: with room for them the
+        // transaction is not spilled to the journal half-way.
+        !execSql(result.db, "PRAGMA cache_size=-16384", reason, fault) ||
+        !execSql(result.db, "PRAGMA wal_autocheckpoint=8192", reason, fault)) {
         return fail();
     }
     if (stored > kHistorySchemaVersion) {

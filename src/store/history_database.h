@@ -35,6 +35,11 @@ struct HistoryAlarm;
 // INSERT OR IGNORE of one alarm (by its id); bind with bindAlarm.
 extern const char* const kInsertAlarmSql;
 void bindAlarm(QSqlQuery& insert, const HistoryAlarm& alarm);
+// The row's words for the word index; prepared with this, bound by insertAlarm.
+extern const char* const kInsertWordsSql;
+// Inserts the alarm and, when it is new (`added`), its words. False on failure: the error is
+// in the query that failed.
+bool insertAlarm(QSqlQuery& insert, QSqlQuery& words, const HistoryAlarm& alarm, bool& added);
 
 // Runs a statement without results; false with `reason` set on failure.
 bool execSql(QSqlDatabase& db, const QString& sql, std::string& reason, HistoryFault& fault);

@@ -53,7 +53,13 @@ std::optional<QString> codeCondition(const std::string& pattern, AlarmKind kind,
         return std::nullopt;
     }
     const QString text = QString::fromStdString(key->text());
-    const QString kindTest = QString("kind = %1").arg(static_cast<int>(kind));
+    // A code fixed in its first four characters or more is found fastest through the index on
+    // code and time: '+' keeps SQLite from taking the one on kind and time instead, which
+    // would walk every alarm of the kind. A shorter start matches so many that walking by
+    // time is better.
+    const bool selective = key->text().find_first_of("?*") >= 4;
+    const QString kindTest =
+        QString(selective ? "+kind = %1" : "kind = %1").arg(static_cast<int>(kind));
     if (kind == AlarmKind::Pocsag && !key->open() && key->length() == 8) {
         // With the sub-address letter: the address and the letter.
         binds << text.left(7) << text.mid(7, 1);
@@ -131,7 +137,10 @@ bool HistoryQuery::find(const HistoryFilter& filter, std::vector<HistoryAlarm>& 
         binds << QVariant::fromValue<qint64>(*filter.toMs);
     }
     if (filter.kind) {
-        where << QString("kind = %1").arg(static_cast<int>(*filter.kind));
+        // With a code pattern the kind is part of the pattern's condition.
+        if (filter.codePattern.empty()) {
+            where << QString("kind = %1").arg(static_cast<int>(*filter.kind));
+        }
     }
     if (!filter.codePattern.empty()) {
         QStringList any;

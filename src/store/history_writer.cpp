@@ -279,6 +279,8 @@ bool HistoryWriter::writeBatch(std::size_t count) {
     }
     QSqlQuery insert(db);
     insert.prepare(kInsertAlarmSql);
+    QSqlQuery words(db);
+    words.prepare(kInsertWordsSql);
     QSqlQuery outbox(db);
     outbox.prepare("INSERT INTO outbox(alarm_rowid, alarm_id, topic, payload) VALUES (?,?,?,?)");
     QSqlQuery event(db);
@@ -297,11 +299,11 @@ bool HistoryWriter::writeBatch(std::size_t count) {
             }
             continue;
         }
-        bindAlarm(insert, a);
-        if (!insert.exec()) {
-            return fail(insert.lastError());
+        bool inserted = false;
+        if (!insertAlarm(insert, words, a, inserted)) {
+            return fail(insert.lastError().isValid() ? insert.lastError() : words.lastError());
         }
-        if (item.outbox && insert.numRowsAffected() == 1) {
+        if (item.outbox && inserted) {
             outbox.addBindValue(insert.lastInsertId());
             outbox.addBindValue(QString::fromStdString(a.id));
             outbox.addBindValue(QString::fromStdString(item.outbox->topic));
