@@ -60,12 +60,32 @@ const char* const kSchema[] = {
     "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value INTEGER NOT NULL)",
 };
 
+}  // namespace
+
 std::string reasonOf(const QSqlError& error) {
+    bool ok = false;
+    switch (error.nativeErrorCode().toInt(&ok) & 0xFF) {
+        case 3:  // SQLITE_PERM
+        case 8:  // SQLITE_READONLY
+            return "keine Schreibrechte (Ordner oder Datei schreibgeschützt)";
+        case 10:  // SQLITE_IOERR
+            return "Ein-/Ausgabefehler beim Zugriff auf die Datei";
+        case 11:  // SQLITE_CORRUPT
+            return "der Inhalt ist beschädigt";
+        case 13:  // SQLITE_FULL
+            return "die Platte ist voll";
+        case 14:  // SQLITE_CANTOPEN
+            return "die Datei kann nicht geöffnet oder angelegt werden";
+        case 26:  // SQLITE_NOTADB
+            return "die Datei ist keine Datenbank";
+        default:
+            break;
+    }
     const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
     return text.toStdString();
 }
 
-}  // namespace
+namespace {}  // namespace
 
 const char* const kInsertWordsSql =
     "INSERT INTO alarm_fts(rowid, text, name, code) VALUES (?,?,?,?)";

@@ -27,6 +27,9 @@ HistoryOpen openHistory(const QString& path, const QString& connection, bool wri
 // Closes and removes the connection.
 void closeHistory(const QString& connection);
 
+// The cause in German where SQLite's code names it, else SQLite's own text.
+std::string reasonOf(const QSqlError& error);
+
 // Damaged: SQLite says the file is no database or its contents are malformed.
 HistoryFault faultOf(const QSqlError& error);
 

@@ -182,8 +182,8 @@ bool HistoryQuery::find(const HistoryFilter& filter, std::vector<HistoryAlarm>& 
         query.addBindValue(value);
     }
     if (!query.exec()) {
-        m_error = "Verlauf " + m_path +
-                  " kann nicht gelesen werden: " + query.lastError().databaseText().toStdString();
+        m_error =
+            "Verlauf " + m_path + " kann nicht gelesen werden: " + reasonOf(query.lastError());
         return false;
     }
     while (query.next()) {

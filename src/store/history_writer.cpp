@@ -150,8 +150,8 @@ void HistoryWriter::run() {
         while (m_held.size() > m_options.heldLimit) {
             m_held.pop_front();
             if (m_lost++ == 0) {
-                say("Verlauf " + m_path +
-                    ": zu viele Alarme warten im Speicher – die ältesten gehen dem Verlauf "
+                say("Verlauf verlauf.db: zu viele Alarme warten im Speicher – die ältesten gehen "
+                    "dem Verlauf "
                     "verloren (in AW.dat stehen sie)");
             }
         }
@@ -216,7 +216,7 @@ void HistoryWriter::setAsideDamaged(const std::string& reason) {
         // The journal belongs to the damaged file; it must not be applied to the new one.
         QFile::rename(path + "-wal", aside + "-wal");
         QFile::remove(path + "-shm");
-        say("Verlauf " + m_path + " ist beschädigt (" + reason + ") und wurde in " +
+        say("Verlauf verlauf.db ist beschädigt (" + reason + ") und wurde in " +
             QFileInfo(aside).fileName().toStdString() +
             " umbenannt; ein neuer Verlauf wird begonnen");
     }
@@ -234,7 +234,7 @@ void HistoryWriter::failed(const std::string& reason, bool damaged) {
     }
     if (!m_failing) {
         m_failing = true;
-        say("Verlauf " + m_path + " kann nicht geschrieben werden: " + reason +
+        say("Verlauf verlauf.db kann nicht geschrieben werden: " + reason +
             " – Alarme werden weiter angezeigt und in AW.dat geschrieben");
     }
 }
@@ -250,7 +250,7 @@ void HistoryWriter::writeHeld() {
     m_held.erase(m_held.begin(), m_held.begin() + static_cast<std::ptrdiff_t>(count));
     if (m_failing) {
         m_failing = false;
-        std::string line = "Verlauf " + m_path + " wird wieder geschrieben";
+        std::string line = "Verlauf verlauf.db wird wieder geschrieben";
         if (m_lost > 0) {
             line += "; " + std::to_string(m_lost) + " Alarme fehlen darin";
         }
@@ -264,8 +264,7 @@ bool HistoryWriter::writeBatch(std::size_t count) {
     std::string reason;
     HistoryFault fault = HistoryFault::None;
     const auto fail = [&](const QSqlError& error) {
-        reason = error.databaseText().isEmpty() ? error.text().toStdString()
-                                                : error.databaseText().toStdString();
+        reason = reasonOf(error);
         fault = faultOf(error);
         std::string ignored;
         HistoryFault ignoredFault = HistoryFault::None;
@@ -373,14 +372,12 @@ void HistoryWriter::retentionStep() {
     events.addBindValue(kRetentionStep);
     // The count of changes is the connection's, of its last statement: read it right away.
     if (!alarms.exec()) {
-        failed(alarms.lastError().databaseText().toStdString(),
-               faultOf(alarms.lastError()) == HistoryFault::Damaged);
+        failed(reasonOf(alarms.lastError()), faultOf(alarms.lastError()) == HistoryFault::Damaged);
         return;
     }
     const int alarmsDeleted = alarms.numRowsAffected();
     if (!events.exec()) {
-        failed(events.lastError().databaseText().toStdString(),
-               faultOf(events.lastError()) == HistoryFault::Damaged);
+        failed(reasonOf(events.lastError()), faultOf(events.lastError()) == HistoryFault::Damaged);
         return;
     }
     const int eventsDeleted = events.numRowsAffected();

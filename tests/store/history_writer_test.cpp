@@ -233,7 +233,7 @@ TEST(HistoryWriter, RetentionDeletesOlderAlarmsInSteps) {
     EXPECT_TRUE(rows.empty());  // gone from the word index too
 }
 
-enum class Fault { FolderIsFile, ReadOnlyFolder, DamagedFile, FileIsFolder };
+enum class Fault { FolderIsFile, ReadOnlyFolder, DamagedFile, DamagedPages, FileIsFolder };
 
 struct FaultCase {
     const char* name;
@@ -243,8 +243,9 @@ struct FaultCase {
 
 class HistoryWriterFault : public ::testing::TestWithParam<FaultCase> {};
 
-// Writes a real store with one alarm and spoils its first pages.
-void makeDamagedStore(const QString& folder) {
+// Writes a real store and spoils its first two pages (header and schema) or, with `pages`, all
+// but the first: then it opens, and the damage shows only when the writer writes.
+void makeDamagedStore(const QString& folder, bool pages) {
     {
         HistoryWriter writer(optionsFor(folder));
         for (int i = 0; i < 200; ++i) {
@@ -254,8 +255,8 @@ void makeDamagedStore(const QString& folder) {
     QFile file(QDir(folder).filePath("verlauf.db"));
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
     ASSERT_GT(file.size(), 8192);
-    file.seek(0);
-    file.write(QByteArray(8192, '\x5a'));
+    file.seek(pages ? 4096 : 0);
+    file.write(QByteArray(pages ? static_cast<int>(file.size() - 4096) : 8192, '\x5a'));
 }
 
 TEST_P(HistoryWriterFault, ReportsKeepsAndRecovers) {
@@ -276,8 +277,9 @@ TEST_P(HistoryWriterFault, ReportsKeepsAndRecovers) {
             QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
             break;
         case Fault::DamagedFile:
+        case Fault::DamagedPages:
             QDir().mkpath(folder);
-            makeDamagedStore(folder);
+            makeDamagedStore(folder, c.fault == Fault::DamagedPages);
             break;
         case Fault::FileIsFolder:
             QDir().mkpath(folder + "/verlauf.db");
@@ -306,7 +308,7 @@ TEST_P(HistoryWriterFault, ReportsKeepsAndRecovers) {
         const QStringList aside =
             QDir(folder).entryList({"verlauf.db.defekt-*"}, QDir::Files | QDir::Dirs);
         EXPECT_EQ(aside.size(), 1) << aside.join(",").toStdString();
-        EXPECT_EQ(writer.held(), 0u);
+        EXPECT_TRUE(eventually([&] { return writer.held() == 0; }));
     }
     writer.flush();
     std::vector<std::string> ids;
@@ -324,10 +326,16 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, HistoryWriterFault,
     ::testing::Values(
         FaultCase{"FolderIsFile", Fault::FolderIsFile,
-                  "kann nicht geschrieben werden: unable to open database file – Alarme werden "
-                  "weiter angezeigt und in AW.dat geschrieben"},
+                  "Verlauf verlauf.db kann nicht geschrieben werden: die Datei kann nicht "
+                  "geöffnet oder angelegt werden – Alarme werden weiter angezeigt und in AW.dat "
+                  "geschrieben"},
         FaultCase{"ReadOnlyFolder", Fault::ReadOnlyFolder, "kann nicht geschrieben werden"},
-        FaultCase{"DamagedFile", Fault::DamagedFile, "ist beschädigt (file is not a database)"},
+        FaultCase{"DamagedFile", Fault::DamagedFile,
+                  "Verlauf verlauf.db ist beschädigt (die Datei ist keine Datenbank) und wurde in "
+                  "verlauf.db.defekt-"},
+        FaultCase{"DamagedPages", Fault::DamagedPages,
+                  "Verlauf verlauf.db ist beschädigt (der Inhalt ist beschädigt) und wurde in "
+                  "verlauf.db.defekt-"},
         FaultCase{"FileIsFolder", Fault::FileIsFolder,
                   "ist beschädigt (an seiner Stelle liegt ein Ordner)"}),
     [](const auto& info) { return std::string(info.param.name); });
