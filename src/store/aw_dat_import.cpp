@@ -223,17 +223,19 @@ bool importAwDat(const std::vector<std::string>& files, const std::string& folde
         // the server may send one alarm twice within a second and both are kept live.
         QSqlQuery present(db);
         present.prepare(
-            "SELECT 1 FROM alarm WHERE code = ? AND time_ms BETWEEN ? AND ? AND kind = ?"
+            "SELECT 1 FROM alarm WHERE code = ? AND rowid BETWEEN ? AND ? AND kind = ?"
             " AND IFNULL(text, '') = ? LIMIT 1");
         QSqlQuery insert(db);
         insert.prepare(kInsertAlarmSql);
         QSqlQuery words(db);
         words.prepare(kInsertWordsSql);
+        QSqlQuery lastKey(db);
+        lastKey.prepare(kLastKeySql);
         for (HistoryAlarm alarm : alarms) {
             const qint64 second = alarm.timeMs - alarm.timeMs % 1000;
             present.addBindValue(QString::fromStdString(alarm.code));
-            present.addBindValue(second);
-            present.addBindValue(second + 999);
+            present.addBindValue(QVariant::fromValue<qint64>(timeKey(second)));
+            present.addBindValue(QVariant::fromValue<qint64>(timeKey(second + 1000) - 1));
             present.addBindValue(static_cast<int>(alarm.kind));
             present.addBindValue(QString::fromStdString(alarm.text));
             if (!present.exec()) {
@@ -249,9 +251,10 @@ bool importAwDat(const std::vector<std::string>& files, const std::string& folde
             present.finish();
             alarm.id = ids.next(alarm.timeMs, QRandomGenerator::global()->generate64());
             bool inserted = false;
-            if (!insertAlarm(insert, words, alarm, inserted)) {
-                const QSqlError failure =
-                    insert.lastError().isValid() ? insert.lastError() : words.lastError();
+            if (!insertAlarm(insert, words, lastKey, alarm, inserted)) {
+                const QSqlError failure = lastKey.lastError().isValid()  ? lastKey.lastError()
+                                          : insert.lastError().isValid() ? insert.lastError()
+                                                                         : words.lastError();
                 error = "Verlauf " + path.toStdString() +
                         " kann nicht geschrieben werden: " + failure.text().toStdString();
                 db.rollback();

@@ -5,6 +5,7 @@
 #include <QSqlQuery>
 #include <QStringList>
 #include <QVariant>
+#include <limits>
 
 #include "store/history_alarm.h"
 
@@ -18,6 +19,9 @@ constexpr int kSqliteNotADb = 26;
 
 const char* const kSchema[] = {
     "CREATE TABLE IF NOT EXISTS alarm("
+    // The key orders the alarms by time: time_ms * 1024 plus a number within the millisecond
+    // (timeKey). So the table itself, every index (which ends in it) and the word index run in
+    // time order, and "the newest N" of any filter stops after N, imported alarms included.
     " rowid INTEGER PRIMARY KEY,"
     " id TEXT NOT NULL UNIQUE,"
     " time_ms INTEGER NOT NULL,"
@@ -38,9 +42,9 @@ const char* const kSchema[] = {
     " repeat INTEGER NOT NULL,"
     " shown INTEGER NOT NULL,"
     " raw TEXT)",
-    "CREATE INDEX IF NOT EXISTS alarm_time ON alarm(time_ms)",
-    "CREATE INDEX IF NOT EXISTS alarm_kind_time ON alarm(kind, time_ms)",
-    "CREATE INDEX IF NOT EXISTS alarm_code_time ON alarm(code, time_ms)",
+    // Kind and time, code and time: the key is the time.
+    "CREATE INDEX IF NOT EXISTS alarm_kind ON alarm(kind)",
+    "CREATE INDEX IF NOT EXISTS alarm_code ON alarm(code)",
     "CREATE TABLE IF NOT EXISTS event("
     " rowid INTEGER PRIMARY KEY, time_ms INTEGER NOT NULL, utc_offset INTEGER NOT NULL,"
     " kind TEXT NOT NULL, text TEXT)",
@@ -87,13 +91,16 @@ std::string reasonOf(const QSqlError& error) {
 
 namespace {}  // namespace
 
+const char* const kLastKeySql = "SELECT max(rowid) FROM alarm WHERE rowid BETWEEN ? AND ?";
+
 const char* const kInsertWordsSql =
     "INSERT INTO alarm_fts(rowid, text, name, code) VALUES (?,?,?,?)";
 
 const char* const kInsertAlarmSql =
-    "INSERT OR IGNORE INTO alarm(id, time_ms, utc_offset, kind, channel, code, alarm_type,"
+    "INSERT INTO alarm(rowid, id, time_ms, utc_offset, kind, channel, code, alarm_type,"
     " fms_status, fms_direction, fms_tki, pocsag_function, pocsag_sub, text, name,"
-    " status_text, lines, repeat, shown, raw) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+    " status_text, lines, repeat, shown, raw) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"
+    " ON CONFLICT(id) DO NOTHING";
 
 namespace {
 
@@ -104,6 +111,7 @@ QVariant textOrNull(const std::string& text) {
 }  // namespace
 
 void bindAlarm(QSqlQuery& insert, const HistoryAlarm& a) {
+    insert.addBindValue(QVariant::fromValue<qint64>(a.rowid));
     insert.addBindValue(QString::fromStdString(a.id));
     insert.addBindValue(QVariant::fromValue<qint64>(a.timeMs));
     insert.addBindValue(a.utcOffsetMinutes);
@@ -127,7 +135,31 @@ void bindAlarm(QSqlQuery& insert, const HistoryAlarm& a) {
     insert.addBindValue(QString::fromStdString(a.raw));
 }
 
-bool insertAlarm(QSqlQuery& insert, QSqlQuery& words, const HistoryAlarm& a, bool& added) {
+bool insertAlarm(QSqlQuery& insert, QSqlQuery& words, QSqlQuery& lastKey, HistoryAlarm& a,
+                 bool& added) {
+    // The first free key of the alarm's millisecond; within the writer's transaction no one
+    // else can take it. A millisecond with all its keys taken (only a file made up that way)
+    // puts the alarm after the newest one.
+    const std::int64_t base = timeKey(a.timeMs);
+    a.rowid = base;
+    lastKey.addBindValue(QVariant::fromValue<qint64>(base));
+    lastKey.addBindValue(QVariant::fromValue<qint64>(base + kKeysPerMs - 1));
+    if (!lastKey.exec()) {
+        return false;
+    }
+    if (lastKey.next() && !lastKey.value(0).isNull()) {
+        a.rowid = lastKey.value(0).toLongLong() + 1;
+    }
+    lastKey.finish();
+    if (a.rowid >= base + kKeysPerMs) {
+        lastKey.addBindValue(QVariant::fromValue<qint64>(base));
+        lastKey.addBindValue(QVariant::fromValue<qint64>(std::numeric_limits<qint64>::max()));
+        if (!lastKey.exec() || !lastKey.next()) {
+            return false;
+        }
+        a.rowid = lastKey.value(0).toLongLong() + 1;
+        lastKey.finish();
+    }
     bindAlarm(insert, a);
     if (!insert.exec()) {
         return false;

@@ -4,6 +4,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <cstdint>
 #include <string>
 
 namespace lw {
@@ -35,14 +36,24 @@ HistoryFault faultOf(const QSqlError& error);
 
 struct HistoryAlarm;
 
+// The key of an alarm orders by time: milliseconds since 1970 times kKeysPerMs, plus the
+// number of the alarm within its millisecond.
+inline constexpr std::int64_t kKeysPerMs = 1024;
+inline constexpr std::int64_t timeKey(std::int64_t timeMs) {
+    return timeMs * kKeysPerMs;
+}
+
 // INSERT OR IGNORE of one alarm (by its id); bind with bindAlarm.
 extern const char* const kInsertAlarmSql;
 void bindAlarm(QSqlQuery& insert, const HistoryAlarm& alarm);
-// The row's words for the word index; prepared with this, bound by insertAlarm.
+// The row's words for the word index, and the last key taken in a millisecond; prepared with
+// these, bound by insertAlarm.
 extern const char* const kInsertWordsSql;
-// Inserts the alarm and, when it is new (`added`), its words. False on failure: the error is
-// in the query that failed.
-bool insertAlarm(QSqlQuery& insert, QSqlQuery& words, const HistoryAlarm& alarm, bool& added);
+extern const char* const kLastKeySql;
+// Gives the alarm its key and inserts it and, when it is new (`added`; an id already stored is
+// not), its words. False on failure: the error is in the query that failed.
+bool insertAlarm(QSqlQuery& insert, QSqlQuery& words, QSqlQuery& lastKey, HistoryAlarm& alarm,
+                 bool& added);
 
 // Runs a statement without results; false with `reason` set on failure.
 bool execSql(QSqlDatabase& db, const QString& sql, std::string& reason, HistoryFault& fault);

@@ -63,10 +63,10 @@ std::optional<QString> codeCondition(const std::string& pattern, AlarmKind kind,
     if (kind == AlarmKind::Pocsag && !key->open() && key->length() == 8) {
         // With the sub-address letter: the address and the letter.
         binds << text.left(7) << text.mid(7, 1);
-        return "(" + kindTest + " AND code GLOB ? AND pocsag_sub GLOB ?)";
+        return "(" + kindTest + " AND a.code GLOB ? AND pocsag_sub GLOB ?)";
     }
     binds << text;
-    return "(" + kindTest + " AND code GLOB ?)";
+    return "(" + kindTest + " AND a.code GLOB ?)";
 }
 
 HistoryAlarm rowOf(const QSqlQuery& q) {
@@ -128,13 +128,14 @@ bool HistoryQuery::find(const HistoryFilter& filter, std::vector<HistoryAlarm>& 
     }
     QStringList where;
     QVariantList binds;
+    // Times through the key, which orders by time.
     if (filter.fromMs) {
-        where << "time_ms >= ?";
-        binds << QVariant::fromValue<qint64>(*filter.fromMs);
+        where << "a.rowid >= ?";
+        binds << QVariant::fromValue<qint64>(timeKey(*filter.fromMs));
     }
     if (filter.toMs) {
-        where << "time_ms <= ?";
-        binds << QVariant::fromValue<qint64>(*filter.toMs);
+        where << "a.rowid <= ?";
+        binds << QVariant::fromValue<qint64>(timeKey(*filter.toMs + 1) - 1);
     }
     if (filter.kind) {
         // With a code pattern the kind is part of the pattern's condition.
@@ -159,19 +160,24 @@ bool HistoryQuery::find(const HistoryFilter& filter, std::vector<HistoryAlarm>& 
         }
         where << "(" + any.join(" OR ") + ")";
     }
+    QString sql =
+        "SELECT a.rowid, id, time_ms, utc_offset, kind, channel, a.code, alarm_type, fms_status,"
+        " fms_direction, fms_tki, pocsag_function, pocsag_sub, a.text, a.name, status_text,"
+        " lines, repeat, shown, raw FROM ";
+    // With words the word index leads, newest first, and the rest is looked up by key: the
+    // newest N stop after N matches however common the word.
     const QString words = ftsQuery(filter.words);
     if (!words.isEmpty()) {
-        where << "rowid IN (SELECT rowid FROM alarm_fts WHERE alarm_fts MATCH ?)";
-        binds << words;
+        sql += "alarm_fts f JOIN alarm a ON a.rowid = f.rowid";
+        where.prepend("alarm_fts MATCH ?");
+        binds.prepend(words);
+    } else {
+        sql += "alarm a";
     }
-    QString sql =
-        "SELECT rowid, id, time_ms, utc_offset, kind, channel, code, alarm_type, fms_status,"
-        " fms_direction, fms_tki, pocsag_function, pocsag_sub, text, name, status_text, lines,"
-        " repeat, shown, raw FROM alarm";
     if (!where.isEmpty()) {
         sql += " WHERE " + where.join(" AND ");
     }
-    sql += " ORDER BY time_ms DESC, rowid DESC";
+    sql += words.isEmpty() ? " ORDER BY a.rowid DESC" : " ORDER BY f.rowid DESC";
     if (filter.max) {
         sql += QString(" LIMIT %1").arg(static_cast<qulonglong>(*filter.max));
     }

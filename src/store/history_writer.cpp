@@ -280,14 +280,16 @@ bool HistoryWriter::writeBatch(std::size_t count) {
     insert.prepare(kInsertAlarmSql);
     QSqlQuery words(db);
     words.prepare(kInsertWordsSql);
+    QSqlQuery lastKey(db);
+    lastKey.prepare(kLastKeySql);
     QSqlQuery outbox(db);
     outbox.prepare("INSERT INTO outbox(alarm_rowid, alarm_id, topic, payload) VALUES (?,?,?,?)");
     QSqlQuery event(db);
     event.prepare("INSERT INTO event(time_ms, utc_offset, kind, text) VALUES (?,?,?,?)");
     std::size_t added = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        const Item& item = m_held[i];
-        const HistoryAlarm& a = item.alarm;
+        Item& item = m_held[i];
+        HistoryAlarm& a = item.alarm;
         if (!item.isAlarm) {
             event.addBindValue(QVariant::fromValue<qint64>(a.timeMs));
             event.addBindValue(a.utcOffsetMinutes);
@@ -299,8 +301,10 @@ bool HistoryWriter::writeBatch(std::size_t count) {
             continue;
         }
         bool inserted = false;
-        if (!insertAlarm(insert, words, a, inserted)) {
-            return fail(insert.lastError().isValid() ? insert.lastError() : words.lastError());
+        if (!insertAlarm(insert, words, lastKey, a, inserted)) {
+            return fail(lastKey.lastError().isValid()  ? lastKey.lastError()
+                        : insert.lastError().isValid() ? insert.lastError()
+                                                       : words.lastError());
         }
         if (item.outbox && inserted) {
             outbox.addBindValue(insert.lastInsertId());
@@ -360,9 +364,9 @@ void HistoryWriter::retentionStep() {
                                 static_cast<std::int64_t>(m_options.retentionDays) * kDayMs;
     QSqlQuery alarms(db);
     alarms.prepare(
-        "DELETE FROM alarm WHERE rowid IN (SELECT rowid FROM alarm WHERE time_ms < ?"
-        " ORDER BY time_ms LIMIT ?)");
-    alarms.addBindValue(QVariant::fromValue<qint64>(before));
+        "DELETE FROM alarm WHERE rowid IN (SELECT rowid FROM alarm WHERE rowid < ?"
+        " ORDER BY rowid LIMIT ?)");
+    alarms.addBindValue(QVariant::fromValue<qint64>(timeKey(before)));
     alarms.addBindValue(kRetentionStep);
     QSqlQuery events(db);
     events.prepare(

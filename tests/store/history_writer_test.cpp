@@ -146,6 +146,23 @@ TEST(HistoryWriter, AlarmsComeBackAsRows) {
     QSqlDatabase::removeDatabase("check");
 }
 
+// More alarms in one millisecond than it has keys: none is lost, all in the order handed.
+TEST(HistoryWriter, CrowdedMillisecondKeepsEveryAlarm) {
+    QTemporaryDir dir;
+    {
+        HistoryWriter writer(optionsFor(dir.path()));
+        for (int i = 0; i < 1100; ++i) {
+            writer.alarm(test::zvei("12345", kStamp, "same-ms-" + std::to_string(10000 + i)));
+        }
+        writer.alarm(test::zvei("12345", {"12.03.2011", "18:05:11"}, "earlier"));
+    }
+    const std::vector<HistoryAlarm> rows = everything(dir.path());
+    ASSERT_EQ(rows.size(), 1101u);
+    EXPECT_EQ(rows.front().id, "earlier");
+    EXPECT_EQ(rows[1].id, "same-ms-10000");
+    EXPECT_EQ(rows.back().id, "same-ms-11099");
+}
+
 // The same alarm handed twice (a retry after a failed commit) is one row.
 TEST(HistoryWriter, SameIdIsOneRow) {
     QTemporaryDir dir;
@@ -206,14 +223,14 @@ TEST(HistoryWriter, OutboxKeepsUnacknowledgedAlarmsInOrder) {
 // [Verlauf] Tage: older alarms leave the store, in steps, and the newer ones stay.
 TEST(HistoryWriter, RetentionDeletesOlderAlarmsInSteps) {
     QTemporaryDir dir;
-    const auto stampDaysAgo = [](int days) {
-        const QDateTime t = QDateTime::currentDateTime().addDays(-days);
+    const auto stampDaysAgo = [](int days, int seconds = 0) {
+        const QDateTime t = QDateTime::currentDateTime().addDays(-days).addSecs(-seconds);
         return Stamp{t.toString("dd.MM.yyyy").toStdString(), t.toString("hh:mm:ss").toStdString()};
     };
     {
         HistoryWriter writer(optionsFor(dir.path()));
         for (int i = 0; i < 2500; ++i) {
-            writer.alarm(test::zvei("12345", stampDaysAgo(10), "old-" + std::to_string(i)));
+            writer.alarm(test::zvei("12345", stampDaysAgo(10, i), "old-" + std::to_string(i)));
         }
         writer.alarm(test::zvei("54321", stampDaysAgo(4), "kept"));
     }
