@@ -7,6 +7,7 @@
 #include <QVariant>
 #include <limits>
 
+#include "core/regular_file.h"
 #include "store/history_alarm.h"
 
 namespace lw {
@@ -211,6 +212,16 @@ HistoryOpen openHistory(const QString& path, const QString& connection, bool wri
         result.fault = HistoryFault::Damaged;
         result.reason = "an seiner Stelle liegt ein Ordner";
         return result;
+    }
+    // A FIFO, device or socket is never opened: reading one may wait for ever. The journal
+    // beside the file likewise.
+    for (const QString& file : {path, path + "-wal"}) {
+        const FileKind kind = fileKindAt(file.toStdString());
+        if (kind == FileKind::NotRegular && !QFileInfo(file).isDir()) {
+            result.fault = HistoryFault::Unavailable;
+            result.reason = notRegularFileText(QFileInfo(file).fileName().toStdString());
+            return result;
+        }
     }
     if (!writable && !info.exists()) {
         result.fault = HistoryFault::Unavailable;

@@ -9,7 +9,12 @@
 #include <QVariant>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "store/history_database.h"
 
@@ -20,6 +25,8 @@ namespace {
 constexpr std::int64_t kDayMs = 24LL * 3600 * 1000;
 // Small steps, so that deleting old alarms never holds new ones back for long.
 constexpr int kRetentionStep = 1000;
+// How long the end waits for the last write.
+constexpr int kEndWaitMs = 3000;
 
 std::int64_t steadyMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -50,30 +57,124 @@ QString connectionName() {
 
 }  // namespace
 
-HistoryWriter::HistoryWriter(Options options)
+class HistoryWriter::Core {
+  public:
+    explicit Core(Options options);
+
+    struct Incoming {
+        bool isAlarm = true;
+        AlarmEvent event;
+        std::int64_t receivedMs = 0;
+        ConnectionEventKind kind = ConnectionEventKind::Start;
+        std::string text;
+    };
+    struct Item {
+        bool isAlarm = true;
+        HistoryAlarm alarm;
+        std::optional<OutboxMessage> outbox;
+        ConnectionEventKind kind = ConnectionEventKind::Start;
+        std::string text;
+    };
+
+    void run();
+    void alarm(const AlarmEvent& event);
+    void connectionEvent(ConnectionEventKind kind, std::string text);
+    void flush();
+    std::size_t held() const;
+    void stop();
+    // Waits up to `ms` for the thread's end; false when it has not ended.
+    bool waitEnded(int ms);
+    void hand(Incoming incoming);
+    void takeIncoming(std::vector<Incoming>& incoming);
+    bool ensureOpen();
+    void writeHeld();
+    bool writeBatch(std::size_t count);
+    void retentionStep();
+    void failed(const std::string& reason, bool damaged);
+    void setAsideDamaged(const std::string& reason);
+    void say(const std::string& line);
+
+    Options m_options;
+    std::string m_path;
+    std::string m_connection;
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_done;
+    std::vector<Incoming> m_incoming;
+    std::uint64_t m_handed = 0;
+    std::uint64_t m_tried = 0;
+    std::size_t m_heldCount = 0;
+    bool m_stop = false;
+    bool m_ended = false;
+
+    // The writer's thread alone.
+    std::deque<Item> m_held;
+    bool m_open = false;
+    bool m_failing = false;
+    std::int64_t m_retryAt = 0;  // steady ms
+    std::size_t m_lost = 0;      // dropped from a full memory in this episode
+    std::size_t m_outboxCount = 0;
+    std::int64_t m_retentionAt = 0;  // steady ms of the next pass
+    bool m_retentionRunning = false;
+};
+
+HistoryWriter::Core::Core(Options options)
     : m_options(std::move(options)),
       m_path(
           QDir(QString::fromStdString(m_options.folder)).filePath(kHistoryFileName).toStdString()),
-      m_connection(connectionName().toStdString()),
-      m_thread([this] { run(); }) {}
+      m_connection(connectionName().toStdString()) {}
+
+HistoryWriter::HistoryWriter(Options options) : m_core(std::make_shared<Core>(std::move(options))) {
+    std::thread([core = m_core] { core->run(); }).detach();
+}
 
 HistoryWriter::~HistoryWriter() {
+    m_core->stop();
+    m_core->waitEnded(kEndWaitMs);
+}
+
+void HistoryWriter::alarm(const AlarmEvent& event) {
+    m_core->alarm(event);
+}
+
+void HistoryWriter::connectionEvent(ConnectionEventKind kind, std::string text) {
+    m_core->connectionEvent(kind, std::move(text));
+}
+
+void HistoryWriter::flush() {
+    m_core->flush();
+}
+
+std::size_t HistoryWriter::held() const {
+    return m_core->held();
+}
+
+std::string HistoryWriter::path() const {
+    return m_core->m_path;
+}
+
+void HistoryWriter::Core::stop() {
     {
         std::lock_guard lock(m_mutex);
         m_stop = true;
     }
     m_wake.notify_one();
-    m_thread.join();
 }
 
-void HistoryWriter::alarm(const AlarmEvent& event) {
+bool HistoryWriter::Core::waitEnded(int ms) {
+    std::unique_lock lock(m_mutex);
+    return m_done.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_ended; });
+}
+
+void HistoryWriter::Core::alarm(const AlarmEvent& event) {
     Incoming incoming;
     incoming.event = event;
     incoming.receivedMs = QDateTime::currentMSecsSinceEpoch();
     hand(std::move(incoming));
 }
 
-void HistoryWriter::connectionEvent(ConnectionEventKind kind, std::string text) {
+void HistoryWriter::Core::connectionEvent(ConnectionEventKind kind, std::string text) {
     Incoming incoming;
     incoming.isAlarm = false;
     incoming.receivedMs = QDateTime::currentMSecsSinceEpoch();
@@ -82,7 +183,7 @@ void HistoryWriter::connectionEvent(ConnectionEventKind kind, std::string text) 
     hand(std::move(incoming));
 }
 
-void HistoryWriter::hand(Incoming incoming) {
+void HistoryWriter::Core::hand(Incoming incoming) {
     {
         std::lock_guard lock(m_mutex);
         m_incoming.push_back(std::move(incoming));
@@ -91,25 +192,25 @@ void HistoryWriter::hand(Incoming incoming) {
     m_wake.notify_one();
 }
 
-void HistoryWriter::flush() {
+void HistoryWriter::Core::flush() {
     std::unique_lock lock(m_mutex);
     const std::uint64_t target = m_handed;
     m_wake.notify_one();
     m_done.wait(lock, [&] { return m_tried >= target; });
 }
 
-std::size_t HistoryWriter::held() const {
+std::size_t HistoryWriter::Core::held() const {
     std::lock_guard lock(m_mutex);
     return m_heldCount;
 }
 
-void HistoryWriter::say(const std::string& line) {
+void HistoryWriter::Core::say(const std::string& line) {
     if (m_options.report) {
         m_options.report(line);
     }
 }
 
-void HistoryWriter::run() {
+void HistoryWriter::Core::run() {
     std::vector<Incoming> incoming;
     for (;;) {
         bool stop = false;
@@ -174,9 +275,14 @@ void HistoryWriter::run() {
         closeHistory(QString::fromStdString(m_connection));
         m_open = false;
     }
+    {
+        std::lock_guard lock(m_mutex);
+        m_ended = true;
+    }
+    m_done.notify_all();
 }
 
-bool HistoryWriter::ensureOpen() {
+bool HistoryWriter::Core::ensureOpen() {
     if (m_open) {
         return true;
     }
@@ -207,7 +313,7 @@ bool HistoryWriter::ensureOpen() {
     return false;
 }
 
-void HistoryWriter::setAsideDamaged(const std::string& reason) {
+void HistoryWriter::Core::setAsideDamaged(const std::string& reason) {
     const QString path = QString::fromStdString(m_path);
     const QString aside =
         path + ".defekt-" + QDateTime::currentDateTime().toString("yyyyMMdd-hhmmss");
@@ -222,7 +328,7 @@ void HistoryWriter::setAsideDamaged(const std::string& reason) {
     }
 }
 
-void HistoryWriter::failed(const std::string& reason, bool damaged) {
+void HistoryWriter::Core::failed(const std::string& reason, bool damaged) {
     if (m_open) {
         closeHistory(QString::fromStdString(m_connection));
         m_open = false;
@@ -239,7 +345,7 @@ void HistoryWriter::failed(const std::string& reason, bool damaged) {
     }
 }
 
-void HistoryWriter::writeHeld() {
+void HistoryWriter::Core::writeHeld() {
     if (!ensureOpen()) {
         return;
     }
@@ -259,7 +365,7 @@ void HistoryWriter::writeHeld() {
     }
 }
 
-bool HistoryWriter::writeBatch(std::size_t count) {
+bool HistoryWriter::Core::writeBatch(std::size_t count) {
     QSqlDatabase db = QSqlDatabase::database(QString::fromStdString(m_connection), false);
     std::string reason;
     HistoryFault fault = HistoryFault::None;
@@ -355,7 +461,7 @@ bool HistoryWriter::writeBatch(std::size_t count) {
     return true;
 }
 
-void HistoryWriter::retentionStep() {
+void HistoryWriter::Core::retentionStep() {
     if (!ensureOpen()) {
         return;
     }

@@ -4,15 +4,11 @@
 // be written costs no alarm on the screen or in AW.dat: the writer says so once, keeps what it
 // could not write in memory (bounded) and tries again every few seconds; a damaged file is set
 // aside and a new one begun.
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <optional>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "alarms/alarm_event.h"
 #include "store/history_alarm.h"
@@ -47,7 +43,9 @@ class HistoryWriter final : public AlarmSink {
     };
 
     explicit HistoryWriter(Options options);
-    // Writes what was handed over (one try), then ends the thread.
+    // Writes what was handed over (one try) and ends the thread. A write that does not finish
+    // within a few seconds (a disk or share that hangs) is not waited for: the thread ends by
+    // itself, and the end of the program is not held up.
     ~HistoryWriter() override;
     HistoryWriter(const HistoryWriter&) = delete;
     HistoryWriter& operator=(const HistoryWriter&) = delete;
@@ -60,59 +58,12 @@ class HistoryWriter final : public AlarmSink {
     void flush();
     // Alarms waiting in memory for the file to be writable again.
     std::size_t held() const;
-    std::string path() const { return m_path; }
+    std::string path() const;
 
   private:
-    struct Incoming {
-        bool isAlarm = true;
-        AlarmEvent event;
-        std::int64_t receivedMs = 0;
-        ConnectionEventKind kind = ConnectionEventKind::Start;
-        std::string text;
-    };
-    struct Item {
-        bool isAlarm = true;
-        HistoryAlarm alarm;
-        std::optional<OutboxMessage> outbox;
-        ConnectionEventKind kind = ConnectionEventKind::Start;
-        std::string text;
-    };
-
-    void run();
-    void hand(Incoming incoming);
-    void takeIncoming(std::vector<Incoming>& incoming);
-    bool ensureOpen();
-    void writeHeld();
-    bool writeBatch(std::size_t count);
-    void retentionStep();
-    void failed(const std::string& reason, bool damaged);
-    void setAsideDamaged(const std::string& reason);
-    void say(const std::string& line);
-
-    Options m_options;
-    std::string m_path;
-    std::string m_connection;
-
-    mutable std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::condition_variable m_done;
-    std::vector<Incoming> m_incoming;
-    std::uint64_t m_handed = 0;
-    std::uint64_t m_tried = 0;
-    std::size_t m_heldCount = 0;
-    bool m_stop = false;
-
-    // The writer's thread alone.
-    std::deque<Item> m_held;
-    bool m_open = false;
-    bool m_failing = false;
-    std::int64_t m_retryAt = 0;  // steady ms
-    std::size_t m_lost = 0;      // dropped from a full memory in this episode
-    std::size_t m_outboxCount = 0;
-    std::int64_t m_retentionAt = 0;  // steady ms of the next pass
-    bool m_retentionRunning = false;
-
-    std::thread m_thread;  // last: started when everything else is ready
+    class Core;
+    // Shared with the thread, so that a thread stuck on the disk can be left behind at the end.
+    std::shared_ptr<Core> m_core;
 };
 
 }  // namespace lw

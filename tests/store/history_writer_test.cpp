@@ -11,6 +11,10 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
 #include <mutex>
 
 #include "store/history_database.h"
@@ -248,6 +252,29 @@ TEST(HistoryWriter, RetentionDeletesOlderAlarmsInSteps) {
     std::vector<HistoryAlarm> rows;
     ASSERT_TRUE(query.find(word, rows));
     EXPECT_TRUE(rows.empty());  // gone from the word index too
+}
+
+// The end does not wait for a writer's thread that is stuck (here in its report, as it would
+// be on a disk that hangs): the program ends all the same, and the thread later by itself.
+TEST(HistoryWriter, EndDoesNotWaitForAStuckThread) {
+    QTemporaryDir root;
+    const QString folder = root.filePath("datei");
+    QFile file(folder);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    auto release = std::make_shared<std::promise<void>>();
+    std::shared_future<void> released = release->get_future().share();
+    auto stuck = std::make_shared<std::atomic<bool>>(false);
+    const auto start = std::chrono::steady_clock::now();
+    {
+        HistoryWriter writer(optionsFor(folder, [released, stuck](const std::string&) {
+            stuck->store(true);
+            released.wait();
+        }));
+        writer.alarm(test::zvei("12345", kStamp, "id"));
+        ASSERT_TRUE(eventually([&] { return stuck->load(); }));
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+    release->set_value();
 }
 
 enum class Fault { FolderIsFile, ReadOnlyFolder, DamagedFile, DamagedPages, FileIsFolder };
