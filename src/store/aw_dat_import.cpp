@@ -19,6 +19,7 @@ namespace lw {
 namespace {
 
 const QString kIndent(5, ' ');
+constexpr std::size_t kImportStep = 1000;
 const QString kPocsagEnd = "     ---------------------------------";
 const QString kStampPattern = R"((\d\d\.\d\d\.\d{4}) - (\d\d:\d\d:\d\d))";
 
@@ -261,6 +262,15 @@ bool importAwDat(const std::vector<std::string>& files, const std::string& folde
                 return false;
             }
             ++counts.added;
+            // Short transactions: a client writing the same store waits at most a moment.
+            if (counts.added % kImportStep == 0) {
+                present.finish();
+                if (!db.commit() || !db.transaction()) {
+                    error = "Verlauf " + path.toStdString() +
+                            " kann nicht geschrieben werden: " + reasonOf(db.lastError());
+                    return false;
+                }
+            }
         }
         if (!db.commit()) {
             error = "Verlauf " + path.toStdString() +

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTime>
 #include <sstream>
 
 #include "alarms/fms_lines.h"
@@ -211,6 +212,31 @@ TEST(HistoryImport, FormattedLinesComeBackOnce) {
         EXPECT_EQ(rows[i].id.size(), 36u);
     }
     EXPECT_EQ(rows[0].lines, z.first + "\n     " + z.extraText);
+}
+
+// A large file goes in in several transactions, every alarm once.
+TEST(HistoryImport, LargeFileComesInWhole) {
+    QTemporaryDir dir;
+    std::string file;
+    for (int i = 0; i < 2500; ++i) {
+        const Stamp stamp{"0" + std::to_string(1 + i / 1000) + ".03.2024",
+                          QTime(0, 0).addSecs(i % 1000).toString("hh:mm:ss").toStdString()};
+        const std::string line =
+            zveiAlarmLines(test::message(25, {{1, "300:"}, {16, "1"}, {18, "12345"}}), stamp).first;
+        file += line + "\r\n" + line + "\r\n";
+    }
+    const QString awdat = dir.filePath("AW.dat");
+    QFile out(awdat);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(file.data(), static_cast<qint64>(file.size()));
+    out.close();
+    const Outcome r = run(dir.path(), {"--verlauf-import", awdat.toStdString()});
+    EXPECT_EQ(r.out, "2500 Alarme übernommen, 0 schon vorhanden, 0 Zeilen ohne Alarm\n") << r.err;
+    EXPECT_EQ(run(dir.path(), {"--verlauf", "--format", "csv"}).out.size(),
+              std::string("\xEF\xBB\xBFid;zeit;art;kennung;name;status;text\r\n").size() +
+                  2500 * std::string("0193c1f2-7a3b-7c4d-9e8f-0123456789ab;01.03.2024 00:00:00;"
+                                     "zvei;12345;;;\r\n")
+                             .size());
 }
 
 TEST(HistoryImport, UnreadableFileIsAnErrorNotACrash) {
