@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "alarms/alarm_id.h"
 #include "bench_run.h"
 #include "store/history_query.h"
 #include "store/history_writer.h"
@@ -44,13 +45,15 @@ struct Feed {
     std::int64_t startMs = 0;
     std::int64_t stepMs = 1000;
     std::int64_t serial = 0;
+    lw::AlarmIdSource ids;
 
     AlarmEvent next() {
         AlarmEvent e;
         const std::int64_t ms = startMs + serial * stepMs;
         const QDateTime t = QDateTime::fromMSecsSinceEpoch(ms);
         e.stamp = {t.toString("dd.MM.yyyy").toStdString(), t.toString("hh:mm:ss").toStdString()};
-        e.id = "bench-" + std::to_string(serial++);
+        e.id = ids.next(ms, random());
+        ++serial;
         e.channel = 1;
         const unsigned kind = random() % 10;
         char code[16];
@@ -91,7 +94,7 @@ std::int64_t storeCount(const QString& folder) {
     std::int64_t count = 0;
     if (QFileInfo::exists(db.databaseName()) && db.open()) {
         QSqlQuery q(db);
-        if (q.exec("SELECT max(rowid) FROM alarm") && q.next()) {
+        if (q.exec("SELECT count(*) FROM alarm") && q.next()) {
             count = q.value(0).toLongLong();
         }
     }

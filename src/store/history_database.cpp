@@ -53,8 +53,9 @@ const char* const kSchema[] = {
     // The words of text, name and code; the alarm table holds the texts themselves. Without
     // content of its own: the writer adds a row's words in the insert's transaction (a trigger
     // on insert makes a batch several times slower), and a delete hands the same values back.
+    // No sizes of the rows' texts (columnsize=0): they serve only ranking, which is not used.
     "CREATE VIRTUAL TABLE IF NOT EXISTS alarm_fts USING fts5(text, name, code, content='',"
-    " tokenize='unicode61 remove_diacritics 2')",
+    " columnsize=0, tokenize='unicode61 remove_diacritics 2')",
     "CREATE TRIGGER IF NOT EXISTS alarm_fts_delete AFTER DELETE ON alarm BEGIN"
     " INSERT INTO alarm_fts(alarm_fts, rowid, text, name, code) VALUES ('delete', old.rowid,"
     " old.text, old.name, old.code); END",
