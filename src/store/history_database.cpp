@@ -43,9 +43,10 @@ const char* const kSchema[] = {
     " repeat INTEGER NOT NULL,"
     " shown INTEGER NOT NULL,"
     " raw TEXT)",
-    // Kind and time, code and time: the key is the time.
+    // Kind and time, code and time: the key is the time. The kind with the code, so that a
+    // pattern's condition is decided in the index alone.
     "CREATE INDEX IF NOT EXISTS alarm_kind ON alarm(kind)",
-    "CREATE INDEX IF NOT EXISTS alarm_code ON alarm(code)",
+    "CREATE INDEX IF NOT EXISTS alarm_code_kind ON alarm(code, kind)",
     "CREATE TABLE IF NOT EXISTS event("
     " rowid INTEGER PRIMARY KEY, time_ms INTEGER NOT NULL, utc_offset INTEGER NOT NULL,"
     " kind TEXT NOT NULL, text TEXT)",

@@ -160,10 +160,9 @@ bool HistoryQuery::find(const HistoryFilter& filter, std::vector<HistoryAlarm>& 
         }
         where << "(" + any.join(" OR ") + ")";
     }
-    QString sql =
-        "SELECT a.rowid, id, time_ms, utc_offset, kind, channel, a.code, alarm_type, fms_status,"
-        " fms_direction, fms_tki, pocsag_function, pocsag_sub, a.text, a.name, status_text,"
-        " lines, repeat, shown, raw FROM ";
+    // First the keys alone, which the indexes hold (no row is read for the many a sort may
+    // pass over), then the rows of the keys chosen.
+    QString sql = "SELECT a.rowid FROM ";
     // With words the word index leads, newest first, and the rest is looked up by key: the
     // newest N stop after N matches however common the word.
     const QString words = ftsQuery(filter.words);
@@ -192,10 +191,29 @@ bool HistoryQuery::find(const HistoryFilter& filter, std::vector<HistoryAlarm>& 
             "Verlauf " + m_path + " kann nicht gelesen werden: " + reasonOf(query.lastError());
         return false;
     }
+    std::vector<qint64> keys;
     while (query.next()) {
-        out.push_back(rowOf(query));
+        keys.push_back(query.value(0).toLongLong());
     }
-    std::reverse(out.begin(), out.end());
+    query.finish();
+    QSqlQuery row(QSqlDatabase::database(QString::fromStdString(m_connection), false));
+    row.setForwardOnly(true);
+    row.prepare(
+        "SELECT rowid, id, time_ms, utc_offset, kind, channel, code, alarm_type, fms_status,"
+        " fms_direction, fms_tki, pocsag_function, pocsag_sub, text, name, status_text, lines,"
+        " repeat, shown, raw FROM alarm WHERE rowid = ?");
+    out.reserve(keys.size());
+    for (auto key = keys.rbegin(); key != keys.rend(); ++key) {
+        row.addBindValue(QVariant::fromValue<qint64>(*key));
+        if (!row.exec()) {
+            m_error =
+                "Verlauf " + m_path + " kann nicht gelesen werden: " + reasonOf(row.lastError());
+            return false;
+        }
+        if (row.next()) {
+            out.push_back(rowOf(row));
+        }
+    }
     return true;
 }
 
