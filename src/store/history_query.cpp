@@ -196,21 +196,27 @@ bool HistoryQuery::find(const HistoryFilter& filter, std::vector<HistoryAlarm>& 
         keys.push_back(query.value(0).toLongLong());
     }
     query.finish();
+    std::reverse(keys.begin(), keys.end());
+    // The rows in chunks, each one statement; the keys are numbers the store gave.
+    constexpr std::size_t kChunk = 500;
+    out.reserve(keys.size());
     QSqlQuery row(QSqlDatabase::database(QString::fromStdString(m_connection), false));
     row.setForwardOnly(true);
-    row.prepare(
-        "SELECT rowid, id, time_ms, utc_offset, kind, channel, code, alarm_type, fms_status,"
-        " fms_direction, fms_tki, pocsag_function, pocsag_sub, text, name, status_text, lines,"
-        " repeat, shown, raw FROM alarm WHERE rowid = ?");
-    out.reserve(keys.size());
-    for (auto key = keys.rbegin(); key != keys.rend(); ++key) {
-        row.addBindValue(QVariant::fromValue<qint64>(*key));
-        if (!row.exec()) {
+    for (std::size_t at = 0; at < keys.size(); at += kChunk) {
+        QStringList list;
+        for (std::size_t i = at; i < std::min(keys.size(), at + kChunk); ++i) {
+            list << QString::number(keys[i]);
+        }
+        if (!row.exec(
+                "SELECT rowid, id, time_ms, utc_offset, kind, channel, code, alarm_type,"
+                " fms_status, fms_direction, fms_tki, pocsag_function, pocsag_sub, text, name,"
+                " status_text, lines, repeat, shown, raw FROM alarm WHERE rowid IN (" +
+                list.join(',') + ") ORDER BY rowid")) {
             m_error =
                 "Verlauf " + m_path + " kann nicht gelesen werden: " + reasonOf(row.lastError());
             return false;
         }
-        if (row.next()) {
+        while (row.next()) {
             out.push_back(rowOf(row));
         }
     }
