@@ -1,9 +1,11 @@
 // Leitwerk Telnet-Client: start-up, the guarded event loop, the end.
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
 #include <cstdio>
 #include <exception>
+#include <iostream>
 #include <stdexcept>
 
 #include "client_app.h"
@@ -11,6 +13,7 @@
 #include "core/folder_lock.h"
 #include "headless_run.h"
 #include "settings/location_facts.h"
+#include "store/history_command.h"
 #include "termination_signals.h"
 #include "ui/guarded_application.h"
 #include "ui/start_problems.h"
@@ -30,6 +33,15 @@ int main(int argc, char** argv) {
     if (options.version) {
         std::puts(lw::versionText().c_str());
         return 0;
+    }
+    if (!options.historyCommand.empty()) {
+        QCoreApplication::setApplicationName("leitwerk");
+        const QCoreApplication app(argc, argv);
+        // verlauf.db lies beside AW.dat.
+        const lw::FileLocations locations = lw::locateFiles(options.configDir);
+        const std::string folder =
+            QFileInfo(QString::fromStdString(locations.logPath)).absolutePath().toStdString();
+        return lw::runHistoryCommand(options.historyCommand, folder, std::cout, std::cerr);
     }
     if (options.withoutWindow) {
         return lw::runWithoutWindow(argc, argv, options);

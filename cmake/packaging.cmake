@@ -43,6 +43,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The SQLite driver of Qt SQL is a plugin: shlibdeps cannot see it, the history store needs it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite")
 # QtKeychain loads libsecret at run time, so dpkg-shlibdeps cannot see it; without it the
 # password cannot go to the user's keyring.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsecret-1-0")

@@ -33,6 +33,12 @@ while IFS= read -r line; do
     if [ "$target" = lw_name_watch ] && [ "${line#*: }" != "lw_names;lw_core;Qt6::Core" ]; then
         fail "lw_name_watch links more than lw_names and Qt Core: ${line#*:}"
     fi
+    # The alarm history stands below the forwarding, which is to take its outbox: nothing of
+    # the connection, the settings file, the model or the forwarder.
+    if [ "$target" = lw_store ] &&
+        [ "${line#*: }" != "lw_alarms_pure;lw_core;lw_names;Qt6::Core;Qt6::Sql" ]; then
+        fail "lw_store links more than the alarms, the names, Qt Core and Qt SQL: ${line#*:}"
+    fi
 done <"$closure"
 
 cd "$root"

@@ -3,6 +3,7 @@
 // forwarding. Built from the server's message by the same field positions the lines use.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "alarms/name_lines.h"
 #include "core/clock.h"
@@ -30,6 +31,8 @@ struct AlarmEvent {
     std::string name;        // from the alias files; empty when none
     std::string statusText;  // FMS: the meaning of the status; empty when none
     std::string line;        // the output line that carries the code
+    // Every output line of the alarm as the list shows it; empty when it is not shown.
+    std::vector<std::string> lines;
     bool duplicate = false;  // seen within the repeat window: shown, but no actions
     // False when the switch of its kind hides it from the list and AW.dat: forwarded all the
     // same, but no alerting rule acts on it.

@@ -129,6 +129,7 @@ void MessageDispatcher::takeInformationBlock(LineFramer& input) {
 void MessageDispatcher::show(std::string line) {
     // One output line is one line in AW.dat: nothing received may end or break it.
     m_state.OutputLine = blankControls(std::move(line));
+    m_alarmLines.push_back(m_state.OutputLine);
     m_failure.run([this] { m_output.ShowOutputLine(); });
 }
 
@@ -140,6 +141,10 @@ void MessageDispatcher::showNameLine(std::optional<std::string> line) {
 
 void MessageDispatcher::announce(AlarmEvent event, bool shown) {
     event.shown = shown;
+    if (shown) {
+        event.lines = std::move(m_alarmLines);
+    }
+    m_alarmLines.clear();
     m_sink->alarm(event);
 }
 
@@ -163,6 +168,7 @@ void MessageDispatcher::announceUnshown(const std::string& line) {
 }
 
 void MessageDispatcher::ShowZveiAlarm(const std::string& line) {
+    m_alarmLines.clear();
     ZveiLines lines = zveiAlarmLines(line, m_stamp);
     m_state.ExtraText = std::move(lines.extraText);
     show(lines.first);
@@ -177,6 +183,7 @@ void MessageDispatcher::ShowZveiAlarm(const std::string& line) {
 }
 
 void MessageDispatcher::ShowFmsStatus(const std::string& line) {
+    m_alarmLines.clear();
     FmsLines lines = fmsStatusLines(line, m_state.RemoteControlId, m_stamp);
     const std::string statusLine = blankControls(lines.statusLine);
     show(std::move(lines.statusLine));
@@ -193,6 +200,7 @@ void MessageDispatcher::ShowFmsStatus(const std::string& line) {
 }
 
 void MessageDispatcher::showPocsagMessage(const std::string& line) {
+    m_alarmLines.clear();
     PocsagHeading heading = pocsagHeading(line, m_stamp);
     const std::string addressLine = blankControls(heading.addressLine);
     show(std::move(heading.heading));

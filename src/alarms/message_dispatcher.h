@@ -89,6 +89,8 @@ class MessageDispatcher {
     ReceiveDisplay& m_display;
     const Clock& m_clock;
     Stamp m_stamp;
+    // The lines shown for the alarm being handled, for its event.
+    std::vector<std::string> m_alarmLines;
     HeldFailure m_failure;
     NameDisplay m_names;
     AlarmSink* m_sink = nullptr;

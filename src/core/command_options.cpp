@@ -41,6 +41,20 @@ Result<CommandOptions> parseCommandOptions(const std::vector<std::string>& args)
             options.configDir = std::move(*dir);
         } else if (arg == "--ohne-fenster") {
             options.withoutWindow = true;
+        } else if (arg == "--verlauf" || arg == "--verlauf-import") {
+            // Its own options follow; runHistoryCommand reads them.
+            options.historyCommand.push_back(arg);
+            for (++at; at < args.size(); ++at) {
+                if (args[at] == "--config") {
+                    Result<std::string> dir = valueAfter(args, at);
+                    if (!dir) {
+                        return fail(dir.error());
+                    }
+                    options.configDir = std::move(*dir);
+                } else {
+                    options.historyCommand.push_back(args[at]);
+                }
+            }
         } else if (arg == "--timer-divisor") {
             const Result<std::string> text = valueAfter(args, at);
             if (!text) {
@@ -69,6 +83,12 @@ std::string usageText(const std::string& programName) {
            "                        Standardausgabe, Infozeile mit Datum und Zeit auf der\n"
            "                        Standardfehlerausgabe; Ende mit SIGTERM oder Strg+C\n"
            "  --timer-divisor N     Zeitgeber N-mal schneller (Tests, Diagnose)\n"
+           "  --verlauf [--von ZEIT] [--bis ZEIT] [--art zvei|fms|pocsag] [--kennung MUSTER]\n"
+           "            [--suche TEXT] [--format text|csv|json] [--max N]\n"
+           "                        die Alarme aus verlauf.db (neben AW.dat) zeigen, älteste\n"
+           "                        zuerst, und beenden; ZEIT: TT.MM.JJJJ [hh:mm[:ss]]\n"
+           "  --verlauf-import DATEI...\n"
+           "                        Alarme aus alten AW.dat-Dateien in verlauf.db übernehmen\n"
            "  -h, --help            diese Hilfe zeigen und beenden\n"
            "  -v, --version         die Version zeigen und beenden\n"
            "\n"

@@ -19,6 +19,9 @@ struct CommandOptions {
     // --ohne-fenster: no window and no display; output lines on standard output, the info
     // line on standard error, as a service runs it.
     bool withoutWindow = false;
+    // --verlauf or --verlauf-import and what follows it but --config: read or fill the alarm
+    // history and end, without a window or a connection.
+    std::vector<std::string> historyCommand;
 };
 
 // Reads the arguments after the program name. Fails with a German message for an unknown

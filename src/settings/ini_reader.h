@@ -44,6 +44,8 @@ inline constexpr IniKey kLeitwerkIniKeys[] = {
     {"MQTT/Warteschlange", IniKind::Number, "100000", 1, 100'000'000},
     // The kinds forwarded, whatever the display switches show.
     {"MQTT/Arten", IniKind::Words, "zvei,fms,pocsag", 0, 0, "zvei,fms,pocsag"},
+    // Days the alarm history (verlauf.db) keeps an alarm; 0: for ever. Ten years at most.
+    {"Verlauf/Tage", IniKind::Number, "0", 0, 3660},
 };
 
 class IniReader {

@@ -43,6 +43,7 @@ LeitwerkIni loadLeitwerkIni(const std::string& folder) {
     alerts.sound = ini.flag("Alarmierung/Ton");
     alerts.commandSeconds = whole(ini.number("Alarmierung/BefehlSek"));
     readMqttOptions(ini, folder, result.mqtt);
+    result.historyDays = whole(ini.number("Verlauf/Tage"));
     result.unwritable = ini.write();
     result.problems = ini.problems();
     return result;

@@ -34,6 +34,7 @@ struct LeitwerkIni {
     DisplayOptions display;
     AlertOptions alerts;
     MqttOptions mqtt;
+    int historyDays = 0;  // [Verlauf] Tage: how long verlauf.db keeps an alarm; 0 = for ever
     // German, UTF-8, each once: every value that is not valid, with what applies instead. For
     // standard error, the info line and AW.dat.
     std::vector<std::string> problems;

@@ -1,6 +1,7 @@
 #include "alarms/message_dispatcher.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <filesystem>
 #include <ostream>
@@ -508,6 +509,30 @@ TEST_F(DispatcherTest, EveryAlarmReachesTheSinkOnceMarkedShownOrNot) {
     EXPECT_EQ(sink.events[2].code, "7654321");
     EXPECT_TRUE(list.entries.empty());
     EXPECT_EQ(log(), before);
+}
+
+// Each shown alarm carries exactly the lines the list shows for it (the history keeps them);
+// together they are the whole list, in order. An alarm not shown carries none.
+TEST_F(DispatcherTest, ShownAlarmCarriesItsOutputLines) {
+    RecordingSink sink;
+    dispatcher.setAlarmSink(&sink);
+    receive(test::zveiLine(2, 12345, 2) + "\r\n" + test::fmsLine(1, 3, "Text") + "\r\n" +
+            test::pocsagLine(1234567, 3, "Hallo Welt") + "\r\n");
+    ASSERT_EQ(sink.events.size(), 3U);
+    std::vector<std::string> joined;
+    for (const AlarmEvent& e : sink.events) {
+        EXPECT_FALSE(e.lines.empty());
+        EXPECT_NE(std::find(e.lines.begin(), e.lines.end(), e.line), e.lines.end());
+        joined.insert(joined.end(), e.lines.begin(), e.lines.end());
+    }
+    EXPECT_EQ(joined, list.entries);
+    EXPECT_GT(sink.events[2].lines.size(), 3U);
+
+    sink.events.clear();
+    state.ZveiFilter = 0;
+    receive(test::zveiLine(2, 22222, 1) + "\r\n");
+    ASSERT_EQ(sink.events.size(), 1U);
+    EXPECT_TRUE(sink.events[0].lines.empty());
 }
 
 }  // namespace

@@ -21,6 +21,21 @@ TEST(CommandOptions, ReadsEveryOption) {
     EXPECT_FALSE(none.help || none.version || none.withoutWindow);
 }
 
+// The history's own options go to it whole; --config still picks the folder, before or after.
+TEST(CommandOptions, HistoryTakesWhatFollowsIt) {
+    const CommandOptions o = *parseCommandOptions(
+        {"--config", "/a", "--verlauf", "--max", "5", "--config", "/srv/alarm", "--suche", "x"});
+    EXPECT_EQ(o.historyCommand,
+              (std::vector<std::string>{"--verlauf", "--max", "5", "--suche", "x"}));
+    EXPECT_EQ(o.configDir, "/srv/alarm");
+    const CommandOptions import = *parseCommandOptions({"--verlauf-import", "a.dat", "b.dat"});
+    EXPECT_EQ(import.historyCommand,
+              (std::vector<std::string>{"--verlauf-import", "a.dat", "b.dat"}));
+    EXPECT_TRUE(parseCommandOptions({})->historyCommand.empty());
+    EXPECT_EQ(parseCommandOptions({"--verlauf", "--config"}).error(),
+              "--config erwartet einen Wert");
+}
+
 // The message is what main prints behind "leitwerk: " before it ends with exit code 2.
 TEST(CommandOptions, RefusesWhatItCannotUse) {
     struct Case {

@@ -60,9 +60,9 @@ TEST(LeitwerkIni, MissingKeysAreWrittenAndOtherLinesStay) {
         EXPECT_TRUE(read.alerts.sound);
         EXPECT_TRUE(read.display.statusTexts);
         const std::string after = test::readFile(dir.file(kLeitwerkIniName));
-        for (const char* key :
-             {"[Anzeige]", "Namen=", "Statustext=", "[Alarmierung]", "DoppelSek=10",
-              "StilleVerbindungMin=5", "StilleFunkMin=0", "Ton=1", "[MQTT]", "Port=1883"}) {
+        for (const char* key : {"[Anzeige]", "Namen=", "Statustext=", "[Alarmierung]",
+                                "DoppelSek=10", "StilleVerbindungMin=5", "StilleFunkMin=0", "Ton=1",
+                                "[MQTT]", "Port=1883", "[Verlauf]", "Tage=0"}) {
             EXPECT_NE(after.find(key), std::string::npos) << key << "\n" << after;
         }
         if (before != nullptr) {
@@ -97,6 +97,8 @@ TEST(LeitwerkIni, InvalidValuesAreReportedOnceAndTheDefaultApplies) {
          "leitwerk.ini [MQTT] Port=99999 ist ungültig (1 bis 65535), es gilt 1883"},
         {"[MQTT]\nWarteschlange=0\n",
          "leitwerk.ini [MQTT] Warteschlange=0 ist ungültig (1 bis 100000000), es gilt 100000"},
+        {"[Verlauf]\nTage=-1\n",
+         "leitwerk.ini [Verlauf] Tage=-1 ist ungültig (0 bis 3660), es gilt 0"},
         // A comma makes a list in Qt's INI format; a line end in the value never reaches a log.
         {"[MQTT]\nPort=1,5\n",
          "leitwerk.ini [MQTT] Port=1,5 ist ungültig (1 bis 65535), es gilt 1883"},
@@ -116,6 +118,16 @@ TEST(LeitwerkIni, InvalidValuesAreReportedOnceAndTheDefaultApplies) {
         EXPECT_EQ(read.display.names, defaults.display.names);
         EXPECT_EQ(read.mqtt.port, defaults.mqtt.port);
         EXPECT_EQ(read.mqtt.queueLimit, defaults.mqtt.queueLimit);
+        EXPECT_EQ(read.historyDays, defaults.historyDays);
+    }
+}
+
+TEST(LeitwerkIni, DaysTheHistoryKeeps) {
+    const std::pair<const char*, int> cases[] = {{nullptr, 0}, {"[Verlauf]\nTage=30\n", 30}};
+    for (const auto& [before, expected] : cases) {
+        SCOPED_TRACE(before == nullptr ? "no file" : before);
+        test::TempDir dir;
+        EXPECT_EQ(loadFrom(dir, before).historyDays, expected);
     }
 }
 

@@ -1,0 +1,61 @@
+#pragma once
+// The history store's file verlauf.db: opening a connection, the schema, and what a failure
+// means. SQLite through Qt SQL; every connection belongs to the thread that opened it.
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <cstdint>
+#include <string>
+
+namespace lw {
+
+inline constexpr const char* kHistoryFileName = "verlauf.db";
+// Raised when the schema changes; an older file is brought up to date on opening.
+inline constexpr int kHistorySchemaVersion = 1;
+
+enum class HistoryFault { None, Unavailable, Damaged };
+
+struct HistoryOpen {
+    QSqlDatabase db;  // open when fault is None
+    HistoryFault fault = HistoryFault::None;
+    std::string reason;  // German, for the messages
+};
+
+// Opens `path` under the connection name `connection` (unique per thread). `writable`: makes
+// the file and the schema, WAL journal; otherwise read-only, and a missing file is a fault.
+HistoryOpen openHistory(const QString& path, const QString& connection, bool writable);
+
+// Closes and removes the connection.
+void closeHistory(const QString& connection);
+
+// The cause in German where SQLite's code names it, else SQLite's own text.
+std::string reasonOf(const QSqlError& error);
+
+// Damaged: SQLite says the file is no database or its contents are malformed.
+HistoryFault faultOf(const QSqlError& error);
+
+struct HistoryAlarm;
+
+// The key of an alarm orders by time: milliseconds since 1970 times kKeysPerMs, plus the
+// number of the alarm within its millisecond.
+inline constexpr std::int64_t kKeysPerMs = 1024;
+inline constexpr std::int64_t timeKey(std::int64_t timeMs) {
+    return timeMs * kKeysPerMs;
+}
+
+// INSERT OR IGNORE of one alarm (by its id); bind with bindAlarm.
+extern const char* const kInsertAlarmSql;
+void bindAlarm(QSqlQuery& insert, const HistoryAlarm& alarm);
+// The row's words for the word index, and the last key taken in a millisecond; prepared with
+// these, bound by insertAlarm.
+extern const char* const kInsertWordsSql;
+extern const char* const kLastKeySql;
+// Gives the alarm its key and inserts it and, when it is new (`added`; an id already stored is
+// not), its words. False on failure: the error is in the query that failed.
+bool insertAlarm(QSqlQuery& insert, QSqlQuery& words, QSqlQuery& lastKey, HistoryAlarm& alarm,
+                 bool& added);
+
+// Runs a statement without results; false with `reason` set on failure.
+bool execSql(QSqlDatabase& db, const QString& sql, std::string& reason, HistoryFault& fault);
+
+}  // namespace lw

@@ -1,0 +1,69 @@
+#pragma once
+// Keeps every alarm in verlauf.db beside AW.dat. The event thread only appends the alarm to a
+// list; a thread of its own writes what came in, one transaction a batch. A store that cannot
+// be written costs no alarm on the screen or in AW.dat: the writer says so once, keeps what it
+// could not write in memory (bounded) and tries again every few seconds; a damaged file is set
+// aside and a new one begun.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "alarms/alarm_event.h"
+#include "store/history_alarm.h"
+
+namespace lw {
+
+enum class ConnectionEventKind { Start, Stop, Lost, Restored, Silence };
+
+// What goes to the broker for one alarm; kept in the outbox until the broker has it.
+struct OutboxMessage {
+    std::string topic;
+    std::string payload;
+};
+
+class HistoryWriter final : public AlarmSink {
+  public:
+    using Report = std::function<void(const std::string&)>;
+    using ToOutbox = std::function<std::optional<OutboxMessage>(const AlarmEvent&)>;
+
+    struct Options {
+        std::string folder;  // of AW.dat
+        // German lines for AW.dat and the info line. Called on the writer's thread: hand them
+        // to the event thread by a queued call.
+        Report report;
+        // When set, every alarm it gives a message for goes into the outbox, in the same
+        // transaction as the alarm.
+        ToOutbox outbox;
+        std::size_t outboxLimit = 100000;  // beyond it the oldest are dropped and counted
+        int retentionDays = 0;             // 0: kept for ever
+        int retryMilliseconds = 5000;
+        std::size_t heldLimit = 100000;  // alarms kept in memory while the file fails
+    };
+
+    explicit HistoryWriter(Options options);
+    // Writes what was handed over (one try) and ends the thread. A write that does not finish
+    // within a few seconds (a disk or share that hangs) is not waited for: the thread ends by
+    // itself, and the end of the program is not held up.
+    ~HistoryWriter() override;
+    HistoryWriter(const HistoryWriter&) = delete;
+    HistoryWriter& operator=(const HistoryWriter&) = delete;
+
+    // Event thread: a copy into the list, nothing more.
+    void alarm(const AlarmEvent& event) override;
+    void connectionEvent(ConnectionEventKind kind, std::string text);
+
+    // Waits until everything handed over so far was written or, failing that, is held.
+    void flush();
+    // Alarms waiting in memory for the file to be writable again.
+    std::size_t held() const;
+    std::string path() const;
+
+  private:
+    class Core;
+    // Shared with the thread, so that a thread stuck on the disk can be left behind at the end.
+    std::shared_ptr<Core> m_core;
+};
+
+}  // namespace lw
