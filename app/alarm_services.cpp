@@ -1,5 +1,7 @@
 #include "alarm_services.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <cstdio>
 
 #include "forward/forwarding_start.h"
@@ -23,6 +25,25 @@ AlarmServices::AlarmServices(ProgramState& state, ControlModel& controls, Output
         std::fprintf(stderr, "leitwerk: %s\n", ini.unwritable.c_str());
     }
     alarms.setRepeatSeconds(m_options.repeatSeconds);
+    HistoryWriter::Options history;
+    history.folder = QFileInfo(QString::fromStdString(logPath)).absolutePath().toStdString();
+    history.retentionDays = ini.historyDays;
+    // The writer's thread hands its lines to the event thread, which writes AW.dat.
+    history.report = [alive = std::weak_ptr<int>(m_alive),
+                      log = m_notices.writer()](const std::string& line) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [alive, log, line] {
+                if (alive.lock()) {
+                    log(line);
+                }
+            },
+            Qt::QueuedConnection);
+    };
+    m_history = std::make_unique<HistoryWriter>(std::move(history));
+    m_history->connectionEvent(ConnectionEventKind::Start, "Programm gestartet");
+    m_connectionHistory = std::make_unique<ConnectionHistory>(sequence.phaseState(), *m_history);
+    alarms.add(AlarmStage::Record, m_history.get(), AlarmPipeline::Takes::Every);
     m_forwarder = startForwarding(ini.mqtt, m_window, logPath, m_notices.writer());
     if (m_forwarder) {
         alarms.add(AlarmStage::Record, m_forwarder.get(), AlarmPipeline::Takes::Every);
@@ -45,7 +66,9 @@ AlarmServices::AlarmServices(ProgramState& state, ControlModel& controls, Output
     }
 }
 
-AlarmServices::~AlarmServices() = default;
+AlarmServices::~AlarmServices() {
+    m_history->connectionEvent(ConnectionEventKind::Stop, "Programm beendet");
+}
 
 void AlarmServices::reportSettingsProblems() {
     const std::vector<std::string> problems = std::move(m_settingsProblems);

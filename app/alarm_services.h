@@ -1,8 +1,8 @@
 #pragma once
 // Builds and connects what acts on alarms and on their absence, besides the lines: the silence
-// watches, the forwarding to the MQTT broker, the rules of alarme.csv and, with a window, tray,
-// sound and notifications. Built once telnet.ini is known to be there, from leitwerk.ini
-// beside it.
+// watches, the history verlauf.db, the forwarding to the MQTT broker, the rules of alarme.csv and,
+// with a window, tray, sound and notifications. Built once telnet.ini is known to be there, from
+// leitwerk.ini beside it.
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +21,8 @@
 #include "forward/mqtt_forwarder.h"
 #include "pipeline/alarm_pipeline.h"
 #include "settings/leitwerk_ini.h"
+#include "store/connection_history.h"
+#include "store/history_writer.h"
 #include "ui/desktop_alerts.h"
 #include "ui/main_window.h"
 
@@ -44,6 +46,7 @@ class AlarmServices {
     AlarmAlerts& alerts() { return *m_alerts; }
     // Null without a window.
     DesktopAlerts* desktopAlerts() { return m_desktopAlerts.get(); }
+    HistoryWriter& history() { return *m_history; }
     // Null unless [MQTT] names a broker.
     MqttForwarder* forwarder() { return m_forwarder.get(); }
     const AlertOptions& options() const { return m_options; }
@@ -57,6 +60,10 @@ class AlarmServices {
     std::vector<std::string> m_settingsProblems;
     NoticeLog m_notices;
     SilenceWatches m_silence;
+    // Whether this is still there when a line of the history's thread arrives.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    std::unique_ptr<HistoryWriter> m_history;
+    std::unique_ptr<ConnectionHistory> m_connectionHistory;
     std::unique_ptr<MqttForwarder> m_forwarder;
     std::unique_ptr<AlarmAlerts> m_alerts;
     std::unique_ptr<DesktopAlerts> m_desktopAlerts;
