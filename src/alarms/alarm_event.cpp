@@ -10,6 +10,39 @@
 
 namespace lw {
 
+const char* alarmKindName(AlarmKind kind) {
+    switch (kind) {
+        case AlarmKind::Zvei:
+            return "zvei";
+        case AlarmKind::Fms:
+            return "fms";
+        case AlarmKind::Pocsag:
+            return "pocsag";
+    }
+    return "zvei";
+}
+
+std::optional<AlarmKind> alarmKindFromName(std::string_view name) {
+    for (AlarmKind kind : {AlarmKind::Zvei, AlarmKind::Fms, AlarmKind::Pocsag}) {
+        if (name == alarmKindName(kind)) {
+            return kind;
+        }
+    }
+    return std::nullopt;
+}
+
+AliasKind aliasKindOf(AlarmKind kind) {
+    switch (kind) {
+        case AlarmKind::Zvei:
+            return AliasKind::Zvei;
+        case AlarmKind::Fms:
+            return AliasKind::Fms;
+        case AlarmKind::Pocsag:
+            return AliasKind::Pocsag;
+    }
+    return AliasKind::Zvei;
+}
+
 namespace {
 
 char charAtOr(std::string_view message, std::size_t pos) {

@@ -1,16 +1,24 @@
 #pragma once
 // One alarm as data, for everything that acts on alarms besides the lines: alerting rules,
 // forwarding. Built from the server's message by the same field positions the lines use.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "alarms/name_lines.h"
 #include "core/clock.h"
+#include "names/alias_key.h"
 
 namespace lw {
 
 enum class AlarmKind { Zvei, Fms, Pocsag };
+
+// "zvei", "fms", "pocsag": the kind as commands, topics and the history name it.
+const char* alarmKindName(AlarmKind kind);
+std::optional<AlarmKind> alarmKindFromName(std::string_view name);
+// The name files' kind of the same codes.
+AliasKind aliasKindOf(AlarmKind kind);
 
 // Texts are Windows-1252 as everywhere inside; control characters are blanks.
 struct AlarmEvent {

@@ -182,18 +182,6 @@ bool interpretsPlaceholders(const QString& program,
     return false;
 }
 
-const char* kindName(AlarmKind kind) {
-    switch (kind) {
-        case AlarmKind::Zvei:
-            return "zvei";
-        case AlarmKind::Fms:
-            return "fms";
-        case AlarmKind::Pocsag:
-            return "pocsag";
-    }
-    return "";
-}
-
 QString valueOf(Placeholder placeholder, const AlarmEvent& event) {
     switch (placeholder) {
         case Placeholder::Code:
@@ -205,7 +193,7 @@ QString valueOf(Placeholder placeholder, const AlarmEvent& event) {
         case Placeholder::Time:
             return fromCp1252(event.stamp.date + ' ' + event.stamp.time);
         case Placeholder::Kind:
-            return QLatin1String(kindName(event.kind));
+            return QLatin1String(alarmKindName(event.kind));
         case Placeholder::Status:
             return event.kind == AlarmKind::Fms && event.status != ' '
                        ? fromCp1252(std::string_view(&event.status, 1))

@@ -70,18 +70,6 @@ std::optional<AlarmKind> kindOf(std::string_view field) {
     return std::nullopt;
 }
 
-AliasKind aliasKind(AlarmKind kind) {
-    switch (kind) {
-        case AlarmKind::Zvei:
-            return AliasKind::Zvei;
-        case AlarmKind::Fms:
-            return AliasKind::Fms;
-        case AlarmKind::Pocsag:
-            return AliasKind::Pocsag;
-    }
-    return AliasKind::Zvei;
-}
-
 std::string_view formText(AlarmKind kind) {
     switch (kind) {
         case AlarmKind::Zvei:
@@ -154,7 +142,7 @@ Result<> parsePattern(std::string_view field, FileEncoding encoding, AlarmRule& 
     if (codePart.empty() || codePart == "*") {
         return {};
     }
-    rule.code = AliasKey::parse(codePart, aliasKind(rule.kind));
+    rule.code = AliasKey::parse(codePart, aliasKindOf(rule.kind));
     if (rule.code) {
         return {};
     }

@@ -107,4 +107,41 @@ std::string cp1252FromUtf8(std::string_view utf8) {
     return out;
 }
 
+namespace {
+
+void appendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+char32_t unicodeOf(unsigned char byte) {
+    if (byte >= 0x80 && byte <= 0x9F) {
+        for (const Special& s : kSpecials) {
+            if (s.byte == byte) {
+                return s.code;
+            }
+        }
+    }
+    return byte;
+}
+
+}  // namespace
+
+std::string utf8FromCp1252(std::string_view cp1252) {
+    std::string out;
+    out.reserve(cp1252.size() + cp1252.size() / 8);
+    for (char ch : cp1252) {
+        appendUtf8(out, unicodeOf(static_cast<unsigned char>(ch)));
+    }
+    return out;
+}
+
 }  // namespace lw

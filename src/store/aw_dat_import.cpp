@@ -1,4 +1,5 @@
 #include "store/aw_dat_import.h"
+#include "core/cp1252_from_utf8.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -10,25 +10,6 @@ namespace lw {
 
 namespace {
 
-// Windows-1252's characters 0x80 to 0x9F; 0 where it has none (kept as the C1 control).
-constexpr std::array<char16_t, 32> kHigh = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 std::string charText(char c) {
     return std::string(1, c);
 }
@@ -87,42 +68,6 @@ std::optional<LocalSecond> localSecond(const Stamp& stamp) {
 }
 
 }  // namespace
-
-const char* kindName(AlarmKind kind) {
-    switch (kind) {
-        case AlarmKind::Zvei:
-            return "zvei";
-        case AlarmKind::Fms:
-            return "fms";
-        case AlarmKind::Pocsag:
-            return "pocsag";
-    }
-    return "zvei";
-}
-
-bool kindFromName(std::string_view name, AlarmKind& kind) {
-    for (AlarmKind k : {AlarmKind::Zvei, AlarmKind::Fms, AlarmKind::Pocsag}) {
-        if (name == kindName(k)) {
-            kind = k;
-            return true;
-        }
-    }
-    return false;
-}
-
-std::string utf8FromCp1252(std::string_view cp1252) {
-    std::string out;
-    out.reserve(cp1252.size() + cp1252.size() / 8);
-    for (char ch : cp1252) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c >= 0x80 && c <= 0x9F && kHigh[c - 0x80] != 0) {
-            appendUtf8(out, kHigh[c - 0x80]);
-        } else {
-            appendUtf8(out, c);
-        }
-    }
-    return out;
-}
 
 HistoryAlarm historyAlarmOf(const AlarmEvent& event, std::int64_t receivedMs) {
     HistoryAlarm a;

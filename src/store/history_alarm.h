@@ -31,12 +31,6 @@ struct HistoryAlarm {
     std::string raw;
 };
 
-// "zvei", "fms", "pocsag".
-const char* kindName(AlarmKind kind);
-bool kindFromName(std::string_view name, AlarmKind& kind);
-
-std::string utf8FromCp1252(std::string_view cp1252);
-
 // The alarm's time: its stamp read as local time, with the milliseconds of `receivedMs` (the
 // clock when it was handed over) when that falls in the same second; `receivedMs` alone when
 // the stamp is no date.

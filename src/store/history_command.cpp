@@ -87,7 +87,7 @@ void print(const std::vector<HistoryAlarm>& rows, Format format, std::ostream& o
                 break;
             case Format::Csv:
                 out << csvField(a.id) << ';' << csvField(localTimeText(a)) << ';'
-                    << kindName(a.kind) << ';' << csvField(codeWithSub(a)) << ';'
+                    << alarmKindName(a.kind) << ';' << csvField(codeWithSub(a)) << ';'
                     << csvField(a.name) << ';'
                     << csvField(a.statusText.empty() ? a.fmsStatus : a.statusText) << ';'
                     << csvField(a.text) << "\r\n";
@@ -110,12 +110,12 @@ int query(const std::vector<std::string>& args, const std::string& folder, std::
         } else if (arg == "--bis") {
             filter.toMs = timeFrom(arg, valueAfter(args, at), true);
         } else if (arg == "--art") {
-            AlarmKind kind = AlarmKind::Zvei;
             const std::string& value = valueAfter(args, at);
-            if (!kindFromName(value, kind)) {
+            const std::optional<AlarmKind> kind = alarmKindFromName(value);
+            if (!kind) {
                 throw BadOption("--art erwartet zvei, fms oder pocsag, nicht \"" + value + "\"");
             }
-            filter.kind = kind;
+            filter.kind = *kind;
         } else if (arg == "--kennung") {
             filter.codePattern = valueAfter(args, at);
         } else if (arg == "--suche") {

@@ -285,7 +285,7 @@ HistoryOpen openHistory(const QString& path, const QString& connection, bool wri
                 if (reason.find("fts5") != std::string::npos) {
                     fault = HistoryFault::Unavailable;
                     reason =
-                        "das SQLite dieses Systems kann keine Volltextsuche (FTS5) – eine "
+                        "das SQLite dieses Systems kann keine Volltextsuche (FTS5) - eine "
                         "SQLite-Bibliothek mit FTS5 installieren";
                 }
                 std::string ignored;

@@ -19,18 +19,6 @@ QString connectionName() {
     return QString("lw_history_query_%1").arg(++serial);
 }
 
-AliasKind aliasKindOf(AlarmKind kind) {
-    switch (kind) {
-        case AlarmKind::Zvei:
-            return AliasKind::Zvei;
-        case AlarmKind::Fms:
-            return AliasKind::Fms;
-        case AlarmKind::Pocsag:
-            return AliasKind::Pocsag;
-    }
-    return AliasKind::Zvei;
-}
-
 // The FTS5 query for the user's words: each one a quoted string, so that no word is read as
 // an operator or a column name.
 QString ftsQuery(const std::string& words) {

@@ -1,4 +1,5 @@
 #include "store/history_writer.h"
+#include "core/cp1252_from_utf8.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -251,7 +252,7 @@ void HistoryWriter::Core::run() {
         while (m_held.size() > m_options.heldLimit) {
             m_held.pop_front();
             if (m_lost++ == 0) {
-                say("Verlauf verlauf.db: zu viele Alarme warten im Speicher – die ältesten gehen "
+                say("Verlauf verlauf.db: zu viele Alarme warten im Speicher - die ältesten gehen "
                     "dem Verlauf "
                     "verloren (in AW.dat stehen sie)");
             }
@@ -341,7 +342,7 @@ void HistoryWriter::Core::failed(const std::string& reason, bool damaged) {
     if (!m_failing) {
         m_failing = true;
         say("Verlauf verlauf.db kann nicht geschrieben werden: " + reason +
-            " – Alarme werden weiter angezeigt und in AW.dat geschrieben");
+            " - Alarme werden weiter angezeigt und in AW.dat geschrieben");
     }
 }
 

@@ -55,5 +55,20 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"Windows1252BytesAreNotUtf8", "M\xFCller", false, "M?ller"},
         ConversionCase{"NulKept", std::string("a\0b", 3), true, std::string("a\0b", 3)}));
 
+// Every byte there and back: the 251 with a character come back as they were, the five
+// without one (left as C1 controls) become '?' as any other character outside the code page.
+TEST(Utf8FromCp1252, EveryByteThereAndBack) {
+    for (int b = 0; b < 256; ++b) {
+        const std::string byte(1, static_cast<char>(b));
+        const std::string utf8 = utf8FromCp1252(byte);
+        EXPECT_TRUE(isValidUtf8(utf8)) << b;
+        const bool undefined = b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
+        EXPECT_EQ(cp1252FromUtf8(utf8), undefined ? "?" : byte) << b;
+    }
+    EXPECT_EQ(utf8FromCp1252("Gr\xFC\xDF"
+                             "e \x80 \x96"),
+              "Grüße € –");
+}
+
 }  // namespace
 }  // namespace lw

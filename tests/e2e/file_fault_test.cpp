@@ -106,6 +106,12 @@ TEST_P(LogFault, ReceptionGoesOnAndLinesAlreadyWrittenStayIntact) {
               1);
     ASSERT_NE(gap + 1, aw.lines.end());
     EXPECT_EQ(maskStamps(gap[1]), expected.front());
+    if (c.runAs == RunAs::Nobody) {
+        // verlauf.db cannot be made in the read-only folder either: said once, nothing stops.
+        EXPECT_EQ(std::count_if(aw.lines.begin(), aw.lines.end(),
+                                [](const std::string& line) { return isHistoryNotice(line); }),
+                  1);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -83,9 +83,13 @@ bool isGapLine(std::string_view line) {
            line.ends_with(" Zeilen konnten nicht in AW.dat geschrieben werden");
 }
 
+bool isHistoryNotice(std::string_view line) {
+    return line.find(" - Verlauf verlauf.db") != std::string_view::npos;
+}
+
 bool isFrameLine(std::string_view line) {
-    return line.empty() || isOutageLine(line) || isGapLine(line) || line.starts_with("  Start ") ||
-           line.starts_with("  Programm manuell beendet.") ||
+    return line.empty() || isOutageLine(line) || isGapLine(line) || isHistoryNotice(line) ||
+           line.starts_with("  Start ") || line.starts_with("  Programm manuell beendet.") ||
            line.starts_with("  Verbindung manuell beendet.") ||
            line.starts_with("  Verbindung nicht m");
 }

@@ -25,9 +25,11 @@ std::string maskStamps(std::string_view line);
 bool isOutageLine(std::string_view line);
 // "dd.MM.yyyy hh:mm:ss - <n> Zeilen konnten nicht in AW.dat geschrieben werden".
 bool isGapLine(std::string_view line);
+// What the history store says in AW.dat when it cannot write verlauf.db.
+bool isHistoryNotice(std::string_view line);
 // The lines the client writes about itself rather than about an alarm: the blank line and the
 // start line, the closing line, the disconnect line, the give-up line, the outage lines, the
-// line that tells of a gap in the log.
+// line that tells of a gap in the log, the history's notices.
 bool isFrameLine(std::string_view line);
 
 // The masked lines of AW.dat that come from alarms, in file order.

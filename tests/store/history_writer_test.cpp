@@ -371,7 +371,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FaultCase{"FolderIsFile", Fault::FolderIsFile,
                   "Verlauf verlauf.db kann nicht geschrieben werden: die Datei kann nicht "
-                  "geöffnet oder angelegt werden – Alarme werden weiter angezeigt und in AW.dat "
+                  "geöffnet oder angelegt werden - Alarme werden weiter angezeigt und in AW.dat "
                   "geschrieben"},
         FaultCase{"ReadOnlyFolder", Fault::ReadOnlyFolder, "kann nicht geschrieben werden"},
         FaultCase{"DamagedFile", Fault::DamagedFile,
