@@ -162,20 +162,20 @@ struct Timing {
 Timing timeQuery(const QString& folder, const std::function<lw::HistoryFilter(int)>& filterFor,
                  int runs) {
     lw::HistoryQuery query(folder.toStdString());
-    if (!query.open()) {
-        fail(query.error());
+    if (const lw::Result<> opened = query.open(); !opened) {
+        fail(opened.error());
     }
     std::vector<double> ms;
     Timing timing;
     for (int i = 0; i < runs; ++i) {
-        std::vector<lw::HistoryAlarm> rows;
         QElapsedTimer t;
         t.start();
-        if (!query.find(filterFor(i), rows)) {
-            fail(query.error());
+        const lw::Result<std::vector<lw::HistoryAlarm>> rows = query.find(filterFor(i));
+        if (!rows) {
+            fail(rows.error());
         }
         ms.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
-        timing.rows = rows.size();
+        timing.rows = rows->size();
     }
     std::sort(ms.begin(), ms.end());
     timing.p50 = percentile(ms, 50);

@@ -190,36 +190,33 @@ std::vector<HistoryAlarm> parseAwDat(std::string_view bytes, std::size_t& linesW
     return out;
 }
 
-bool importAwDat(const std::vector<std::string>& files, const std::string& folder,
-                 ImportCounts& counts, std::string& error) {
+Result<ImportCounts> importAwDat(const std::vector<std::string>& files, const std::string& folder) {
     const QString path = QDir(QString::fromStdString(folder)).filePath(kHistoryFileName);
     const QString connection = "lw_history_import";
     struct Closer {
         QString name;
         ~Closer() { closeHistory(name); }
     } closer{connection};
-    HistoryOpen opened = openHistory(path, connection, true);
-    if (opened.fault != HistoryFault::None) {
-        error =
-            "Verlauf " + path.toStdString() + " kann nicht geschrieben werden: " + opened.reason;
-        return false;
+    Result<QSqlDatabase, HistoryFailure> opened = openHistory(path, connection, true);
+    if (!opened) {
+        return fail("Verlauf " + path.toStdString() +
+                    " kann nicht geschrieben werden: " + opened.error().reason);
     }
-    QSqlDatabase& db = opened.db;
+    QSqlDatabase& db = *opened;
+    ImportCounts counts;
     AlarmIdSource ids;
     for (const std::string& name : files) {
         QFile file(QString::fromStdString(name));
         if (!file.open(QIODevice::ReadOnly)) {
-            error = name + " kann nicht gelesen werden: " + file.errorString().toStdString();
-            return false;
+            return fail(name + " kann nicht gelesen werden: " + file.errorString().toStdString());
         }
         const QByteArray bytes = file.readAll();
         const std::vector<HistoryAlarm> alarms =
             parseAwDat(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
                        counts.unreadable);
         if (!db.transaction()) {
-            error = "Verlauf " + path.toStdString() +
-                    " kann nicht geschrieben werden: " + db.lastError().text().toStdString();
-            return false;
+            return fail("Verlauf " + path.toStdString() +
+                        " kann nicht geschrieben werden: " + db.lastError().text().toStdString());
         }
         // The same alarm: the same second, kind, code and text. No unique index holds this, as
         // the server may send one alarm twice within a second and both are kept live.
@@ -241,9 +238,8 @@ bool importAwDat(const std::vector<std::string>& files, const std::string& folde
             present.addBindValue(static_cast<int>(alarm.kind));
             present.addBindValue(QString::fromStdString(alarm.text));
             if (!present.exec()) {
-                error = present.lastError().text().toStdString();
                 db.rollback();
-                return false;
+                return fail(present.lastError().text().toStdString());
             }
             if (present.next()) {
                 ++counts.present;
@@ -257,29 +253,26 @@ bool importAwDat(const std::vector<std::string>& files, const std::string& folde
                 const QSqlError failure = lastKey.lastError().isValid()  ? lastKey.lastError()
                                           : insert.lastError().isValid() ? insert.lastError()
                                                                          : words.lastError();
-                error = "Verlauf " + path.toStdString() +
-                        " kann nicht geschrieben werden: " + failure.text().toStdString();
                 db.rollback();
-                return false;
+                return fail("Verlauf " + path.toStdString() +
+                            " kann nicht geschrieben werden: " + failure.text().toStdString());
             }
             ++counts.added;
             // Short transactions: a client writing the same store waits at most a moment.
             if (counts.added % kImportStep == 0) {
                 present.finish();
                 if (!db.commit() || !db.transaction()) {
-                    error = "Verlauf " + path.toStdString() +
-                            " kann nicht geschrieben werden: " + reasonOf(db.lastError());
-                    return false;
+                    return fail("Verlauf " + path.toStdString() +
+                                " kann nicht geschrieben werden: " + reasonOf(db.lastError()));
                 }
             }
         }
         if (!db.commit()) {
-            error = "Verlauf " + path.toStdString() +
-                    " kann nicht geschrieben werden: " + db.lastError().text().toStdString();
-            return false;
+            return fail("Verlauf " + path.toStdString() +
+                        " kann nicht geschrieben werden: " + db.lastError().text().toStdString());
         }
     }
-    return true;
+    return counts;
 }
 
 }  // namespace lw

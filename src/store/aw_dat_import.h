@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/result.h"
 #include "store/history_alarm.h"
 
 namespace lw {
@@ -21,9 +22,8 @@ struct ImportCounts {
     std::size_t unreadable = 0;  // lines without an alarm
 };
 
-// Reads `files` into verlauf.db in `folder`. False with `error` (German) when a file cannot be
-// read or the store cannot be written; what was added before stays.
-bool importAwDat(const std::vector<std::string>& files, const std::string& folder,
-                 ImportCounts& counts, std::string& error);
+// Reads `files` into verlauf.db in `folder`. Fails (German) when a file cannot be read or the
+// store cannot be written; what was added before stays.
+Result<ImportCounts> importAwDat(const std::vector<std::string>& files, const std::string& folder);
 
 }  // namespace lw

@@ -3,8 +3,8 @@
 #include <QDateTime>
 #include <charconv>
 #include <optional>
-#include <stdexcept>
 
+#include "core/result.h"
 #include "forward/alarm_payload.h"
 #include "store/aw_dat_import.h"
 #include "store/history_query.h"
@@ -15,19 +15,20 @@ namespace {
 
 enum class Format { Text, Csv, Json };
 
-struct BadOption : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct QueryOptions {
+    HistoryFilter filter;
+    Format format = Format::Text;
 };
 
-const std::string& valueAfter(const std::vector<std::string>& args, std::size_t& at) {
+Result<std::string> valueAfter(const std::vector<std::string>& args, std::size_t& at) {
     if (at + 1 >= args.size() || args[at + 1].empty()) {
-        throw BadOption(args[at] + " erwartet einen Wert");
+        return fail(args[at] + " erwartet einen Wert");
     }
     return args[++at];
 }
 
 // TT.MM.JJJJ (the whole day: its start for --von, its end for --bis) or with hh:mm[:ss].
-std::int64_t timeFrom(const std::string& option, const std::string& text, bool end) {
+Result<std::int64_t> timeFrom(const std::string& option, const std::string& text, bool end) {
     const QString value = QString::fromStdString(text).trimmed();
     for (const char* format :
          {"dd.MM.yyyy hh:mm:ss", "dd.MM.yyyy hh:mm", "d.M.yyyy hh:mm:ss", "d.M.yyyy hh:mm"}) {
@@ -44,15 +45,15 @@ std::int64_t timeFrom(const std::string& option, const std::string& text, bool e
                        : d.startOfDay().toMSecsSinceEpoch();
         }
     }
-    throw BadOption(option + " erwartet ein Datum TT.MM.JJJJ oder TT.MM.JJJJ hh:mm[:ss], nicht \"" +
-                    text + "\"");
+    return fail(option + " erwartet ein Datum TT.MM.JJJJ oder TT.MM.JJJJ hh:mm[:ss], nicht \"" +
+                text + "\"");
 }
 
-std::size_t countFrom(const std::string& text) {
+Result<std::size_t> countFrom(const std::string& text) {
     std::size_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size() || value < 1) {
-        throw BadOption("--max erwartet eine Zahl ab 1, nicht \"" + text + "\"");
+        return fail("--max erwartet eine Zahl ab 1, nicht \"" + text + "\"");
     }
     return value;
 }
@@ -99,81 +100,112 @@ void print(const std::vector<HistoryAlarm>& rows, Format format, std::ostream& o
     }
 }
 
-int query(const std::vector<std::string>& args, const std::string& folder, std::ostream& out,
-          std::ostream& err) {
-    HistoryFilter filter;
-    Format format = Format::Text;
+// The options after --verlauf.
+Result<QueryOptions> queryOptions(const std::vector<std::string>& args) {
+    QueryOptions options;
+    HistoryFilter& filter = options.filter;
     for (std::size_t at = 1; at < args.size(); ++at) {
         const std::string& arg = args[at];
-        if (arg == "--von") {
-            filter.fromMs = timeFrom(arg, valueAfter(args, at), false);
-        } else if (arg == "--bis") {
-            filter.toMs = timeFrom(arg, valueAfter(args, at), true);
+        const bool takesValue = arg == "--von" || arg == "--bis" || arg == "--art" ||
+                                arg == "--kennung" || arg == "--suche" || arg == "--format" ||
+                                arg == "--max";
+        if (!takesValue) {
+            return fail("unbekannte Angabe \"" + arg +
+                        "\" zu --verlauf (--help zeigt, was "
+                        "möglich ist)");
+        }
+        const Result<std::string> value = valueAfter(args, at);
+        if (!value) {
+            return Failure{value.error()};
+        }
+        if (arg == "--von" || arg == "--bis") {
+            const Result<std::int64_t> time = timeFrom(arg, *value, arg == "--bis");
+            if (!time) {
+                return Failure{time.error()};
+            }
+            (arg == "--von" ? filter.fromMs : filter.toMs) = *time;
         } else if (arg == "--art") {
-            const std::string& value = valueAfter(args, at);
-            const std::optional<AlarmKind> kind = alarmKindFromName(value);
+            const std::optional<AlarmKind> kind = alarmKindFromName(*value);
             if (!kind) {
-                throw BadOption("--art erwartet zvei, fms oder pocsag, nicht \"" + value + "\"");
+                return fail("--art erwartet zvei, fms oder pocsag, nicht \"" + *value + "\"");
             }
             filter.kind = *kind;
         } else if (arg == "--kennung") {
-            filter.codePattern = valueAfter(args, at);
+            filter.codePattern = *value;
         } else if (arg == "--suche") {
-            filter.words = valueAfter(args, at);
+            filter.words = *value;
         } else if (arg == "--format") {
-            const std::string& value = valueAfter(args, at);
-            if (value == "text") {
-                format = Format::Text;
-            } else if (value == "csv") {
-                format = Format::Csv;
-            } else if (value == "json") {
-                format = Format::Json;
+            if (*value == "text") {
+                options.format = Format::Text;
+            } else if (*value == "csv") {
+                options.format = Format::Csv;
+            } else if (*value == "json") {
+                options.format = Format::Json;
             } else {
-                throw BadOption("--format erwartet text, csv oder json, nicht \"" + value + "\"");
+                return fail("--format erwartet text, csv oder json, nicht \"" + *value + "\"");
             }
-        } else if (arg == "--max") {
-            filter.max = countFrom(valueAfter(args, at));
         } else {
-            throw BadOption("unbekannte Angabe \"" + arg +
-                            "\" zu --verlauf (--help zeigt, was "
-                            "möglich ist)");
+            const Result<std::size_t> count = countFrom(*value);
+            if (!count) {
+                return Failure{count.error()};
+            }
+            filter.max = *count;
         }
     }
+    return options;
+}
+
+int query(const std::vector<std::string>& args, const std::string& folder, std::ostream& out,
+          std::ostream& err) {
+    const Result<QueryOptions> options = queryOptions(args);
+    if (!options) {
+        err << "leitwerk: " << options.error() << '\n';
+        return 2;
+    }
     HistoryQuery history(folder);
-    if (!history.open()) {
-        err << "leitwerk: " << history.error() << '\n';
+    if (const Result<> opened = history.open(); !opened) {
+        err << "leitwerk: " << opened.error() << '\n';
         return 1;
     }
-    std::vector<HistoryAlarm> rows;
-    if (!history.find(filter, rows)) {
-        const bool badPattern = history.error().find("Kennung") != std::string::npos;
-        err << "leitwerk: " << (badPattern ? "--kennung: " : "") << history.error() << '\n';
+    const Result<std::vector<HistoryAlarm>> rows = history.find(options->filter);
+    if (!rows) {
+        const bool badPattern = rows.error().find("Kennung") != std::string::npos;
+        err << "leitwerk: " << (badPattern ? "--kennung: " : "") << rows.error() << '\n';
         return badPattern ? 2 : 1;
     }
-    print(rows, format, out);
+    print(*rows, options->format, out);
     return 0;
 }
 
-int import(const std::vector<std::string>& args, const std::string& folder, std::ostream& out,
-           std::ostream& err) {
+// The files after --verlauf-import.
+Result<std::vector<std::string>> importFiles(const std::vector<std::string>& args) {
     std::vector<std::string> files;
     for (std::size_t at = 1; at < args.size(); ++at) {
         if (args[at].starts_with("--")) {
-            throw BadOption("unbekannte Angabe \"" + args[at] + "\" zu --verlauf-import");
+            return fail("unbekannte Angabe \"" + args[at] + "\" zu --verlauf-import");
         }
         files.push_back(args[at]);
     }
     if (files.empty()) {
-        throw BadOption("--verlauf-import erwartet eine oder mehrere AW.dat-Dateien");
+        return fail("--verlauf-import erwartet eine oder mehrere AW.dat-Dateien");
     }
-    ImportCounts counts;
-    std::string error;
-    if (!importAwDat(files, folder, counts, error)) {
-        err << "leitwerk: " << error << '\n';
+    return files;
+}
+
+int import(const std::vector<std::string>& args, const std::string& folder, std::ostream& out,
+           std::ostream& err) {
+    const Result<std::vector<std::string>> files = importFiles(args);
+    if (!files) {
+        err << "leitwerk: " << files.error() << '\n';
+        return 2;
+    }
+    const Result<ImportCounts> counts = importAwDat(*files, folder);
+    if (!counts) {
+        err << "leitwerk: " << counts.error() << '\n';
         return 1;
     }
-    out << counts.added << " Alarme übernommen, " << counts.present << " schon vorhanden, "
-        << counts.unreadable << " Zeilen ohne Alarm\n";
+    out << counts->added << " Alarme übernommen, " << counts->present << " schon vorhanden, "
+        << counts->unreadable << " Zeilen ohne Alarm\n";
     return 0;
 }
 
@@ -185,15 +217,10 @@ bool isHistoryCommand(const std::string& arg) {
 
 int runHistoryCommand(const std::vector<std::string>& args, const std::string& folder,
                       std::ostream& out, std::ostream& err) {
-    try {
-        if (!args.empty() && args.front() == "--verlauf-import") {
-            return import(args, folder, out, err);
-        }
-        return query(args, folder, out, err);
-    } catch (const BadOption& e) {
-        err << "leitwerk: " << e.what() << '\n';
-        return 2;
+    if (!args.empty() && args.front() == "--verlauf-import") {
+        return import(args, folder, out, err);
     }
+    return query(args, folder, out, err);
 }
 
 }  // namespace lw

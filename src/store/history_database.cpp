@@ -192,115 +192,105 @@ HistoryFault faultOf(const QSqlError& error) {
     return HistoryFault::Unavailable;
 }
 
-bool execSql(QSqlDatabase& db, const QString& sql, std::string& reason, HistoryFault& fault) {
-    QSqlQuery query(db);
-    if (query.exec(sql)) {
-        return true;
-    }
-    reason = reasonOf(query.lastError());
-    fault = faultOf(query.lastError());
-    return false;
+HistoryFailure failureOf(const QSqlError& error) {
+    return {faultOf(error), reasonOf(error)};
 }
 
-HistoryOpen openHistory(const QString& path, const QString& connection, bool writable) {
-    HistoryOpen result;
+Result<void, HistoryFailure> execSql(QSqlDatabase& db, const QString& sql) {
+    QSqlQuery query(db);
+    if (query.exec(sql)) {
+        return {};
+    }
+    return Failure{failureOf(query.lastError())};
+}
+
+Result<QSqlDatabase, HistoryFailure> openHistory(const QString& path, const QString& connection,
+                                                 bool writable) {
+    using Fault = HistoryFault;
     if (!QSqlDatabase::isDriverAvailable("QSQLITE")) {
-        result.fault = HistoryFault::Unavailable;
-        result.reason = "der SQLite-Treiber von Qt fehlt (Paket libqt6sql6-sqlite installieren)";
-        return result;
+        return Failure{HistoryFailure{
+            Fault::Unavailable,
+            "der SQLite-Treiber von Qt fehlt (Paket libqt6sql6-sqlite installieren)"}};
     }
     const QFileInfo info(path);
     if (info.isDir()) {
-        result.fault = HistoryFault::Damaged;
-        result.reason = "an seiner Stelle liegt ein Ordner";
-        return result;
+        return Failure{HistoryFailure{Fault::Damaged, "an seiner Stelle liegt ein Ordner"}};
     }
     // A FIFO, device or socket is never opened: reading one may wait for ever. The journal
     // beside the file likewise.
     for (const QString& file : {path, path + "-wal"}) {
         const FileKind kind = fileKindAt(file.toStdString());
         if (kind == FileKind::NotRegular && !QFileInfo(file).isDir()) {
-            result.fault = HistoryFault::Unavailable;
-            result.reason = notRegularFileText(QFileInfo(file).fileName().toStdString());
-            return result;
+            return Failure{HistoryFailure{
+                Fault::Unavailable, notRegularFileText(QFileInfo(file).fileName().toStdString())}};
         }
     }
     if (!writable && !info.exists()) {
-        result.fault = HistoryFault::Unavailable;
-        result.reason = "die Datei gibt es nicht";
-        return result;
+        return Failure{HistoryFailure{Fault::Unavailable, "die Datei gibt es nicht"}};
     }
-    result.db = QSqlDatabase::addDatabase("QSQLITE", connection);
-    result.db.setDatabaseName(path);
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", connection);
+    db.setDatabaseName(path);
     // Waits up to a second for another program's write instead of failing at once.
-    result.db.setConnectOptions(writable ? "QSQLITE_BUSY_TIMEOUT=1000"
-                                         : "QSQLITE_BUSY_TIMEOUT=1000;QSQLITE_OPEN_READONLY");
-    if (!result.db.open()) {
-        result.reason = reasonOf(result.db.lastError());
-        result.fault = faultOf(result.db.lastError());
-        return result;
+    db.setConnectOptions(writable ? "QSQLITE_BUSY_TIMEOUT=1000"
+                                  : "QSQLITE_BUSY_TIMEOUT=1000;QSQLITE_OPEN_READONLY");
+    if (!db.open()) {
+        return Failure{failureOf(db.lastError())};
     }
-    std::string& reason = result.reason;
-    HistoryFault& fault = result.fault;
-    const auto fail = [&result] {
-        result.db.close();
-        return result;
+    const auto failed = [&db](HistoryFailure failure) -> Result<QSqlDatabase, HistoryFailure> {
+        db.close();
+        return Failure{std::move(failure)};
     };
+    const HistoryFailure newer{Fault::Unavailable,
+                               "sie stammt von einer neueren Version des Programms"};
     // Reading the schema is where a file that is no database shows.
-    QSqlQuery version(result.db);
+    QSqlQuery version(db);
     if (!version.exec("PRAGMA user_version") || !version.next()) {
-        reason = reasonOf(version.lastError());
-        fault = faultOf(version.lastError());
-        return fail();
+        return failed(failureOf(version.lastError()));
     }
     const int stored = version.value(0).toInt();
     version.finish();
     if (!writable) {
         if (stored > kHistorySchemaVersion) {
-            fault = HistoryFault::Unavailable;
-            reason = "sie stammt von einer neueren Version des Programms";
-            return fail();
+            return failed(newer);
         }
-        return result;
+        return db;
     }
-    if (!execSql(result.db, "PRAGMA journal_mode=WAL", reason, fault) ||
-        !execSql(result.db, "PRAGMA synchronous=NORMAL", reason, fault) ||
-        // A batch touches pages of four indexes and the word index: with room for them the
-        // transaction is not spilled to the journal half-way.
-        !execSql(result.db, "PRAGMA cache_size=-16384", reason, fault) ||
-        !execSql(result.db, "PRAGMA wal_autocheckpoint=8192", reason, fault)) {
-        return fail();
+    for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL",
+                               // A batch touches pages of four indexes and the word index:
+                               // with room for them the transaction is not spilled to the
+                               // journal half-way.
+                               "PRAGMA cache_size=-16384", "PRAGMA wal_autocheckpoint=8192"}) {
+        if (Result<void, HistoryFailure> done = execSql(db, pragma); !done) {
+            return failed(done.error());
+        }
     }
     if (stored > kHistorySchemaVersion) {
-        fault = HistoryFault::Unavailable;
-        reason = "sie stammt von einer neueren Version des Programms";
-        return fail();
+        return failed(newer);
     }
     if (stored < kHistorySchemaVersion) {
-        if (!execSql(result.db, "BEGIN", reason, fault)) {
-            return fail();
+        if (Result<void, HistoryFailure> begun = execSql(db, "BEGIN"); !begun) {
+            return failed(begun.error());
         }
         for (const char* statement : kSchema) {
-            if (!execSql(result.db, statement, reason, fault)) {
-                if (reason.find("fts5") != std::string::npos) {
-                    fault = HistoryFault::Unavailable;
-                    reason =
-                        "das SQLite dieses Systems kann keine Volltextsuche (FTS5) - eine "
-                        "SQLite-Bibliothek mit FTS5 installieren";
+            if (Result<void, HistoryFailure> done = execSql(db, statement); !done) {
+                HistoryFailure failure = done.error();
+                if (failure.reason.find("fts5") != std::string::npos) {
+                    failure = {Fault::Unavailable,
+                               "das SQLite dieses Systems kann keine Volltextsuche (FTS5) - eine "
+                               "SQLite-Bibliothek mit FTS5 installieren"};
                 }
-                std::string ignored;
-                HistoryFault ignoredFault = HistoryFault::None;
-                execSql(result.db, "ROLLBACK", ignored, ignoredFault);
-                return fail();
+                (void)execSql(db, "ROLLBACK");
+                return failed(failure);
             }
         }
-        if (!execSql(result.db, QString("PRAGMA user_version=%1").arg(kHistorySchemaVersion),
-                     reason, fault) ||
-            !execSql(result.db, "COMMIT", reason, fault)) {
-            return fail();
+        for (const QString& statement :
+             {QString("PRAGMA user_version=%1").arg(kHistorySchemaVersion), QString("COMMIT")}) {
+            if (Result<void, HistoryFailure> done = execSql(db, statement); !done) {
+                return failed(done.error());
+            }
         }
     }
-    return result;
+    return db;
 }
 
 void closeHistory(const QString& connection) {

@@ -7,23 +7,27 @@
 #include <cstdint>
 #include <string>
 
+#include "core/result.h"
+
 namespace lw {
 
 inline constexpr const char* kHistoryFileName = "verlauf.db";
 // Raised when the schema changes; an older file is brought up to date on opening.
 inline constexpr int kHistorySchemaVersion = 1;
 
-enum class HistoryFault { None, Unavailable, Damaged };
+enum class HistoryFault { Unavailable, Damaged };
 
-struct HistoryOpen {
-    QSqlDatabase db;  // open when fault is None
-    HistoryFault fault = HistoryFault::None;
+// Why the store failed: a damaged file is set aside by the writer, anything else is retried.
+struct HistoryFailure {
+    HistoryFault fault = HistoryFault::Unavailable;
     std::string reason;  // German, for the messages
 };
 
 // Opens `path` under the connection name `connection` (unique per thread). `writable`: makes
 // the file and the schema, WAL journal; otherwise read-only, and a missing file is a fault.
-HistoryOpen openHistory(const QString& path, const QString& connection, bool writable);
+// On failure the connection is closed but still named: closeHistory() removes it.
+Result<QSqlDatabase, HistoryFailure> openHistory(const QString& path, const QString& connection,
+                                                 bool writable);
 
 // Closes and removes the connection.
 void closeHistory(const QString& connection);
@@ -33,6 +37,8 @@ std::string reasonOf(const QSqlError& error);
 
 // Damaged: SQLite says the file is no database or its contents are malformed.
 HistoryFault faultOf(const QSqlError& error);
+// Both of the above.
+HistoryFailure failureOf(const QSqlError& error);
 
 struct HistoryAlarm;
 
@@ -55,7 +61,7 @@ extern const char* const kLastKeySql;
 bool insertAlarm(QSqlQuery& insert, QSqlQuery& words, QSqlQuery& lastKey, HistoryAlarm& alarm,
                  bool& added);
 
-// Runs a statement without results; false with `reason` set on failure.
-bool execSql(QSqlDatabase& db, const QString& sql, std::string& reason, HistoryFault& fault);
+// Runs a statement without results.
+Result<void, HistoryFailure> execSql(QSqlDatabase& db, const QString& sql);
 
 }  // namespace lw

@@ -29,21 +29,28 @@ HistoryOutbox::~HistoryOutbox() {
     }
 }
 
-bool HistoryOutbox::open() {
+Result<> HistoryOutbox::open() {
     if (m_open) {
-        return true;
+        return {};
     }
-    HistoryOpen opened =
+    const Result<QSqlDatabase, HistoryFailure> opened =
         openHistory(QString::fromStdString(m_path), QString::fromStdString(m_connection), true);
-    if (opened.fault != HistoryFault::None) {
-        opened.db = QSqlDatabase();
+    if (!opened) {
+        const std::string reason = opened.error().reason;
         closeHistory(QString::fromStdString(m_connection));
-        m_error = "Verlauf " + m_path + " kann nicht gelesen werden: " + opened.reason;
-        return false;
+        return fail("Verlauf " + m_path + " kann nicht gelesen werden: " + reason);
     }
     m_open = true;
     m_handedUpTo = 0;
-    return true;
+    return {};
+}
+
+Result<> HistoryOutbox::run(QSqlQuery& query) {
+    if (query.exec()) {
+        return {};
+    }
+    return fail("Verlauf " + m_path +
+                " kann nicht geschrieben werden: " + reasonOf(query.lastError()));
 }
 
 std::optional<HistoryOutbox::Message> HistoryOutbox::takeNext() {
@@ -64,14 +71,14 @@ std::optional<HistoryOutbox::Message> HistoryOutbox::takeNext() {
     return m;
 }
 
-void HistoryOutbox::acknowledge(std::uint64_t seq) {
-    if (!open()) {
-        return;
+Result<> HistoryOutbox::acknowledge(std::uint64_t seq) {
+    if (Result<> opened = open(); !opened) {
+        return opened;
     }
     QSqlQuery q(QSqlDatabase::database(QString::fromStdString(m_connection), false));
     q.prepare("DELETE FROM outbox WHERE seq = ?");
     q.addBindValue(QVariant::fromValue<qulonglong>(seq));
-    q.exec();
+    return run(q);
 }
 
 std::size_t HistoryOutbox::pending() {
@@ -92,12 +99,13 @@ std::uint64_t HistoryOutbox::dropped() {
                : 0;
 }
 
-void HistoryOutbox::resetDropped() {
-    if (!open()) {
-        return;
+Result<> HistoryOutbox::resetDropped() {
+    if (Result<> opened = open(); !opened) {
+        return opened;
     }
     QSqlQuery q(QSqlDatabase::database(QString::fromStdString(m_connection), false));
-    q.exec("DELETE FROM meta WHERE key = 'outbox_dropped'");
+    q.prepare("DELETE FROM meta WHERE key = 'outbox_dropped'");
+    return run(q);
 }
 
 }  // namespace lw

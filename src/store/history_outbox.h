@@ -6,6 +6,10 @@
 #include <optional>
 #include <string>
 
+#include "core/result.h"
+
+class QSqlQuery;
+
 namespace lw {
 
 class HistoryOutbox {
@@ -22,25 +26,28 @@ class HistoryOutbox {
     HistoryOutbox(const HistoryOutbox&) = delete;
     HistoryOutbox& operator=(const HistoryOutbox&) = delete;
 
-    // False with error() set when the store cannot be opened; the next call tries again.
-    bool open();
-    const std::string& error() const { return m_error; }
+    // Fails (German) when the store cannot be opened; the next call tries again.
+    Result<> open();
 
     // The oldest message not yet handed out since open(); what an earlier run handed out but
-    // never saw acknowledged comes again.
+    // never saw acknowledged comes again. None also while the store cannot be read.
     std::optional<Message> takeNext();
-    // The broker has it (or it can never be sent): it leaves the outbox.
-    void acknowledge(std::uint64_t seq);
+    // The broker has it (or it can never be sent): it leaves the outbox. When that fails the
+    // message comes again after the next open.
+    Result<> acknowledge(std::uint64_t seq);
 
+    // 0 while the store cannot be read.
     std::size_t pending();
     // Dropped from a full outbox since the last resetDropped(), across restarts.
     std::uint64_t dropped();
-    void resetDropped();
+    Result<> resetDropped();
 
   private:
+    // Executes the prepared statement.
+    Result<> run(QSqlQuery& query);
+
     std::string m_path;
     std::string m_connection;
-    std::string m_error;
     bool m_open = false;
     std::uint64_t m_handedUpTo = 0;
 };

@@ -96,23 +96,23 @@ HistoryQuery::~HistoryQuery() {
     }
 }
 
-bool HistoryQuery::open() {
-    HistoryOpen opened =
+Result<> HistoryQuery::open() {
+    const Result<QSqlDatabase, HistoryFailure> opened =
         openHistory(QString::fromStdString(m_path), QString::fromStdString(m_connection), false);
-    if (opened.fault != HistoryFault::None) {
-        opened.db = QSqlDatabase();
+    if (!opened) {
+        const std::string reason = opened.error().reason;
         closeHistory(QString::fromStdString(m_connection));
-        m_error = "Verlauf " + m_path + " kann nicht gelesen werden: " + opened.reason;
-        return false;
+        return fail("Verlauf " + m_path + " kann nicht gelesen werden: " + reason);
     }
     m_open = true;
-    return true;
+    return {};
 }
 
-bool HistoryQuery::find(const HistoryFilter& filter, std::vector<HistoryAlarm>& out) {
-    out.clear();
-    if (!m_open && !open()) {
-        return false;
+Result<std::vector<HistoryAlarm>> HistoryQuery::find(const HistoryFilter& filter) {
+    if (!m_open) {
+        if (Result<> opened = open(); !opened) {
+            return Failure{opened.error()};
+        }
     }
     QStringList where;
     QVariantList binds;
@@ -142,9 +142,8 @@ bool HistoryQuery::find(const HistoryFilter& filter, std::vector<HistoryAlarm>& 
             }
         }
         if (any.isEmpty()) {
-            m_error = "die Kennung \"" + filter.codePattern +
-                      "\" hat nicht die Form einer ZVEI-, FMS- oder POCSAG-Kennung";
-            return false;
+            return fail("die Kennung \"" + filter.codePattern +
+                        "\" hat nicht die Form einer ZVEI-, FMS- oder POCSAG-Kennung");
         }
         where << "(" + any.join(" OR ") + ")";
     }
@@ -175,9 +174,8 @@ bool HistoryQuery::find(const HistoryFilter& filter, std::vector<HistoryAlarm>& 
         query.addBindValue(value);
     }
     if (!query.exec()) {
-        m_error =
-            "Verlauf " + m_path + " kann nicht gelesen werden: " + reasonOf(query.lastError());
-        return false;
+        return fail("Verlauf " + m_path +
+                    " kann nicht gelesen werden: " + reasonOf(query.lastError()));
     }
     std::vector<qint64> keys;
     while (query.next()) {
@@ -187,6 +185,7 @@ bool HistoryQuery::find(const HistoryFilter& filter, std::vector<HistoryAlarm>& 
     std::reverse(keys.begin(), keys.end());
     // The rows in chunks, each one statement; the keys are numbers the store gave.
     constexpr std::size_t kChunk = 500;
+    std::vector<HistoryAlarm> out;
     out.reserve(keys.size());
     QSqlQuery row(QSqlDatabase::database(QString::fromStdString(m_connection), false));
     row.setForwardOnly(true);
@@ -200,15 +199,14 @@ bool HistoryQuery::find(const HistoryFilter& filter, std::vector<HistoryAlarm>& 
                 " fms_status, fms_direction, fms_tki, pocsag_function, pocsag_sub, text, name,"
                 " status_text, lines, repeat, shown, raw FROM alarm WHERE rowid IN (" +
                 list.join(',') + ") ORDER BY rowid")) {
-            m_error =
-                "Verlauf " + m_path + " kann nicht gelesen werden: " + reasonOf(row.lastError());
-            return false;
+            return fail("Verlauf " + m_path +
+                        " kann nicht gelesen werden: " + reasonOf(row.lastError()));
         }
         while (row.next()) {
             out.push_back(rowOf(row));
         }
     }
-    return true;
+    return out;
 }
 
 }  // namespace lw

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/result.h"
 #include "store/history_alarm.h"
 
 namespace lw {
@@ -29,18 +30,16 @@ class HistoryQuery {
     HistoryQuery(const HistoryQuery&) = delete;
     HistoryQuery& operator=(const HistoryQuery&) = delete;
 
-    // False with error() set (German) when the store cannot be read.
-    bool open();
-    const std::string& error() const { return m_error; }
+    // Fails (German) when the store cannot be read.
+    Result<> open();
 
-    // The matches, oldest first. False with error() set when the pattern fits no kind or the
-    // store cannot be read.
-    bool find(const HistoryFilter& filter, std::vector<HistoryAlarm>& out);
+    // The matches, oldest first. Fails when the pattern fits no kind or the store cannot be
+    // read.
+    Result<std::vector<HistoryAlarm>> find(const HistoryFilter& filter);
 
   private:
     std::string m_path;
     std::string m_connection;
-    std::string m_error;
     bool m_open = false;
 };
 

@@ -288,29 +288,31 @@ bool HistoryWriter::Core::ensureOpen() {
         return true;
     }
     const QString connection = QString::fromStdString(m_connection);
-    HistoryOpen opened = openHistory(QString::fromStdString(m_path), connection, true);
-    if (opened.fault == HistoryFault::None) {
+    Result<QSqlDatabase, HistoryFailure> opened =
+        openHistory(QString::fromStdString(m_path), connection, true);
+    if (opened) {
         m_open = true;
-        QSqlQuery count(opened.db);
+        QSqlQuery count(*opened);
         if (count.exec("SELECT count(*) FROM outbox") && count.next()) {
             m_outboxCount = count.value(0).toULongLong();
         }
         return true;
     }
-    opened.db = QSqlDatabase();
     closeHistory(connection);
-    if (opened.fault == HistoryFault::Damaged) {
-        setAsideDamaged(opened.reason);
-        opened = openHistory(QString::fromStdString(m_path), connection, true);
-        if (opened.fault == HistoryFault::None) {
+    HistoryFailure failure = opened.error();
+    if (failure.fault == HistoryFault::Damaged) {
+        setAsideDamaged(failure.reason);
+        Result<QSqlDatabase, HistoryFailure> again =
+            openHistory(QString::fromStdString(m_path), connection, true);
+        if (again) {
             m_open = true;
             m_outboxCount = 0;
             return true;
         }
-        opened.db = QSqlDatabase();
         closeHistory(connection);
+        failure = again.error();
     }
-    failed(opened.reason, false);
+    failed(failure.reason, false);
     return false;
 }
 
@@ -368,16 +370,11 @@ void HistoryWriter::Core::writeHeld() {
 
 bool HistoryWriter::Core::writeBatch(std::size_t count) {
     QSqlDatabase db = QSqlDatabase::database(QString::fromStdString(m_connection), false);
-    std::string reason;
-    HistoryFault fault = HistoryFault::None;
     const auto fail = [&](const QSqlError& error) {
-        reason = reasonOf(error);
-        fault = faultOf(error);
-        std::string ignored;
-        HistoryFault ignoredFault = HistoryFault::None;
-        execSql(db, "ROLLBACK", ignored, ignoredFault);
+        const HistoryFailure failure = failureOf(error);
+        (void)execSql(db, "ROLLBACK");
         db = QSqlDatabase();
-        failed(reason, fault == HistoryFault::Damaged);
+        failed(failure.reason, failure.fault == HistoryFault::Damaged);
         return false;
     };
     if (!db.transaction()) {

@@ -188,8 +188,9 @@ TEST(HistoryImport, FormattedLinesComeBackOnce) {
     EXPECT_EQ(second.out, "0 Alarme übernommen, 3 schon vorhanden, 2 Zeilen ohne Alarm\n");
 
     HistoryQuery query(dir.path().toStdString());
-    std::vector<HistoryAlarm> rows;
-    ASSERT_TRUE(query.find({}, rows)) << query.error();
+    const Result<std::vector<HistoryAlarm>> found = query.find({});
+    ASSERT_TRUE(found) << found.error();
+    const std::vector<HistoryAlarm>& rows = *found;
     ASSERT_EQ(rows.size(), 3u);
     // The events the pipeline would have had for these messages.
     const AlarmEvent want[] = {zveiEvent(zveiMsg, s1, z.first, {}),

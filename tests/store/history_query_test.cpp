@@ -118,10 +118,10 @@ TEST_F(HistoryQueryTest, FiltersFindTheirAlarmsOldestFirst) {
     HistoryQuery query(s_dir->path().toStdString());
     for (const FilterCase& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<HistoryAlarm> rows;
-        ASSERT_TRUE(query.find(c.filter, rows)) << query.error();
+        const Result<std::vector<HistoryAlarm>> rows = query.find(c.filter);
+        ASSERT_TRUE(rows) << rows.error();
         std::vector<std::string> ids;
-        for (const HistoryAlarm& row : rows) {
+        for (const HistoryAlarm& row : *rows) {
             ids.push_back(row.id);
         }
         EXPECT_EQ(ids, c.ids);
@@ -130,20 +130,20 @@ TEST_F(HistoryQueryTest, FiltersFindTheirAlarmsOldestFirst) {
 
 TEST_F(HistoryQueryTest, PatternOfNoKindIsAnError) {
     HistoryQuery query(s_dir->path().toStdString());
-    std::vector<HistoryAlarm> rows;
     for (const char* pattern : {"12", "12x45", "123456789", "1234*5"}) {
-        EXPECT_FALSE(query.find(codeFilter(pattern), rows)) << pattern;
-        EXPECT_THAT(query.error(), ::testing::HasSubstr("Kennung")) << pattern;
+        const Result<std::vector<HistoryAlarm>> rows = query.find(codeFilter(pattern));
+        ASSERT_FALSE(rows) << pattern;
+        EXPECT_THAT(rows.error(), ::testing::HasSubstr("Kennung")) << pattern;
     }
-    EXPECT_FALSE(query.find(codeFilter("6235abcd", AlarmKind::Zvei), rows));
+    EXPECT_FALSE(query.find(codeFilter("6235abcd", AlarmKind::Zvei)));
 }
 
 TEST(HistoryQueryOpen, MissingStoreIsAnError) {
     QTemporaryDir dir;
     HistoryQuery query(dir.path().toStdString());
-    std::vector<HistoryAlarm> rows;
-    EXPECT_FALSE(query.find({}, rows));
-    EXPECT_THAT(query.error(), ::testing::HasSubstr("verlauf.db kann nicht gelesen werden"));
+    const Result<std::vector<HistoryAlarm>> rows = query.find({});
+    ASSERT_FALSE(rows);
+    EXPECT_THAT(rows.error(), ::testing::HasSubstr("verlauf.db kann nicht gelesen werden"));
     EXPECT_FALSE(QFile::exists(dir.filePath("verlauf.db")));
 }
 

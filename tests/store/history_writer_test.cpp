@@ -59,9 +59,9 @@ HistoryWriter::Options optionsFor(const QString& folder, HistoryWriter::Report r
 
 std::vector<HistoryAlarm> everything(const QString& folder) {
     HistoryQuery query(folder.toStdString());
-    std::vector<HistoryAlarm> rows;
-    EXPECT_TRUE(query.find({}, rows)) << query.error();
-    return rows;
+    Result<std::vector<HistoryAlarm>> rows = query.find({});
+    EXPECT_TRUE(rows) << rows.error();
+    return rows ? *std::move(rows) : std::vector<HistoryAlarm>{};
 }
 
 TEST(HistoryWriter, AlarmsComeBackAsRows) {
@@ -123,13 +123,13 @@ TEST(HistoryWriter, AlarmsComeBackAsRows) {
     }
     // The words of the text, whatever their case and accents.
     HistoryQuery query(dir.path().toStdString());
-    std::vector<HistoryAlarm> found;
     for (const char* word : {"müller", "MÜLLER", "Muller", "brand"}) {
         HistoryFilter filter;
         filter.words = word;
-        ASSERT_TRUE(query.find(filter, found)) << query.error();
-        ASSERT_EQ(found.size(), 1u) << word;
-        EXPECT_EQ(found[0].id, "id-4");
+        const Result<std::vector<HistoryAlarm>> found = query.find(filter);
+        ASSERT_TRUE(found) << found.error();
+        ASSERT_EQ(found->size(), 1u) << word;
+        EXPECT_EQ((*found)[0].id, "id-4");
     }
     {
         QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "check");
@@ -213,8 +213,8 @@ TEST(HistoryWriter, OutboxKeepsUnacknowledgedAlarmsInOrder) {
         }
         EXPECT_THAT(topics, ::testing::ElementsAre("lw/alarm/zvei/10003", "lw/alarm/zvei/10004",
                                                    "lw/alarm/zvei/10005"));
-        outbox.acknowledge(first);
-        outbox.resetDropped();
+        EXPECT_TRUE(outbox.acknowledge(first));
+        EXPECT_TRUE(outbox.resetDropped());
     }
     HistoryOutbox again(dir.path().toStdString());
     EXPECT_EQ(again.dropped(), 0u);
@@ -249,9 +249,9 @@ TEST(HistoryWriter, RetentionDeletesOlderAlarmsInSteps) {
     HistoryQuery query(dir.path().toStdString());
     HistoryFilter word;
     word.words = "12345";
-    std::vector<HistoryAlarm> rows;
-    ASSERT_TRUE(query.find(word, rows));
-    EXPECT_TRUE(rows.empty());  // gone from the word index too
+    const Result<std::vector<HistoryAlarm>> rows = query.find(word);
+    ASSERT_TRUE(rows);
+    EXPECT_TRUE(rows->empty());  // gone from the word index too
 }
 
 // The end does not wait for a writer's thread that is stuck (here in its report, as it would
