@@ -169,7 +169,9 @@ int query(const std::vector<std::string>& args, const std::string& folder, std::
     }
     const Result<std::vector<HistoryAlarm>> rows = history.find(options->filter);
     if (!rows) {
-        const bool badPattern = rows.error().find("Kennung") != std::string::npos;
+        // Only the pattern's own message starts so; a store's names its path, which may hold
+        // any word.
+        const bool badPattern = rows.error().starts_with("die Kennung");
         err << "leitwerk: " << (badPattern ? "--kennung: " : "") << rows.error() << '\n';
         return badPattern ? 2 : 1;
     }

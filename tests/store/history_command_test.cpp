@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTime>
@@ -22,6 +23,7 @@ namespace lw {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 struct Outcome {
@@ -138,6 +140,20 @@ TEST(HistoryCommand, MissingStoreSaysSo) {
     const Outcome r = run(dir.path(), {"--verlauf"});
     EXPECT_EQ(r.code, 1);
     EXPECT_THAT(r.err, HasSubstr("verlauf.db kann nicht gelesen werden"));
+}
+
+// A store that opens but cannot be searched (an empty file has no tables) is a store failure,
+// whatever words its folder's name holds.
+TEST(HistoryCommand, StoreFailureIsNoBadPatternWhateverTheFolder) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("Kennung"));
+    QFile empty(dir.filePath("Kennung/verlauf.db"));
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    const Outcome r = run(dir.filePath("Kennung"), {"--verlauf", "--kennung", "12345"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_THAT(r.err, HasSubstr("verlauf.db kann nicht gelesen werden"));
+    EXPECT_THAT(r.err, Not(HasSubstr("--kennung")));
 }
 
 // Lines as the formatters write them to AW.dat come back as the same alarms; a second import
