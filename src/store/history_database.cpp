@@ -255,10 +255,9 @@ Result<QSqlDatabase, HistoryFailure> openHistory(const QString& path, const QStr
         }
         return db;
     }
+    // A batch touches pages of four indexes and the word index: with the cache room for them
+    // the transaction is not spilled to the journal half-way.
     for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL",
-                               // A batch touches pages of four indexes and the word index:
-                               // with room for them the transaction is not spilled to the
-                               // journal half-way.
                                "PRAGMA cache_size=-16384", "PRAGMA wal_autocheckpoint=8192"}) {
         if (Result<void, HistoryFailure> done = execSql(db, pragma); !done) {
             return failed(done.error());
