@@ -30,12 +30,13 @@ std::string bytesOf(const QString& text) {
 }
 
 bool stampTime(const QString& date, const QString& time, HistoryAlarm& alarm) {
-    const QDateTime t = QDateTime::fromString(date + " " + time, "dd.MM.yyyy hh:mm:ss");
-    if (!t.isValid()) {
+    const std::optional<LocalSecond> local =
+        localSecond(Stamp{date.toStdString(), time.toStdString()});
+    if (!local) {
         return false;
     }
-    alarm.timeMs = t.toMSecsSinceEpoch();
-    alarm.utcOffsetMinutes = t.offsetFromUtc() / 60;
+    alarm.timeMs = local->seconds * 1000;
+    alarm.utcOffsetMinutes = local->offsetSeconds / 60;
     return true;
 }
 

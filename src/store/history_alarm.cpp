@@ -23,11 +23,6 @@ std::string upperAscii(std::string text) {
     return text;
 }
 
-struct LocalSecond {
-    std::int64_t seconds = 0;  // since 1970, UTC
-    int offsetSeconds = 0;
-};
-
 int twoDigits(const std::string& text, std::size_t at) {
     const char a = text[at];
     const char b = text[at + 1];
@@ -37,8 +32,10 @@ int twoDigits(const std::string& text, std::size_t at) {
     return (a - '0') * 10 + (b - '0');
 }
 
-// The stamp as local time. Reading the time zone costs tens of microseconds a call, so the
-// start of the stamp's hour is kept: the clock changes at the hour.
+}  // namespace
+
+// Reading the time zone costs tens of microseconds a call, so the start of the stamp's hour is
+// kept: the clock changes at the hour.
 std::optional<LocalSecond> localSecond(const Stamp& stamp) {
     struct Hour {
         std::string key;
@@ -66,8 +63,6 @@ std::optional<LocalSecond> localSecond(const Stamp& stamp) {
     }
     return LocalSecond{cached.seconds + minute * 60 + second, cached.offsetSeconds};
 }
-
-}  // namespace
 
 HistoryAlarm historyAlarmOf(const AlarmEvent& event, std::int64_t receivedMs) {
     HistoryAlarm a;

@@ -1,12 +1,22 @@
 #pragma once
 // One alarm as the history keeps it: the alarm's fields in UTF-8, its time as a point in time.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "alarms/alarm_event.h"
 
 namespace lw {
+
+struct LocalSecond {
+    std::int64_t seconds = 0;  // since 1970, UTC
+    int offsetSeconds = 0;
+};
+
+// A stamp as the lines show it ("dd.MM.yyyy", "hh:mm:ss") read as local time; nothing when it
+// is no valid time.
+std::optional<LocalSecond> localSecond(const Stamp& stamp);
 
 struct HistoryAlarm {
     std::int64_t rowid = 0;  // 0 before it is stored
