@@ -62,10 +62,11 @@ class CheckingDisplay final : public lw::ReceiveDisplay {
 
 // What reaches AW.dat: checked only. The program's log writer needs Qt, which this build does
 // without; it is tested on its own in tests/core.
-void checkedAppend(const std::string&, const std::vector<std::string>& lines) {
+lw::LogAppendResult checkedAppend(const std::string&, const std::vector<std::string>& lines) {
     for (const std::string& line : lines) {
         LW_FUZZ_CHECK(!holdsControl(line), "control character in a line of AW.dat");
     }
+    return {};
 }
 
 class Run {
