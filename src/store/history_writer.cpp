@@ -26,8 +26,9 @@ namespace {
 constexpr std::int64_t kDayMs = 24LL * 3600 * 1000;
 // Small steps, so that deleting old alarms never holds new ones back for long.
 constexpr int kRetentionStep = 1000;
-// How long the end waits for the last write.
-constexpr int kEndWaitMs = 3000;
+// How long the end waits for the last write: within the two seconds a stop may take, beside the
+// second the output writers get.
+constexpr int kEndWaitMs = 800;
 
 std::int64_t steadyMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(

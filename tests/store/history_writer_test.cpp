@@ -264,16 +264,17 @@ TEST(HistoryWriter, EndDoesNotWaitForAStuckThread) {
     auto release = std::make_shared<std::promise<void>>();
     std::shared_future<void> released = release->get_future().share();
     auto stuck = std::make_shared<std::atomic<bool>>(false);
-    const auto start = std::chrono::steady_clock::now();
-    {
-        HistoryWriter writer(optionsFor(folder, [released, stuck](const std::string&) {
+    auto writer =
+        std::make_unique<HistoryWriter>(optionsFor(folder, [released, stuck](const std::string&) {
             stuck->store(true);
             released.wait();
         }));
-        writer.alarm(test::zvei("12345", kStamp, "id"));
-        ASSERT_TRUE(eventually([&] { return stuck->load(); }));
-    }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+    writer->alarm(test::zvei("12345", kStamp, "id"));
+    ASSERT_TRUE(eventually([&] { return stuck->load(); }));
+    // Within the two seconds SIGTERM may take, with the output writers' second beside it.
+    const auto start = std::chrono::steady_clock::now();
+    writer.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
     release->set_value();
 }
 
