@@ -1,109 +1,93 @@
 #include "store/history_outbox.h"
 
-#include <QDir>
 #include <QSqlError>
-#include <QSqlQuery>
 #include <QVariant>
-#include <atomic>
-
-#include "store/history_database.h"
 
 namespace lw {
 
-namespace {
-
-QString connectionName() {
-    static std::atomic<int> serial{0};
-    return QString("lw_history_outbox_%1").arg(++serial);
+OutboxTable::OutboxTable(const QSqlDatabase& db) : m_db(db), m_add(db), m_after(db), m_remove(db) {
+    m_add.prepare("INSERT INTO outbox(alarm_rowid, alarm_id, topic, payload) VALUES (?,?,?,?)");
+    m_after.prepare("SELECT seq, topic, payload FROM outbox WHERE seq > ? ORDER BY seq LIMIT ?");
+    m_remove.prepare("DELETE FROM outbox WHERE seq = ?");
 }
 
-}  // namespace
-
-HistoryOutbox::HistoryOutbox(std::string folder)
-    : m_path(QDir(QString::fromStdString(folder)).filePath(kHistoryFileName).toStdString()),
-      m_connection(connectionName().toStdString()) {}
-
-HistoryOutbox::~HistoryOutbox() {
-    if (m_open) {
-        closeHistory(QString::fromStdString(m_connection));
-    }
-}
-
-Result<> HistoryOutbox::open() {
-    if (m_open) {
-        return {};
-    }
-    const Result<QSqlDatabase, HistoryFailure> opened =
-        openHistory(QString::fromStdString(m_path), QString::fromStdString(m_connection), true);
-    if (!opened) {
-        const std::string reason = opened.error().reason;
-        closeHistory(QString::fromStdString(m_connection));
-        return fail("Verlauf " + m_path + " kann nicht gelesen werden: " + reason);
-    }
-    m_open = true;
-    m_handedUpTo = 0;
-    return {};
-}
-
-Result<> HistoryOutbox::run(QSqlQuery& query) {
+bool OutboxTable::run(QSqlQuery& query) {
     if (query.exec()) {
-        return {};
+        return true;
     }
-    return fail("Verlauf " + m_path +
-                " kann nicht geschrieben werden: " + reasonOf(query.lastError()));
+    m_error = query.lastError();
+    return false;
 }
 
-std::optional<HistoryOutbox::Message> HistoryOutbox::takeNext() {
-    if (!open()) {
-        return std::nullopt;
-    }
-    QSqlQuery q(QSqlDatabase::database(QString::fromStdString(m_connection), false));
-    q.prepare("SELECT seq, topic, payload FROM outbox WHERE seq > ? ORDER BY seq LIMIT 1");
-    q.addBindValue(QVariant::fromValue<qulonglong>(m_handedUpTo));
-    if (!q.exec() || !q.next()) {
-        return std::nullopt;
-    }
-    Message m;
-    m.seq = q.value(0).toULongLong();
-    m.topic = q.value(1).toString().toStdString();
-    m.payload = q.value(2).toByteArray().toStdString();
-    m_handedUpTo = m.seq;
-    return m;
+bool OutboxTable::add(const QVariant& alarmRowid, const std::string& alarmId,
+                      const OutboxMessage& message) {
+    m_add.addBindValue(alarmRowid);
+    m_add.addBindValue(QString::fromStdString(alarmId));
+    m_add.addBindValue(QString::fromStdString(message.topic));
+    m_add.addBindValue(QByteArray::fromStdString(message.payload));
+    return run(m_add);
 }
 
-Result<> HistoryOutbox::acknowledge(std::uint64_t seq) {
-    if (Result<> opened = open(); !opened) {
-        return opened;
+bool OutboxTable::after(std::uint64_t seq, std::size_t count, std::vector<OutboxEntry>& out) {
+    m_after.addBindValue(QVariant::fromValue<qulonglong>(seq));
+    m_after.addBindValue(QVariant::fromValue<qulonglong>(count));
+    if (!run(m_after)) {
+        return false;
     }
-    QSqlQuery q(QSqlDatabase::database(QString::fromStdString(m_connection), false));
-    q.prepare("DELETE FROM outbox WHERE seq = ?");
-    q.addBindValue(QVariant::fromValue<qulonglong>(seq));
-    return run(q);
+    while (m_after.next()) {
+        OutboxEntry entry;
+        entry.seq = m_after.value(0).toULongLong();
+        entry.message.topic = m_after.value(1).toString().toStdString();
+        entry.message.payload = m_after.value(2).toByteArray().toStdString();
+        out.push_back(std::move(entry));
+    }
+    m_after.finish();
+    return true;
 }
 
-std::size_t HistoryOutbox::pending() {
-    if (!open()) {
-        return 0;
+bool OutboxTable::remove(std::uint64_t seq, bool& removed) {
+    m_remove.addBindValue(QVariant::fromValue<qulonglong>(seq));
+    if (!run(m_remove)) {
+        return false;
     }
-    QSqlQuery q(QSqlDatabase::database(QString::fromStdString(m_connection), false));
-    return q.exec("SELECT count(*) FROM outbox") && q.next() ? q.value(0).toULongLong() : 0;
+    removed = m_remove.numRowsAffected() > 0;
+    return true;
 }
 
-std::uint64_t HistoryOutbox::dropped() {
-    if (!open()) {
-        return 0;
+bool OutboxTable::rows(std::size_t& count) {
+    QSqlQuery q(m_db);
+    if (!q.exec("SELECT count(*) FROM outbox") || !q.next()) {
+        m_error = q.lastError();
+        return false;
     }
-    QSqlQuery q(QSqlDatabase::database(QString::fromStdString(m_connection), false));
-    return q.exec("SELECT value FROM meta WHERE key = 'outbox_dropped'") && q.next()
-               ? q.value(0).toULongLong()
-               : 0;
+    count = q.value(0).toULongLong();
+    return true;
 }
 
-Result<> HistoryOutbox::resetDropped() {
-    if (Result<> opened = open(); !opened) {
-        return opened;
+bool OutboxTable::dropOldest(std::size_t count) {
+    QSqlQuery drop(m_db);
+    drop.prepare("DELETE FROM outbox WHERE seq IN (SELECT seq FROM outbox ORDER BY seq LIMIT ?)");
+    drop.addBindValue(QVariant::fromValue<qulonglong>(count));
+    QSqlQuery counted(m_db);
+    counted.prepare(
+        "INSERT INTO meta(key, value) VALUES ('outbox_dropped', ?) ON CONFLICT(key)"
+        " DO UPDATE SET value = value + excluded.value");
+    counted.addBindValue(QVariant::fromValue<qulonglong>(count));
+    return run(drop) && run(counted);
+}
+
+bool OutboxTable::dropped(std::uint64_t& count) {
+    QSqlQuery q(m_db);
+    if (!q.exec("SELECT value FROM meta WHERE key = 'outbox_dropped'")) {
+        m_error = q.lastError();
+        return false;
     }
-    QSqlQuery q(QSqlDatabase::database(QString::fromStdString(m_connection), false));
+    count = q.next() ? q.value(0).toULongLong() : 0;
+    return true;
+}
+
+bool OutboxTable::resetDropped() {
+    QSqlQuery q(m_db);
     q.prepare("DELETE FROM meta WHERE key = 'outbox_dropped'");
     return run(q);
 }

@@ -1,55 +1,54 @@
 #pragma once
-// The alarms in verlauf.db that the broker has not acknowledged yet, in the order they came:
-// the writer puts each in with its alarm, in one transaction; the forwarder takes them from
-// here. Shaped like DiskQueue's reading side, so that the forwarder can take either.
+// The outbox of verlauf.db: the alarms the broker has not acknowledged yet, in the order they
+// came. The writer puts each in with its alarm, in one transaction, hands them out and deletes
+// what the broker acknowledged, all on its own thread and connection.
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <cstdint>
-#include <optional>
 #include <string>
-
-#include "core/result.h"
-
-class QSqlQuery;
+#include <vector>
 
 namespace lw {
 
-class HistoryOutbox {
+// What goes to the broker for one alarm.
+struct OutboxMessage {
+    std::string topic;
+    std::string payload;
+};
+
+struct OutboxEntry {
+    std::uint64_t seq = 0;  // for the acknowledgement; grows with each message
+    OutboxMessage message;
+};
+
+// The statements on one connection, prepared once. Each returns false on failure, the error
+// in lastError().
+class OutboxTable {
   public:
-    struct Message {
-        std::uint64_t seq = 0;  // for acknowledge()
-        std::string topic;
-        std::string payload;
-    };
+    explicit OutboxTable(const QSqlDatabase& db);
 
-    // `folder` of verlauf.db. Use from one thread only: the connection is that thread's.
-    explicit HistoryOutbox(std::string folder);
-    ~HistoryOutbox();
-    HistoryOutbox(const HistoryOutbox&) = delete;
-    HistoryOutbox& operator=(const HistoryOutbox&) = delete;
+    bool add(const QVariant& alarmRowid, const std::string& alarmId, const OutboxMessage& message);
+    // Up to `count` messages after `seq`, oldest first.
+    bool after(std::uint64_t seq, std::size_t count, std::vector<OutboxEntry>& out);
+    // `removed`: whether the message was still there.
+    bool remove(std::uint64_t seq, bool& removed);
+    bool rows(std::size_t& count);
+    // Drops the oldest `count` and adds them to the dropped count kept across restarts.
+    bool dropOldest(std::size_t count);
+    bool dropped(std::uint64_t& count);
+    bool resetDropped();
 
-    // Fails (German) when the store cannot be opened; the next call tries again.
-    Result<> open();
-
-    // The oldest message not yet handed out since open(); what an earlier run handed out but
-    // never saw acknowledged comes again. None also while the store cannot be read.
-    std::optional<Message> takeNext();
-    // The broker has it (or it can never be sent): it leaves the outbox. When that fails the
-    // message comes again after the next open.
-    Result<> acknowledge(std::uint64_t seq);
-
-    // 0 while the store cannot be read.
-    std::size_t pending();
-    // Dropped from a full outbox since the last resetDropped(), across restarts.
-    std::uint64_t dropped();
-    Result<> resetDropped();
+    QSqlError lastError() const { return m_error; }
 
   private:
-    // Executes the prepared statement.
-    Result<> run(QSqlQuery& query);
+    bool run(QSqlQuery& query);
 
-    std::string m_path;
-    std::string m_connection;
-    bool m_open = false;
-    std::uint64_t m_handedUpTo = 0;
+    QSqlDatabase m_db;
+    QSqlQuery m_add;
+    QSqlQuery m_after;
+    QSqlQuery m_remove;
+    QSqlError m_error;
 };
 
 }  // namespace lw

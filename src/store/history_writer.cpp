@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "store/history_database.h"
+#include "store/queue_takeover.h"
 
 namespace lw {
 
@@ -63,12 +64,21 @@ class HistoryWriter::Core {
   public:
     explicit Core(Options options);
 
+    enum class Ask { Alarm, Event, Fetch, Acknowledge };
     struct Incoming {
-        bool isAlarm = true;
+        Ask ask = Ask::Alarm;
         AlarmEvent event;
         std::int64_t receivedMs = 0;
         ConnectionEventKind kind = ConnectionEventKind::Start;
         std::string text;
+        std::uint64_t seq = 0;  // Fetch: after it; Acknowledge: this one
+        std::size_t count = 0;
+        Fetched done;
+    };
+    struct Fetch {
+        std::uint64_t seq = 0;
+        std::size_t count = 0;
+        Fetched done;
     };
     struct Item {
         bool isAlarm = true;
@@ -87,10 +97,20 @@ class HistoryWriter::Core {
     // Waits up to `ms` for the thread's end; false when it has not ended.
     bool waitEnded(int ms);
     void hand(Incoming incoming);
-    void takeIncoming(std::vector<Incoming>& incoming);
+    // Sorts what came in: alarms and events to m_held, acknowledgements and fetches aside.
+    // Returns the number of alarms among them.
+    std::uint64_t take(std::vector<Incoming>& incoming);
     bool ensureOpen();
     void writeHeld();
     bool writeBatch(std::size_t count);
+    // Deletes the acknowledged messages when nothing else is to be written.
+    void writeAcknowledged();
+    bool removeAcknowledged(OutboxTable& outbox);
+    bool limitOutbox(OutboxTable& outbox, std::size_t added);
+    void answerFetches();
+    void tellRound(std::uint64_t alarms);
+    // After a commit: its lines said, the acknowledgements done. false: rolled back.
+    void committed(bool done);
     void retentionStep();
     void failed(const std::string& reason, bool damaged);
     void setAsideDamaged(const std::string& reason);
@@ -107,6 +127,7 @@ class HistoryWriter::Core {
     std::uint64_t m_handed = 0;
     std::uint64_t m_tried = 0;
     std::size_t m_heldCount = 0;
+    std::size_t m_outboxPending = 0;
     bool m_stop = false;
     bool m_ended = false;
 
@@ -117,6 +138,13 @@ class HistoryWriter::Core {
     std::int64_t m_retryAt = 0;  // steady ms
     std::size_t m_lost = 0;      // dropped from a full memory in this episode
     std::size_t m_outboxCount = 0;
+    bool m_outboxTouched = false;       // in this round
+    bool m_tookOver = false;            // the queue file of earlier versions
+    std::uint64_t m_outboxDropped = 0;  // in the current episode of a full outbox
+    std::vector<std::uint64_t> m_acknowledged;
+    std::vector<std::string> m_afterCommit;  // lines true only once the transaction is
+    std::vector<Fetch> m_fetches;
+    std::uint64_t m_alarmsTaken = 0;
     std::int64_t m_retentionAt = 0;  // steady ms of the next pass
     bool m_retentionRunning = false;
 };
@@ -169,6 +197,27 @@ bool HistoryWriter::Core::waitEnded(int ms) {
     return m_done.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_ended; });
 }
 
+void HistoryWriter::fetchOutbox(std::uint64_t seq, std::size_t count, Fetched done) {
+    Core::Incoming incoming;
+    incoming.ask = Core::Ask::Fetch;
+    incoming.seq = seq;
+    incoming.count = count;
+    incoming.done = std::move(done);
+    m_core->hand(std::move(incoming));
+}
+
+void HistoryWriter::acknowledgeOutbox(std::uint64_t seq) {
+    Core::Incoming incoming;
+    incoming.ask = Core::Ask::Acknowledge;
+    incoming.seq = seq;
+    m_core->hand(std::move(incoming));
+}
+
+std::size_t HistoryWriter::outboxPending() const {
+    std::lock_guard lock(m_core->m_mutex);
+    return m_core->m_outboxPending;
+}
+
 void HistoryWriter::Core::alarm(const AlarmEvent& event) {
     Incoming incoming;
     incoming.event = event;
@@ -178,7 +227,7 @@ void HistoryWriter::Core::alarm(const AlarmEvent& event) {
 
 void HistoryWriter::Core::connectionEvent(ConnectionEventKind kind, std::string text) {
     Incoming incoming;
-    incoming.isAlarm = false;
+    incoming.ask = Ask::Event;
     incoming.receivedMs = QDateTime::currentMSecsSinceEpoch();
     incoming.kind = kind;
     incoming.text = std::move(text);
@@ -214,6 +263,16 @@ void HistoryWriter::Core::say(const std::string& line) {
 
 void HistoryWriter::Core::run() {
     std::vector<Incoming> incoming;
+    // At once: a store that cannot work is news before the first alarm, and the outbox an
+    // earlier run left is known to the forwarder.
+    if (ensureOpen()) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_outboxPending = m_outboxCount;
+        }
+        m_outboxTouched = true;
+        tellRound(0);
+    }
     for (;;) {
         bool stop = false;
         std::uint64_t taken = 0;
@@ -232,41 +291,29 @@ void HistoryWriter::Core::run() {
             taken = m_handed;
             stop = m_stop;
         }
-        for (Incoming& in : incoming) {
-            Item item;
-            item.isAlarm = in.isAlarm;
-            if (in.isAlarm) {
-                item.alarm = historyAlarmOf(in.event, in.receivedMs);
-                if (m_options.outbox) {
-                    item.outbox = m_options.outbox(in.event);
-                }
-            } else {
-                item.alarm.timeMs = in.receivedMs;
-                item.alarm.utcOffsetMinutes =
-                    QDateTime::fromMSecsSinceEpoch(in.receivedMs).offsetFromUtc() / 60;
-                item.kind = in.kind;
-                item.text = std::move(in.text);
-            }
-            m_held.push_back(std::move(item));
-        }
-        incoming.clear();
+        const std::uint64_t alarms = take(incoming);
         while (m_held.size() > m_options.heldLimit) {
             m_held.pop_front();
             if (m_lost++ == 0) {
                 say("Verlauf verlauf.db: zu viele Alarme warten im Speicher - die ältesten gehen "
-                    "dem Verlauf "
-                    "verloren (in AW.dat stehen sie)");
+                    "dem Verlauf verloren (in AW.dat stehen sie)");
             }
         }
-        if (!m_held.empty() && (stop || steadyMs() >= m_retryAt || !m_failing)) {
+        const bool due = stop || steadyMs() >= m_retryAt || !m_failing;
+        if (!m_held.empty() && due) {
             writeHeld();
+        } else if (!m_acknowledged.empty() && due) {
+            writeAcknowledged();
         } else if (m_held.empty() && m_options.retentionDays > 0 && steadyMs() >= m_retentionAt) {
             retentionStep();
         }
+        answerFetches();
+        tellRound(alarms);
         {
             std::lock_guard lock(m_mutex);
             m_tried = taken;
             m_heldCount = m_held.size();
+            m_outboxPending = m_outboxCount;
         }
         m_done.notify_all();
         if (stop) {
@@ -284,6 +331,72 @@ void HistoryWriter::Core::run() {
     m_done.notify_all();
 }
 
+std::uint64_t HistoryWriter::Core::take(std::vector<Incoming>& incoming) {
+    std::uint64_t alarms = 0;
+    for (Incoming& in : incoming) {
+        Item item;
+        switch (in.ask) {
+            case Ask::Fetch:
+                m_fetches.push_back({in.seq, in.count, std::move(in.done)});
+                continue;
+            case Ask::Acknowledge:
+                m_acknowledged.push_back(in.seq);
+                continue;
+            case Ask::Alarm:
+                item.alarm = historyAlarmOf(in.event, in.receivedMs);
+                if (m_options.outbox) {
+                    item.outbox = m_options.outbox(in.event);
+                }
+                ++alarms;
+                break;
+            case Ask::Event:
+                item.isAlarm = false;
+                item.alarm.timeMs = in.receivedMs;
+                item.alarm.utcOffsetMinutes =
+                    QDateTime::fromMSecsSinceEpoch(in.receivedMs).offsetFromUtc() / 60;
+                item.kind = in.kind;
+                item.text = std::move(in.text);
+                break;
+        }
+        m_held.push_back(std::move(item));
+    }
+    incoming.clear();
+    return alarms;
+}
+
+void HistoryWriter::Core::tellRound(std::uint64_t alarms) {
+    if (alarms > 0) {
+        m_alarmsTaken += alarms;
+        if (m_options.recorded) {
+            m_options.recorded(m_alarmsTaken);
+        }
+    }
+    if (m_outboxTouched && m_options.outboxChanged) {
+        m_options.outboxChanged(m_outboxCount);
+    }
+    m_outboxTouched = false;
+}
+
+void HistoryWriter::Core::answerFetches() {
+    if (m_fetches.empty()) {
+        return;
+    }
+    std::vector<Fetch> fetches;
+    fetches.swap(m_fetches);
+    for (Fetch& fetch : fetches) {
+        std::vector<OutboxEntry> entries;
+        if (m_open && !m_failing) {
+            OutboxTable outbox(QSqlDatabase::database(QString::fromStdString(m_connection), false));
+            if (!outbox.after(fetch.seq, fetch.count, entries)) {
+                entries.clear();
+                failed(reasonOf(outbox.lastError()),
+                       faultOf(outbox.lastError()) == HistoryFault::Damaged);
+            }
+        }
+        fetch.done(std::move(entries));
+    }
+}
+
 bool HistoryWriter::Core::ensureOpen() {
     if (m_open) {
         return true;
@@ -293,9 +406,18 @@ bool HistoryWriter::Core::ensureOpen() {
         openHistory(QString::fromStdString(m_path), connection, true);
     if (opened) {
         m_open = true;
-        QSqlQuery count(*opened);
-        if (count.exec("SELECT count(*) FROM outbox") && count.next()) {
-            m_outboxCount = count.value(0).toULongLong();
+        if (m_options.outbox && !m_tookOver) {
+            // Once a run: a file that could not be taken over waits for the next start.
+            m_tookOver = true;
+            QSqlDatabase db = *opened;
+            if (const std::optional<std::string> line = takeOverOldQueue(db, m_options.folder)) {
+                say(*line);
+            }
+        }
+        OutboxTable outbox(*opened);
+        if (!outbox.rows(m_outboxCount) || !outbox.dropped(m_outboxDropped)) {
+            m_outboxCount = 0;
+            m_outboxDropped = 0;
         }
         return true;
     }
@@ -308,6 +430,7 @@ bool HistoryWriter::Core::ensureOpen() {
         if (again) {
             m_open = true;
             m_outboxCount = 0;
+            m_outboxDropped = 0;
             return true;
         }
         closeHistory(connection);
@@ -387,8 +510,7 @@ bool HistoryWriter::Core::writeBatch(std::size_t count) {
     words.prepare(kInsertWordsSql);
     QSqlQuery lastKey(db);
     lastKey.prepare(kLastKeySql);
-    QSqlQuery outbox(db);
-    outbox.prepare("INSERT INTO outbox(alarm_rowid, alarm_id, topic, payload) VALUES (?,?,?,?)");
+    OutboxTable outbox(db);
     QSqlQuery event(db);
     event.prepare("INSERT INTO event(time_ms, utc_offset, kind, text) VALUES (?,?,?,?)");
     std::size_t added = 0;
@@ -412,51 +534,108 @@ bool HistoryWriter::Core::writeBatch(std::size_t count) {
                                                        : words.lastError());
         }
         if (item.outbox && inserted) {
-            outbox.addBindValue(insert.lastInsertId());
-            outbox.addBindValue(QString::fromStdString(a.id));
-            outbox.addBindValue(QString::fromStdString(item.outbox->topic));
-            outbox.addBindValue(QByteArray::fromStdString(item.outbox->payload));
-            if (!outbox.exec()) {
+            if (!outbox.add(insert.lastInsertId(), a.id, *item.outbox)) {
                 return fail(outbox.lastError());
             }
             ++added;
         }
     }
-    if (added > 0 && m_outboxCount + added > m_options.outboxLimit) {
-        // The count kept here only grows; the broker's acknowledgements shrink the table.
-        QSqlQuery count(db);
-        if (!count.exec("SELECT count(*) FROM outbox") || !count.next()) {
-            return fail(count.lastError());
-        }
-        const std::size_t rows = count.value(0).toULongLong();
-        count.finish();
-        if (rows > m_options.outboxLimit) {
-            const std::size_t excess = rows - m_options.outboxLimit;
-            QSqlQuery drop(db);
-            drop.prepare(
-                "DELETE FROM outbox WHERE seq IN (SELECT seq FROM outbox ORDER BY seq LIMIT ?)");
-            drop.addBindValue(QVariant::fromValue<qulonglong>(excess));
-            QSqlQuery dropped(db);
-            dropped.prepare(
-                "INSERT INTO meta(key, value) VALUES ('outbox_dropped', ?) ON CONFLICT(key)"
-                " DO UPDATE SET value = value + excluded.value");
-            dropped.addBindValue(QVariant::fromValue<qulonglong>(excess));
-            if (!drop.exec()) {
-                return fail(drop.lastError());
-            }
-            if (!dropped.exec()) {
-                return fail(dropped.lastError());
-            }
-            m_outboxCount = m_options.outboxLimit;
-        } else {
-            m_outboxCount = rows;
-        }
-    } else {
-        m_outboxCount += added;
+    const std::size_t countBefore = m_outboxCount;
+    const std::uint64_t droppedBefore = m_outboxDropped;
+    if (!removeAcknowledged(outbox) || !limitOutbox(outbox, added)) {
+        m_outboxCount = countBefore;
+        m_outboxDropped = droppedBefore;
+        committed(false);
+        return fail(outbox.lastError());
     }
     if (!db.commit()) {
+        m_outboxCount = countBefore;
+        m_outboxDropped = droppedBefore;
+        committed(false);
         return fail(db.lastError());
     }
+    committed(true);
+    m_outboxTouched = m_outboxTouched || added > 0 || m_outboxCount != countBefore;
+    return true;
+}
+
+void HistoryWriter::Core::writeAcknowledged() {
+    if (!ensureOpen()) {
+        return;
+    }
+    QSqlDatabase db = QSqlDatabase::database(QString::fromStdString(m_connection), false);
+    const std::size_t countBefore = m_outboxCount;
+    const std::uint64_t droppedBefore = m_outboxDropped;
+    OutboxTable outbox(db);
+    if (!db.transaction() || !removeAcknowledged(outbox) || !db.commit()) {
+        const QSqlError error = db.lastError().isValid() ? db.lastError() : outbox.lastError();
+        (void)execSql(db, "ROLLBACK");
+        m_outboxCount = countBefore;
+        m_outboxDropped = droppedBefore;
+        committed(false);
+        db = QSqlDatabase();
+        failed(reasonOf(error), faultOf(error) == HistoryFault::Damaged);
+        return;
+    }
+    committed(true);
+    m_outboxTouched = m_outboxTouched || m_outboxCount != countBefore;
+}
+
+void HistoryWriter::Core::committed(bool done) {
+    if (done) {
+        m_acknowledged.clear();
+        for (const std::string& line : m_afterCommit) {
+            say(line);
+        }
+    }
+    m_afterCommit.clear();
+}
+
+bool HistoryWriter::Core::removeAcknowledged(OutboxTable& outbox) {
+    for (const std::uint64_t seq : m_acknowledged) {
+        bool removed = false;
+        if (!outbox.remove(seq, removed)) {
+            return false;
+        }
+        if (removed && m_outboxCount > 0) {
+            --m_outboxCount;
+        }
+    }
+    if (m_outboxDropped > 0 && m_outboxCount < m_options.outboxLimit) {
+        if (!outbox.resetDropped()) {
+            return false;
+        }
+        m_afterCommit.push_back("MQTT-Warteschlange wieder frei; " +
+                                std::to_string(m_outboxDropped) +
+                                " ältere Alarme wurden nicht weitergeleitet");
+        m_outboxDropped = 0;
+    }
+    return true;
+}
+
+bool HistoryWriter::Core::limitOutbox(OutboxTable& outbox, std::size_t added) {
+    m_outboxCount += added;
+    if (m_outboxCount <= m_options.outboxLimit) {
+        return true;
+    }
+    // The count kept here can miss rows of an earlier run the broker took meanwhile: ask.
+    if (!outbox.rows(m_outboxCount)) {
+        return false;
+    }
+    if (m_outboxCount <= m_options.outboxLimit) {
+        return true;
+    }
+    const std::size_t excess = m_outboxCount - m_options.outboxLimit;
+    if (!outbox.dropOldest(excess)) {
+        return false;
+    }
+    if (m_outboxDropped == 0) {
+        m_afterCommit.push_back(
+            "MQTT-Warteschlange voll (" + std::to_string(m_options.outboxLimit) +
+            " Alarme): die ältesten werden verworfen, bis der Broker wieder erreichbar ist");
+    }
+    m_outboxDropped += excess;
+    m_outboxCount = m_options.outboxLimit;
     return true;
 }
 

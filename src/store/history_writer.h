@@ -1,32 +1,32 @@
 #pragma once
-// Keeps every alarm in verlauf.db beside AW.dat. The event thread only appends the alarm to a
-// list; a thread of its own writes what came in, one transaction a batch. A store that cannot
-// be written costs no alarm on the screen or in AW.dat: the writer says so once, keeps what it
-// could not write in memory (bounded) and tries again every few seconds; a damaged file is set
-// aside and a new one begun.
+// Keeps every alarm in verlauf.db beside AW.dat, and with it the outbox of what the broker has
+// not acknowledged yet. The event thread only appends the alarm to a list; a thread of its own
+// writes what came in, one transaction a batch, and serves the forwarder's requests. A store
+// that cannot be written costs no alarm on the screen or in AW.dat: the writer says so once,
+// keeps what it could not write in memory (bounded) and tries again every few seconds; a
+// damaged file is set aside and a new one begun.
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "alarms/alarm_event.h"
 #include "store/history_alarm.h"
+#include "store/history_outbox.h"
 
 namespace lw {
 
 enum class ConnectionEventKind { Start, Stop, Lost, Restored, Silence };
 
-// What goes to the broker for one alarm; kept in the outbox until the broker has it.
-struct OutboxMessage {
-    std::string topic;
-    std::string payload;
-};
-
 class HistoryWriter final : public AlarmSink {
   public:
     using Report = std::function<void(const std::string&)>;
     using ToOutbox = std::function<std::optional<OutboxMessage>(const AlarmEvent&)>;
+    using Recorded = std::function<void(std::uint64_t alarms)>;
+    using OutboxChanged = std::function<void(std::size_t pending)>;
+    using Fetched = std::function<void(std::vector<OutboxEntry>)>;
 
     struct Options {
         std::string folder;  // of AW.dat
@@ -37,7 +37,12 @@ class HistoryWriter final : public AlarmSink {
         // transaction as the alarm.
         ToOutbox outbox;
         std::size_t outboxLimit = 100000;  // beyond it the oldest are dropped and counted
-        int retentionDays = 0;             // 0: kept for ever
+        // After each round, with how many alarms handed over so far are kept: written, or held
+        // in memory while the file fails.
+        Recorded recorded;
+        // After a round that added to the outbox or took from it, with what it holds now.
+        OutboxChanged outboxChanged;
+        int retentionDays = 0;  // 0: kept for ever
         int retryMilliseconds = 5000;
         std::size_t heldLimit = 100000;  // alarms kept in memory while the file fails
     };
@@ -54,10 +59,20 @@ class HistoryWriter final : public AlarmSink {
     void alarm(const AlarmEvent& event) override;
     void connectionEvent(ConnectionEventKind kind, std::string text);
 
+    // The outbox, for the forwarder. Asks for up to `count` messages after `seq`, oldest first;
+    // `done` gets them on the writer's thread once what was handed over before is written
+    // (none while the file fails).
+    void fetchOutbox(std::uint64_t seq, std::size_t count, Fetched done);
+    // The broker has it (or it can never be sent): deleted in the next round, before the
+    // answer to any later fetch.
+    void acknowledgeOutbox(std::uint64_t seq);
+
     // Waits until everything handed over so far was written or, failing that, is held.
     void flush();
     // Alarms waiting in memory for the file to be writable again.
     std::size_t held() const;
+    // Messages in the outbox as of the last round.
+    std::size_t outboxPending() const;
     std::string path() const;
 
   private:

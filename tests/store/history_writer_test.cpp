@@ -18,7 +18,6 @@
 #include <mutex>
 
 #include "store/history_database.h"
-#include "store/history_outbox.h"
 #include "store/history_query.h"
 #include "store_fixture.h"
 
@@ -179,49 +178,82 @@ TEST(HistoryWriter, SameIdIsOneRow) {
     EXPECT_EQ(everything(dir.path()).size(), 1u);
 }
 
-// The outbox goes with the alarms: in order, bounded with the oldest dropped and counted
-// across a restart, and what was handed out but not acknowledged comes again after one.
+std::vector<OutboxEntry> fetched(HistoryWriter& writer, std::uint64_t after) {
+    std::promise<std::vector<OutboxEntry>> answer;
+    std::future<std::vector<OutboxEntry>> result = answer.get_future();
+    writer.fetchOutbox(after, 100,
+                       [&answer](std::vector<OutboxEntry> entries) { answer.set_value(entries); });
+    EXPECT_EQ(result.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    return result.get();
+}
+
+std::vector<std::string> topicsOf(const std::vector<OutboxEntry>& entries) {
+    std::vector<std::string> topics;
+    for (const OutboxEntry& entry : entries) {
+        topics.push_back(entry.message.topic);
+    }
+    return topics;
+}
+
+// The outbox goes with the alarms: in order, only what the outbox function gives a message for,
+// bounded with the oldest dropped and counted across a restart ("voll" once, "wieder frei"
+// with the number when there is room), and what was not acknowledged comes again after one.
 TEST(HistoryWriter, OutboxKeepsUnacknowledgedAlarmsInOrder) {
     QTemporaryDir dir;
+    Reports reports;
+    HistoryWriter::Options options = optionsFor(dir.path(), reports.sink());
+    options.outboxLimit = 3;
+    options.outbox = [](const AlarmEvent& e) -> std::optional<OutboxMessage> {
+        if (e.code == "99999") {
+            return std::nullopt;
+        }
+        return OutboxMessage{"lw/alarm/zvei/" + e.code, "{\"id\":\"" + e.id + "\"}"};
+    };
     {
-        HistoryWriter::Options options = optionsFor(dir.path());
-        options.outboxLimit = 3;
-        options.outbox = [](const AlarmEvent& e) -> std::optional<OutboxMessage> {
-            if (e.code == "99999") {
-                return std::nullopt;
-            }
-            return OutboxMessage{"lw/alarm/zvei/" + e.code, "{\"id\":\"" + e.id + "\"}"};
-        };
         HistoryWriter writer(options);
         for (const char* code : {"10001", "10002", "99999", "10003", "10004", "10005"}) {
             writer.alarm(test::zvei(code, kStamp, std::string("id-") + code));
             writer.flush();
         }
+        EXPECT_EQ(writer.outboxPending(), 3u);
+        const std::vector<OutboxEntry> first = fetched(writer, 0);
+        EXPECT_THAT(topicsOf(first),
+                    ::testing::ElementsAre("lw/alarm/zvei/10003", "lw/alarm/zvei/10004",
+                                           "lw/alarm/zvei/10005"));
+        EXPECT_THAT(topicsOf(fetched(writer, first[0].seq)),
+                    ::testing::ElementsAre("lw/alarm/zvei/10004", "lw/alarm/zvei/10005"));
     }
     EXPECT_EQ(everything(dir.path()).size(), 6u);
-    std::uint64_t first = 0;
-    {
-        HistoryOutbox outbox(dir.path().toStdString());
-        EXPECT_EQ(outbox.pending(), 3u);
-        EXPECT_EQ(outbox.dropped(), 2u);
-        std::vector<std::string> topics;
-        while (std::optional<HistoryOutbox::Message> m = outbox.takeNext()) {
-            topics.push_back(m->topic);
-            if (first == 0) {
-                first = m->seq;
-            }
-        }
-        EXPECT_THAT(topics, ::testing::ElementsAre("lw/alarm/zvei/10003", "lw/alarm/zvei/10004",
-                                                   "lw/alarm/zvei/10005"));
-        EXPECT_TRUE(outbox.acknowledge(first));
-        EXPECT_TRUE(outbox.resetDropped());
+    EXPECT_THAT(reports.all(), HasSubstr("MQTT-Warteschlange voll (3 Alarme)"));
+    EXPECT_THAT(reports.all(), ::testing::Not(HasSubstr("wieder frei")));
+
+    HistoryWriter again(options);
+    const std::vector<OutboxEntry> left = fetched(again, 0);
+    ASSERT_EQ(left.size(), 3u);
+    EXPECT_EQ(left[0].message.payload, "{\"id\":\"id-10003\"}");
+    again.acknowledgeOutbox(left[0].seq);
+    EXPECT_THAT(topicsOf(fetched(again, 0)),
+                ::testing::ElementsAre("lw/alarm/zvei/10004", "lw/alarm/zvei/10005"));
+    again.flush();
+    EXPECT_EQ(again.outboxPending(), 2u);
+    EXPECT_THAT(reports.all(),
+                HasSubstr("MQTT-Warteschlange wieder frei; 2 ältere Alarme wurden nicht "
+                          "weitergeleitet"));
+}
+
+// The rounds tell how many alarms are kept: the count the actions wait for.
+TEST(HistoryWriter, RoundsCountTheAlarmsKept) {
+    QTemporaryDir dir;
+    std::atomic<std::uint64_t> recorded{0};
+    HistoryWriter::Options options = optionsFor(dir.path());
+    options.recorded = [&recorded](std::uint64_t count) { recorded = count; };
+    HistoryWriter writer(options);
+    for (int i = 0; i < 5; ++i) {
+        writer.alarm(test::zvei("12345", kStamp, "r-" + std::to_string(i)));
     }
-    HistoryOutbox again(dir.path().toStdString());
-    EXPECT_EQ(again.dropped(), 0u);
-    const std::optional<HistoryOutbox::Message> next = again.takeNext();
-    ASSERT_TRUE(next);
-    EXPECT_EQ(next->topic, "lw/alarm/zvei/10004");
-    EXPECT_EQ(next->payload, "{\"id\":\"id-10004\"}");
+    writer.connectionEvent(ConnectionEventKind::Lost, "Verbindung verloren");
+    writer.flush();
+    EXPECT_EQ(recorded.load(), 5u);
 }
 
 // [Verlauf] Tage: older alarms leave the store, in steps, and the newer ones stay.
@@ -331,7 +363,12 @@ TEST_P(HistoryWriterFault, ReportsKeepsAndRecovers) {
             break;
     }
     Reports reports;
-    HistoryWriter writer(optionsFor(folder, reports.sink()));
+    HistoryWriter::Options options = optionsFor(folder, reports.sink());
+    // What waited in memory reaches the outbox too, for the broker.
+    options.outbox = [](const AlarmEvent& e) -> std::optional<OutboxMessage> {
+        return OutboxMessage{"lw/alarm/zvei/" + e.code, e.id};
+    };
+    HistoryWriter writer(options);
     writer.alarm(test::zvei("11111", kStamp, "new-1"));
     writer.flush();
     EXPECT_THAT(reports.all(), HasSubstr(c.message));
@@ -362,8 +399,10 @@ TEST_P(HistoryWriterFault, ReportsKeepsAndRecovers) {
     }
     if (c.fault == Fault::FolderIsFile || c.fault == Fault::ReadOnlyFolder) {
         EXPECT_THAT(ids, ::testing::ElementsAre("new-1", "new-2"));
+        EXPECT_EQ(writer.outboxPending(), 2u);
     } else {
         EXPECT_THAT(ids, ::testing::ElementsAre("new-1"));
+        EXPECT_EQ(writer.outboxPending(), 1u);
     }
 }
 
