@@ -2,12 +2,22 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 #include "forward/forwarding_start.h"
 #include "settings/settings_problems.h"
 
 namespace lw {
+
+namespace {
+
+// How long commands, sound and notification wait for an alarm's record at most: a commit takes
+// a few milliseconds; a disk that hangs must not hold back the alarm.
+constexpr std::chrono::milliseconds kRecordWait{250};
+
+}  // namespace
 
 AlarmServices::AlarmServices(ProgramState& state, ControlModel& controls, OutputPath& output,
                              const Clock& clock, ServerLink& link, MessageDispatcher& dispatcher,
@@ -28,26 +38,41 @@ AlarmServices::AlarmServices(ProgramState& state, ControlModel& controls, Output
     HistoryWriter::Options history;
     history.folder = QFileInfo(QString::fromStdString(logPath)).absolutePath().toStdString();
     history.retentionDays = ini.historyDays;
-    // The writer's thread hands its lines to the event thread, which writes AW.dat.
-    history.report = [alive = std::weak_ptr<int>(m_alive),
-                      log = m_notices.writer()](const std::string& line) {
+    if (ini.mqtt.enabled()) {
+        history.outbox = MqttForwarder::outboxFor(ini.mqtt);
+        history.outboxLimit = static_cast<std::size_t>(std::max<long long>(1, ini.mqtt.queueLimit));
+    }
+    // The writer's thread hands its news to the event thread: lines for AW.dat, alarms kept
+    // (the actions wait for them), and the outbox for the forwarder.
+    const auto onEventThread = [alive = std::weak_ptr<int>(m_alive)](std::function<void()> call) {
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [alive, log, line] {
+            [alive, call = std::move(call)] {
                 if (alive.lock()) {
-                    log(line);
+                    call();
                 }
             },
             Qt::QueuedConnection);
+    };
+    history.report = [onEventThread, log = m_notices.writer()](const std::string& line) {
+        onEventThread([log, line] { log(line); });
+    };
+    history.recorded = [onEventThread, &alarms](std::uint64_t count) {
+        onEventThread([&alarms, count] { alarms.recorded(count); });
+    };
+    history.outboxChanged = [onEventThread, this](std::size_t pending) {
+        onEventThread([this, pending] {
+            if (m_forwarder) {
+                m_forwarder->outboxChanged(pending);
+            }
+        });
     };
     m_history = std::make_unique<HistoryWriter>(std::move(history));
     m_history->connectionEvent(ConnectionEventKind::Start, "Programm gestartet");
     m_connectionHistory = std::make_unique<ConnectionHistory>(sequence.phaseState(), *m_history);
     alarms.add(AlarmStage::Record, m_history.get(), AlarmPipeline::Takes::Every);
-    m_forwarder = startForwarding(ini.mqtt, m_window, logPath, m_notices.writer());
-    if (m_forwarder) {
-        alarms.add(AlarmStage::Record, m_forwarder.get(), AlarmPipeline::Takes::Every);
-    }
+    alarms.waitForRecord(kRecordWait);
+    m_forwarder = startForwarding(ini.mqtt, m_window, *m_history, m_notices.writer());
     m_alerts = std::make_unique<AlarmAlerts>(state.AppDir, *controls.lblInfo, clock,
                                              m_options.commandSeconds);
     m_alerts->setLog(m_notices.writer());

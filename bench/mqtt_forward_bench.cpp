@@ -1,8 +1,10 @@
-// leitwerk-mqtt-bench: alarms through the MQTT forwarder to a real Mosquitto broker on a free
-// port of 127.0.0.1, received by real subscribers in this process.
+// leitwerk-mqtt-bench: alarms through the history writer's outbox and the MQTT forwarder to a
+// real Mosquitto broker on a free port of 127.0.0.1, received by real subscribers in this
+// process.
 //   throughput  N alarms handed in at once, until every subscriber has all of them;
 //               with 1 and with 50 subscribers
-//   latency     alarms handed in at a steady rate; alarm() to the subscriber's callback,
+//   latency     alarms handed in at a steady rate; the writer's alarm() to the subscriber's
+//               callback,
 //               median and 99th percentile
 //   memory      the resident memory of this process while 1,000,000 alarms go through
 // Usage: leitwerk-mqtt-bench [ALARMS_FOR_THROUGHPUT] [ALARMS_FOR_MEMORY]
@@ -23,10 +25,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "../tests/support/alarm_events.h"
 #include "../tests/forward/broker.h"
+#include "../tests/forward/forwarding_fixture.h"
+#include "../tests/support/alarm_events.h"
 #include "../tests/support/temp_dir.h"
-#include "forward/mqtt_forwarder.h"
 #include "mqtt_receiver.h"
 #include "resident_memory.h"
 
@@ -76,6 +78,7 @@ Stream stream(int n) {
     Stream s;
     s.events = lw::test::mixedEvents(n);
     for (int i = 0; i < n; ++i) {
+        s.events[static_cast<std::size_t>(i)].id = "alarm-" + std::to_string(i);
         s.index[s.events[static_cast<std::size_t>(i)].raw] = i;
     }
     return s;
@@ -93,13 +96,14 @@ void throughput(int port, const lw::test::TempDir& dir, const Stream& s, int sub
                                [](const auto& r) { return r->subscribed(); });
         },
         20s);
-    lw::MqttForwarder forwarder(options(port), "", dir.file("queue-" + std::to_string(subscribers)),
-                                nullptr);
+    lw::test::Forwarding forwarding(options(port),
+                                    dir.file("queue-" + std::to_string(subscribers)));
+    lw::MqttForwarder& forwarder = forwarding.forwarder;
     forwarder.start();
     waitFor([&] { return forwarder.connected(); }, 10s);
     const auto start = Clock::now();
     for (const lw::AlarmEvent& e : s.events) {
-        forwarder.alarm(e);
+        forwarding.writer.alarm(e);
     }
     const auto handedIn = Clock::now();
     const bool all = waitFor(
@@ -127,7 +131,8 @@ void latency(int port, const lw::test::TempDir& dir, const Stream& s, int rate) 
         }
     });
     waitFor([&] { return receiver.subscribed(); }, 10s);
-    lw::MqttForwarder forwarder(options(port), "", dir.file("queue-latency"), nullptr);
+    lw::test::Forwarding forwarding(options(port), dir.file("queue-latency"));
+    lw::MqttForwarder& forwarder = forwarding.forwarder;
     forwarder.start();
     waitFor([&] { return forwarder.connected(); }, 10s);
     std::vector<Clock::time_point> sent(static_cast<std::size_t>(n));
@@ -136,7 +141,7 @@ void latency(int port, const lw::test::TempDir& dir, const Stream& s, int rate) 
     for (int i = 0; i < n; ++i) {
         waitFor([&] { return Clock::now() >= start + i * period; }, 10s);
         sent[static_cast<std::size_t>(i)] = Clock::now();
-        forwarder.alarm(s.events[static_cast<std::size_t>(i)]);
+        forwarding.writer.alarm(s.events[static_cast<std::size_t>(i)]);
     }
     waitFor([&] { return receiver.count() >= n; }, 60s);
     std::vector<double> ms;
@@ -153,14 +158,17 @@ void latency(int port, const lw::test::TempDir& dir, const Stream& s, int rate) 
 void memory(int port, const lw::test::TempDir& dir, int n) {
     MqttReceiver receiver(port, kFilter);
     waitFor([&] { return receiver.subscribed(); }, 10s);
-    lw::MqttForwarder forwarder(options(port), "", dir.file("queue-memory"), nullptr);
+    lw::test::Forwarding forwarding(options(port), dir.file("queue-memory"));
+    lw::MqttForwarder& forwarder = forwarding.forwarder;
     forwarder.start();
     waitFor([&] { return forwarder.connected(); }, 10s);
-    const std::vector<lw::AlarmEvent> events = lw::test::mixedEvents(3000);
+    std::vector<lw::AlarmEvent> events = lw::test::mixedEvents(3000);
     const int step = n / 10;
     std::printf("memory, %d alarms through the forwarder (resident, MiB):", n);
     for (int i = 0; i < n; ++i) {
-        forwarder.alarm(events[static_cast<std::size_t>(i % 3000)]);
+        lw::AlarmEvent& e = events[static_cast<std::size_t>(i % 3000)];
+        e.id = "alarm-" + std::to_string(i);
+        forwarding.writer.alarm(e);
         if (forwarder.pending() > 2000) {
             waitFor([&] { return forwarder.pending() < 500; }, 60s);
         }

@@ -1,7 +1,5 @@
 #include "forward/forwarding_start.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QtGlobal>
 
 #include "settings/secret_store.h"
@@ -9,7 +7,7 @@
 namespace lw {
 
 std::unique_ptr<MqttForwarder> startForwarding(const MqttOptions& options, bool window,
-                                               const std::string& logPath,
+                                               HistoryWriter& history,
                                                const std::function<void(const std::string&)>& log) {
     if (!options.enabled()) {
         return nullptr;
@@ -21,11 +19,8 @@ std::unique_ptr<MqttForwarder> startForwarding(const MqttOptions& options, bool 
     if (!password) {
         log(password.error());
     }
-    // The queue lives beside AW.dat: the state folder of a service, the data folder of a user.
-    const std::string folder =
-        QFileInfo(QString::fromStdString(logPath)).absoluteDir().absolutePath().toStdString();
     auto forwarder = std::make_unique<MqttForwarder>(
-        options, password ? std::move(*password) : std::string(), folder, log);
+        options, password ? std::move(*password) : std::string(), history, log);
     forwarder->start();
     return forwarder;
 }

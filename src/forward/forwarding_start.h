@@ -1,6 +1,6 @@
 #pragma once
 // Forwarding as [MQTT] of leitwerk.ini asks for it: the broker's password from the secret
-// store, the queue beside AW.dat.
+// store, the alarms from the outbox of the history beside AW.dat.
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,10 +12,11 @@ namespace lw {
 
 // Null unless options name a broker; else a started forwarder. window: the program has one;
 // without one and without a session bus there is no secret store (a service), so only the
-// credential counts and AW.dat gets no complaint about the store at every start. log: a line
-// for the list and AW.dat (UTF-8).
+// credential counts and AW.dat gets no complaint about the store at every start. history: its
+// writer, built with MqttForwarder::outboxFor(options). log: a line for the list and AW.dat
+// (UTF-8).
 std::unique_ptr<MqttForwarder> startForwarding(const MqttOptions& options, bool window,
-                                               const std::string& logPath,
+                                               HistoryWriter& history,
                                                const std::function<void(const std::string&)>& log);
 
 }  // namespace lw

@@ -2,6 +2,7 @@
 
 #include <mosquitto.h>
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <algorithm>
 #include <mutex>
@@ -20,9 +21,6 @@ constexpr int kKeepAliveSeconds = 30;
 // The select() of one round of the network loop: bounds how long the end waits for it.
 constexpr int kLoopMs = 100;
 constexpr std::chrono::milliseconds kFirstRetry{1000};
-constexpr std::chrono::milliseconds kSyncDelay{200};
-// While the queue file cannot be written (a full disk), how often it is tried again.
-constexpr std::chrono::milliseconds kWriteRetry{1000};
 constexpr std::chrono::milliseconds kOfflineWait{1000};
 // A broker hands a client id to the newest connection and closes the older one. Sessions it
 // closes this soon after accepting them, twice in a row, mean another program uses the id.
@@ -44,23 +42,29 @@ int length(const std::string& s) {
 
 }  // namespace
 
-MqttForwarder::MqttForwarder(MqttOptions options, std::string password, std::string queueFolder,
+HistoryWriter::ToOutbox MqttForwarder::outboxFor(const MqttOptions& options) {
+    return [options, prefix = topicPrefix(options.prefix)](
+               const AlarmEvent& event) -> std::optional<OutboxMessage> {
+        const bool forwarded = event.kind == AlarmKind::Zvei  ? options.zvei
+                               : event.kind == AlarmKind::Fms ? options.fms
+                                                              : options.pocsag;
+        if (!forwarded) {
+            return std::nullopt;
+        }
+        return OutboxMessage{alarmTopic(prefix, event), alarmPayload(event)};
+    };
+}
+
+MqttForwarder::MqttForwarder(MqttOptions options, std::string password, HistoryWriter& store,
                              Report report, QObject* parent)
     : QObject(parent),
       m_options(std::move(options)),
       m_password(std::move(password)),
       m_report(std::move(report)),
-      m_queue(std::move(queueFolder),
-              static_cast<std::size_t>(std::max<long long>(1, m_options.queueLimit)),
-              [this](const std::string& line) { say(line); }),
+      m_store(store),
       m_prefix(topicPrefix(m_options.prefix)),
       m_statusTopic(m_prefix + "/status"),
       m_lastTopic(m_prefix + "/letzte") {
-    m_syncTimer.setSingleShot(true);
-    m_syncTimer.setInterval(kSyncDelay);
-    connect(&m_syncTimer, &QTimer::timeout, this, [this] { syncQueue(); });
-    m_writeRetryTimer.setInterval(kWriteRetry);
-    connect(&m_writeRetryTimer, &QTimer::timeout, this, [this] { syncQueue(); });
     m_outageTimer.setSingleShot(true);
     m_outageTimer.setInterval(kOutageGrace);
     connect(&m_outageTimer, &QTimer::timeout, this, [this] { reportOutage(); });
@@ -92,7 +96,6 @@ MqttForwarder::~MqttForwarder() {
         }
         mosquitto_destroy(m_mosq);
     }
-    m_queue.sync();
 }
 
 std::string MqttForwarder::brokerName() const {
@@ -105,46 +108,10 @@ void MqttForwarder::say(const std::string& line) {
     }
 }
 
-void MqttForwarder::openQueue() {
-    if (!m_queueOpen) {
-        m_queueOpen = true;
-        m_queue.open();
-        watchWrites();
-    }
-}
-
-void MqttForwarder::syncQueue() {
-    m_queue.sync();
-    watchWrites();
-}
-
-void MqttForwarder::watchWrites() {
-    // Alarms held in memory reach the disk as soon as there is room again, not only when the
-    // next alarm comes.
-    if (m_queue.writeFailed() && !m_writeRetryTimer.isActive()) {
-        m_writeRetryTimer.start();
-    } else if (!m_queue.writeFailed()) {
-        m_writeRetryTimer.stop();
-    }
-}
-
-bool MqttForwarder::forwards(AlarmKind kind) const {
-    switch (kind) {
-        case AlarmKind::Zvei:
-            return m_options.zvei;
-        case AlarmKind::Fms:
-            return m_options.fms;
-        case AlarmKind::Pocsag:
-            return m_options.pocsag;
-    }
-    return true;
-}
-
 void MqttForwarder::start() {
     if (m_mosq != nullptr) {
         return;
     }
-    openQueue();
     static std::once_flag libraryReady;
     std::call_once(libraryReady, [] { mosquitto_lib_init(); });
 
@@ -278,7 +245,7 @@ void MqttForwarder::connectedNow(int rc) {
     m_outageTimer.stop();
     // Back at once, with nothing reported missing: no news.
     if (m_outageReported || !m_everConnected) {
-        say("MQTT-Broker " + brokerName() + " verbunden; " + std::to_string(m_queue.pending()) +
+        say("MQTT-Broker " + brokerName() + " verbunden; " + std::to_string(pending()) +
             " Alarme in der Warteschlange");
     }
     m_everConnected = true;
@@ -321,72 +288,74 @@ void MqttForwarder::published(int mid) {
     if (it == m_inFlight.end()) {
         return;  // "letzte" or "online"
     }
-    m_queue.acknowledge(it->second);
+    // The writer deletes it before it answers the next fetch: a kill resends at most the
+    // alarms of one window.
+    m_store.acknowledgeOutbox(it->second);
     m_inFlight.erase(it);
-    // The acknowledgements already waiting are handled before the flush: one write of the
-    // position for all of them.
-    if (!m_flushQueued) {
-        m_flushQueued = true;
-        QMetaObject::invokeMethod(
-            this, [this] { flushAcknowledged(); }, Qt::QueuedConnection);
-    }
+    pump();
 }
 
-void MqttForwarder::flushAcknowledged() {
-    m_flushQueued = false;
-    // The position is on disk before more alarms go out, so that a kill resends at most the
-    // alarms of one window.
-    syncQueue();
+void MqttForwarder::outboxChanged(std::size_t pending) {
+    m_more = true;
     pump();
-    if (m_queue.pending() == 0) {
+    if (pending == 0 && m_inFlight.empty() && m_ready.empty()) {
         emit drained();
     }
 }
 
-void MqttForwarder::alarm(const AlarmEvent& event) {
-    // An alarm before start() is kept all the same, after what an earlier run left.
-    openQueue();
-    if (!forwards(event.kind)) {
-        return;
+void MqttForwarder::fetched(std::vector<OutboxEntry> entries, std::size_t asked) {
+    m_fetching = false;
+    // Fewer than asked: the outbox has no more for now; the writer says when it has.
+    m_more = entries.size() >= asked;
+    for (OutboxEntry& entry : entries) {
+        m_fetchedUpTo = std::max(m_fetchedUpTo, entry.seq);
+        m_ready.push_back(std::move(entry));
     }
-    m_queue.push(alarmTopic(m_prefix, event), alarmPayload(event));
-    watchWrites();
-    scheduleSync();
     pump();
 }
 
 void MqttForwarder::pump() {
-    // While acknowledgements wait for their flush, what they freed of the window stays free.
-    if (!m_connected || m_mosq == nullptr || m_flushQueued) {
+    if (!m_connected || m_mosq == nullptr) {
         return;
     }
-    while (m_inFlight.size() < kWindow) {
-        std::optional<DiskQueue::Message> message = m_queue.takeNext();
-        if (!message) {
-            break;
-        }
+    while (m_inFlight.size() < kWindow && !m_ready.empty()) {
+        const OutboxEntry entry = std::move(m_ready.front());
+        m_ready.pop_front();
+        const OutboxMessage& message = entry.message;
         int mid = 0;
-        const int rc =
-            mosquitto_publish(m_mosq, &mid, message->topic.c_str(), length(message->payload),
-                              message->payload.data(), 1, false);
+        const int rc = mosquitto_publish(m_mosq, &mid, message.topic.c_str(),
+                                         length(message.payload), message.payload.data(), 1, false);
         if (!keptByClient(rc)) {
             // Never sendable (topic or size refused): it must not hold up the alarms behind it.
             say("MQTT: Alarm nicht weiterleitbar (" + std::string(mosquitto_strerror(rc)) +
-                "): " + message->topic);
-            m_queue.acknowledge(message->seq);
-            scheduleSync();
+                "): " + message.topic);
+            m_store.acknowledgeOutbox(entry.seq);
             continue;
         }
-        m_inFlight[mid] = message->seq;
-        mosquitto_publish(m_mosq, nullptr, m_lastTopic.c_str(), length(message->payload),
-                          message->payload.data(), 1, true);
+        m_inFlight[mid] = entry.seq;
+        mosquitto_publish(m_mosq, nullptr, m_lastTopic.c_str(), length(message.payload),
+                          message.payload.data(), 1, true);
     }
-}
-
-void MqttForwarder::scheduleSync() {
-    if (!m_syncTimer.isActive()) {
-        m_syncTimer.start();
+    // What is with the client or ready never exceeds one window, so that a kill resends no
+    // more than that.
+    const std::size_t held = m_inFlight.size() + m_ready.size();
+    if (m_fetching || !m_more || held >= kWindow) {
+        return;
     }
+    m_fetching = true;
+    const std::size_t asked = kWindow - held;
+    m_store.fetchOutbox(
+        m_fetchedUpTo, asked,
+        [this, alive = std::weak_ptr<int>(m_alive), asked](std::vector<OutboxEntry> entries) {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [this, alive, asked, entries = std::move(entries)]() mutable {
+                    if (alive.lock()) {
+                        fetched(std::move(entries), asked);
+                    }
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 }  // namespace lw

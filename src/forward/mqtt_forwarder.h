@@ -1,7 +1,10 @@
 #pragma once
 // Forwards every alarm to an MQTT broker, once and in order, whatever becomes of the broker or
-// of this process. Each alarm is appended to a queue on disk inside alarm() and leaves it only
-// when the broker has acknowledged it (QoS 1); a new start sends what an earlier run left.
+// of this process. The alarms wait in the outbox of verlauf.db, where the history's writer puts
+// each in the transaction that stores it; the forwarder takes them from there in order and has
+// them deleted when the broker has acknowledged them (QoS 1). A new start sends what an earlier
+// run left. The outbox is read and written on the writer's thread: the event thread only asks
+// and gets the answer as a queued call.
 //
 // The broker client runs in a thread of its own, so the event thread never waits on the
 // network: it connects, reads and writes there, and retries forever with a back-off of 1 s
@@ -16,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -25,35 +29,40 @@
 #include <vector>
 
 #include "alarms/alarm_event.h"
-#include "forward/disk_queue.h"
 #include "settings/mqtt_options.h"
+#include "store/history_writer.h"
 
 struct mosquitto;
 
 namespace lw {
 
-class MqttForwarder final : public QObject, public AlarmSink {
+class MqttForwarder final : public QObject {
     Q_OBJECT
   public:
     using Report = std::function<void(const std::string&)>;
 
-    // `queueFolder`: where the queue's files live (the state folder, beside AW.dat).
-    // `report`: German lines for AW.dat or standard error, always on the event thread.
-    MqttForwarder(MqttOptions options, std::string password, std::string queueFolder, Report report,
+    // What the writer puts into the outbox for an alarm: the alarm's message when [MQTT] Arten
+    // names its kind, whether the display shows it or not.
+    static HistoryWriter::ToOutbox outboxFor(const MqttOptions& options);
+
+    // `store`: the writer whose outbox this forwards, built with outboxFor(); it must outlive
+    // the forwarder. `report`: German lines for AW.dat or standard error, always on the event
+    // thread.
+    MqttForwarder(MqttOptions options, std::string password, HistoryWriter& store, Report report,
                   QObject* parent = nullptr);
     // Announces "offline", waits at most a second for the broker to take it, and ends the
-    // thread; what is not yet acknowledged stays in the queue for the next start.
+    // thread; what is not yet acknowledged stays in the outbox for the next start.
     ~MqttForwarder() override;
 
-    // Takes over the queue an earlier run left and starts connecting; once.
+    // Starts connecting; once.
     void start();
 
-    // Appends the alarm to the queue when [MQTT] Arten names its kind, whether the display
-    // shows it or not; never waits for the broker.
-    void alarm(const AlarmEvent& event) override;
+    // Event thread: the writer's outbox changed (HistoryWriter::Options::outboxChanged, handed
+    // over by a queued call); `pending` messages wait in it.
+    void outboxChanged(std::size_t pending);
 
-    // Alarms not yet acknowledged by the broker.
-    std::size_t pending() const { return m_queue.pending(); }
+    // Alarms not yet acknowledged by the broker, as of the writer's last round.
+    std::size_t pending() const { return m_store.outboxPending(); }
     bool connected() const { return m_connected; }
     // The longest wait between two connection attempts (default 30 s); call before start().
     void setMaxRetryDelay(std::chrono::milliseconds delay) { m_maxRetry = delay; }
@@ -66,7 +75,6 @@ class MqttForwarder final : public QObject, public AlarmSink {
     static void onConnectCallback(mosquitto* mosq, void* self, int rc);
     static void onPublishCallback(mosquitto* mosq, void* self, int mid);
 
-    void openQueue();
     void runNetwork();
     void connectedNow(int rc);
     // wasUp: a session ended (else an attempt failed); shortSessions: how many in a row ended
@@ -74,19 +82,15 @@ class MqttForwarder final : public QObject, public AlarmSink {
     void lostConnection(bool wasUp, int shortSessions);
     void reportOutage();
     void published(int mid);
-    void flushAcknowledged();
-    void syncQueue();
-    void watchWrites();
-    bool forwards(AlarmKind kind) const;
+    void fetched(std::vector<OutboxEntry> entries, std::size_t asked);
     void pump();
-    void scheduleSync();
     std::string brokerName() const;
     void say(const std::string& line);
 
     MqttOptions m_options;
     std::string m_password;
     Report m_report;
-    DiskQueue m_queue;
+    HistoryWriter& m_store;
     std::string m_prefix;
     std::string m_statusTopic;
     std::string m_lastTopic;
@@ -102,17 +106,19 @@ class MqttForwarder final : public QObject, public AlarmSink {
     std::vector<int> m_closingAcks;  // under m_waitMutex
 
     // Event thread only.
-    bool m_queueOpen = false;
+    // Whether this is still there when the writer's answer arrives.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
     bool m_connected = false;
     bool m_outageReported = false;
     bool m_everConnected = false;
     bool m_idInUseReported = false;
     QTimer m_outageTimer;
     int m_refusedReported = 0;
-    std::unordered_map<int, std::uint64_t> m_inFlight;  // message id -> queue entry
-    QTimer m_syncTimer;
-    QTimer m_writeRetryTimer;
-    bool m_flushQueued = false;
+    std::unordered_map<int, std::uint64_t> m_inFlight;  // message id -> outbox entry
+    std::deque<OutboxEntry> m_ready;                    // fetched, not yet handed to the client
+    std::uint64_t m_fetchedUpTo = 0;                    // seq of the last message fetched
+    bool m_fetching = false;
+    bool m_more = true;  // the outbox may hold messages after m_fetchedUpTo
 };
 
 }  // namespace lw

@@ -40,8 +40,9 @@ TEST_F(ClientAppTest, TheTrayNamesAnAlarmShown) {
     AlarmEvent event = zveiEvent(test::zveiLine(1, 12345, 1), test::kStamp, "SK1: 12-345", {});
     event.shown = true;
     app->alarms().alarm(event);
-    const QString tip = app->alarmServices().desktopAlerts()->tray().toolTip();
-    EXPECT_TRUE(tip.endsWith("Letzter Alarm: SK1: 12-345")) << tip.toStdString();
+    // Shown once the history has it.
+    const auto tip = [&] { return app->alarmServices().desktopAlerts()->tray().toolTip(); };
+    QTRY_VERIFY_WITH_TIMEOUT(tip().endsWith("Letzter Alarm: SK1: 12-345"), 1000);
 }
 
 TEST_F(ClientAppTest, UnwritableLogDoesNotStopTheStart) {

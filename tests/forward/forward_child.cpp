@@ -1,9 +1,9 @@
 // The forwarder in a process of its own, for the tests that kill it.
 // Usage: forward_child PORT QUEUE_FOLDER COUNT INTERVAL_MS [--drain]
-// Hands alarm 0 to COUNT-1 of test::mixedAlarms to the forwarder, one every INTERVAL_MS, each
-// with a new id as the program's fanout gives it, and
-// prints "accepted <i>" once alarm() has returned for alarm i. With --drain it ends when the
-// broker has acknowledged everything; otherwise it runs until it is killed.
+// Hands alarm 0 to COUNT-1 of test::mixedAlarms to the history writer, one every INTERVAL_MS,
+// each with a new id as the program's pipeline gives it, and prints "accepted <i>" once alarm i
+// is in the store's outbox, the point after which the program acts on an alarm. With --drain it
+// ends when the broker has acknowledged everything; otherwise it runs until it is killed.
 #include <QCoreApplication>
 #include <QTimer>
 #include <cstdio>
@@ -12,7 +12,7 @@
 
 #include "../support/alarm_events.h"
 #include "alarms/alarm_id.h"
-#include "forward/mqtt_forwarder.h"
+#include "forwarding_fixture.h"
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -30,10 +30,14 @@ int main(int argc, char** argv) {
     const int interval = std::atoi(argv[4]);
     const bool drain = argc > 5 && std::string(argv[5]) == "--drain";
 
-    lw::MqttForwarder forwarder(options, "", argv[2], [](const std::string& line) {
-        std::fprintf(stderr, "%s\n", line.c_str());
-    });
-    forwarder.setMaxRetryDelay(std::chrono::seconds(1));
+    lw::test::Forwarding forwarding(
+        options, argv[2],
+        [](std::uint64_t kept) {
+            std::printf("accepted %llu\n", static_cast<unsigned long long>(kept - 1));
+            std::fflush(stdout);
+        },
+        std::chrono::seconds(1));
+    lw::MqttForwarder& forwarder = forwarding.forwarder;
     forwarder.start();
 
     std::vector<lw::AlarmEvent> events = lw::test::mixedEvents(count);
@@ -44,20 +48,18 @@ int main(int argc, char** argv) {
     int next = 0;
     QTimer feed;
     feed.setInterval(interval);
+    // The writer says when the outbox is empty; an outbox it finds empty at the start too.
     auto finishWhenDrained = [&] {
-        if (drain && next >= count && forwarder.pending() == 0) {
+        if (drain && next >= count) {
             QCoreApplication::quit();
         }
     };
     QObject::connect(&feed, &QTimer::timeout, [&] {
         if (next >= count) {
             feed.stop();
-            finishWhenDrained();
             return;
         }
-        forwarder.alarm(events[static_cast<std::size_t>(next)]);
-        std::printf("accepted %d\n", next);
-        std::fflush(stdout);
+        forwarding.writer.alarm(events[static_cast<std::size_t>(next)]);
         ++next;
     });
     QObject::connect(&forwarder, &lw::MqttForwarder::drained, finishWhenDrained);

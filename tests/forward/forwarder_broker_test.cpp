@@ -1,9 +1,9 @@
-// The forwarder against a real Mosquitto broker with a real subscriber: every alarm arrives
-// once, in order, as documented; nothing is lost while the broker is away or when the
-// forwarding process is killed; the retained status follows the process.
+// The forwarder against a real Mosquitto broker with a real subscriber, sending from the outbox
+// of a real history store: every alarm arrives once, in order, as documented; nothing is lost
+// while the broker is away or when the forwarding process is killed; the retained status
+// follows the process.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/resource.h>
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -21,8 +21,8 @@
 #include "../support/temp_dir.h"
 #include "broker.h"
 #include "forward/alarm_payload.h"
-#include "forward/disk_queue.h"
 #include "forward/mqtt_forwarder.h"
+#include "forwarding_fixture.h"
 
 namespace lw {
 namespace {
@@ -37,6 +37,15 @@ MqttOptions optionsFor(int port) {
     o.prefix = "lw";
     o.clientId = "lw-test";
     return o;
+}
+
+// The stream with an id for each alarm, as the pipeline gives it: the store keeps one row an id.
+std::vector<AlarmEvent> identified(int n) {
+    std::vector<AlarmEvent> events = test::mixedEvents(n);
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        events[i].id = "alarm-" + std::to_string(i);
+    }
+    return events;
 }
 
 std::vector<Received> onTopicsUnder(const std::vector<Received>& all, const std::string& start) {
@@ -108,14 +117,14 @@ TEST(MqttForwarder, MixedStreamArrivesOnceInOrderWithTheDocumentedMessages) {
     test::Subscriber subscriber(port, "lw/#");
     ASSERT_TRUE(subscriber.waitSubscribed(5s));
 
-    std::vector<std::string> reports;
-    MqttForwarder forwarder(optionsFor(port), "", dir.file("state"),
-                            [&](const std::string& line) { reports.push_back(line); });
+    test::Forwarding forwarding(optionsFor(port), dir.file("state"));
+    MqttForwarder& forwarder = forwarding.forwarder;
+    const std::vector<std::string>& reports = forwarding.reports;
     forwarder.start();
     const int n = 600;
-    const std::vector<AlarmEvent> events = test::mixedEvents(n);
+    const std::vector<AlarmEvent> events = identified(n);
     for (const AlarmEvent& e : events) {
-        forwarder.alarm(e);
+        forwarding.writer.alarm(e);
     }
     ASSERT_TRUE(test::waitUntil(
         [&] {
@@ -160,18 +169,17 @@ TEST(MqttForwarder, BrokerAwayMidStreamLosesNothingAndKeepsTheOrder) {
     auto subscriber = std::make_unique<test::Subscriber>(port, "lw/alarm/#", "receiver", false);
     ASSERT_TRUE(subscriber->waitSubscribed(5s));
 
-    std::vector<std::string> reports;
-    MqttForwarder forwarder(optionsFor(port), "", dir.file("state"),
-                            [&](const std::string& line) { reports.push_back(line); });
-    forwarder.setMaxRetryDelay(2s);
+    test::Forwarding forwarding(optionsFor(port), dir.file("state"), {}, 2s);
+    MqttForwarder& forwarder = forwarding.forwarder;
+    const std::vector<std::string>& reports = forwarding.reports;
     forwarder.start();
     const int n = 300;
-    const std::vector<AlarmEvent> events = test::mixedEvents(n);
+    const std::vector<AlarmEvent> events = identified(n);
     auto send = [&](int from, int to) {
         std::chrono::nanoseconds slowest{0};
         for (int i = from; i < to; ++i) {
             const auto start = std::chrono::steady_clock::now();
-            forwarder.alarm(events[static_cast<std::size_t>(i)]);
+            forwarding.writer.alarm(events[static_cast<std::size_t>(i)]);
             slowest = std::max(slowest, std::chrono::steady_clock::now() - start);
             test::waitUntil([] { return false; }, 5ms);
         }
@@ -186,6 +194,7 @@ TEST(MqttForwarder, BrokerAwayMidStreamLosesNothingAndKeepsTheOrder) {
     // Alarms keep coming while the broker is away; handing one in never waits for it.
     const auto slowest = send(100, 200);
     EXPECT_LT(slowest, 50ms);
+    forwarding.writer.flush();
     EXPECT_EQ(forwarder.pending(), 100u);
     test::waitUntil([] { return false; }, std::chrono::duration_cast<std::chrono::milliseconds>(
                                               outage - (std::chrono::steady_clock::now() - away)));
@@ -206,6 +215,7 @@ TEST(MqttForwarder, BrokerAwayMidStreamLosesNothingAndKeepsTheOrder) {
     }));
 }
 
+// The forwarding process: the writer and the forwarder of the program, fed by a timer.
 e2e::ChildOptions child(const test::TempDir& dir, int port, int count, int intervalMs, bool drain) {
     e2e::ChildOptions options;
     options.argv = {LW_FORWARD_CHILD, std::to_string(port), dir.file("state"),
@@ -219,86 +229,23 @@ e2e::ChildOptions child(const test::TempDir& dir, int port, int count, int inter
     return options;
 }
 
-// What a start in `folder` would find in the queue now, as a killed process leaves it, and
-// what it would report.
-std::size_t onDisk(const test::TempDir& dir, const std::string& folder,
-                   std::vector<std::string>* reports = nullptr) {
-    namespace fs = std::filesystem;
-    const fs::path copy = dir.path() / "look";
-    fs::remove_all(copy);
-    fs::create_directories(copy);
-    for (const char* name : {DiskQueue::kDataName, DiskQueue::kPositionName}) {
-        if (fs::exists(fs::path(folder) / name)) {
-            fs::copy_file(fs::path(folder) / name, copy / name);
-        }
-    }
-    DiskQueue queue(copy.string(), 1000, [reports](const std::string& line) {
-        if (reports != nullptr) {
-            reports->push_back(line);
-        }
-    });
-    queue.open();
-    std::size_t n = 0;
-    while (queue.takeNext()) {
-        ++n;
-    }
-    return n;
-}
-
 TEST(MqttForwarder, ForwardsEveryAlarmOfTheKindsInArtenShownOrNot) {
     test::TempDir dir;
     MqttOptions options = optionsFor(test::freePort());
     options.fms = false;
-    MqttForwarder forwarder(options, "", dir.file("state"), {});
+    test::Forwarding forwarding(options, dir.file("state"));
     const std::vector<AlarmEvent> events = test::mixedEvents(3);  // ZVEI, FMS, POCSAG
     ASSERT_EQ(events[1].kind, AlarmKind::Fms);
+    int serial = 0;
     for (AlarmEvent e : events) {
-        forwarder.alarm(e);
+        e.id = "id-" + std::to_string(++serial);
+        forwarding.writer.alarm(e);
+        e.id = "id-" + std::to_string(++serial);
         e.shown = false;  // hidden by the display switch of its kind
-        forwarder.alarm(e);
+        forwarding.writer.alarm(e);
     }
-    EXPECT_EQ(forwarder.pending(), 4u);
-    EXPECT_EQ(onDisk(dir, dir.file("state")), 4u);
-}
-
-TEST(MqttForwarder, AlarmsHeldAfterAFailedWriteReachTheDiskOnTheirOwn) {
-    test::TempDir dir;
-    const std::string folder = dir.file("state");
-    std::vector<std::string> reports;
-    MqttForwarder forwarder(optionsFor(test::freePort()), "", folder,
-                            [&](const std::string& line) { reports.push_back(line); });
-    const int n = 30;
-    const std::vector<AlarmEvent> events = test::mixedEvents(n);
-    for (int i = 0; i < 5; ++i) {
-        forwarder.alarm(events[static_cast<std::size_t>(i)]);
-    }
-    // A full disk: the queue file and its rewrite may not grow.
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit before{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
-    rlimit full = before;
-    full.rlim_cur =
-        std::filesystem::file_size(std::filesystem::path(folder) / DiskQueue::kDataName) + 100;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
-    for (int i = 5; i < n; ++i) {
-        forwarder.alarm(events[static_cast<std::size_t>(i)]);
-    }
-    test::waitUntil([] { return false; }, 600ms);  // what the forwarder tries by itself fails too
-    // Killed now, the next start finds 5 and says that 25 were lost.
-    std::vector<std::string> killedNow;
-    EXPECT_EQ(onDisk(dir, folder, &killedNow), 5u);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
-    ASSERT_EQ(killedNow.size(), 1u);
-    EXPECT_NE(killedNow[0].find("25 Alarme waren beim letzten Ende nur im Speicher"),
-              std::string::npos)
-        << killedNow[0];
-    EXPECT_TRUE(std::any_of(reports.begin(), reports.end(), [](const std::string& line) {
-        return line.find("kann nicht geschrieben werden") != std::string::npos;
-    }));
-    // Room again: without another alarm, everything is on disk within about a second.
-    EXPECT_TRUE(
-        test::waitUntil([&] { return onDisk(dir, folder) == static_cast<std::size_t>(n); }, 3s))
-        << onDisk(dir, folder) << " on disk; " << testing::PrintToString(reports);
+    forwarding.writer.flush();
+    EXPECT_EQ(forwarding.forwarder.pending(), 4u);
 }
 
 TEST(MqttForwarder, StatusTurnsOfflineWhenTheProcessIsKilled) {

@@ -11,6 +11,7 @@
 #include "../support/temp_dir.h"
 #include "broker.h"
 #include "forward/mqtt_forwarder.h"
+#include "forwarding_fixture.h"
 
 namespace lw {
 namespace {
@@ -35,16 +36,12 @@ std::size_t linesWith(const std::vector<std::string>& lines, const std::string& 
     }));
 }
 
-struct Forwarding {
+struct Forwarding : test::Forwarding {
     Forwarding(const test::TempDir& dir, const std::string& name, const MqttOptions& options,
                std::chrono::milliseconds maxRetry = 30s)
-        : forwarder(options, "", dir.file(name),
-                    [this](const std::string& line) { reports.push_back(line); }) {
-        forwarder.setMaxRetryDelay(maxRetry);
+        : test::Forwarding(options, dir.file(name), {}, maxRetry) {
         forwarder.start();
     }
-    std::vector<std::string> reports;
-    MqttForwarder forwarder;
 };
 
 TEST(MqttClientId, TwoForwardersWithOneIdSayItOnceAndStopThrowingEachOtherOff) {
