@@ -31,7 +31,7 @@ namespace lw {
 class AlarmServices {
   public:
     // ini: leitwerk.ini as read at the start. window: nullptr without one. logPath: AW.dat,
-    // beside which the broker's queue lives.
+    // beside which the history and its outbox live.
     AlarmServices(ProgramState& state, ControlModel& controls, OutputPath& output,
                   const Clock& clock, ServerLink& link, MessageDispatcher& dispatcher,
                   HeldFailure& held, const LeitwerkIni& ini, ConnectionSequence& sequence,
