@@ -337,9 +337,9 @@ void MqttForwarder::pump() {
                           message.payload.data(), 1, true);
     }
     // What is with the client or ready never exceeds one window, so that a kill resends no
-    // more than that.
+    // more than that; it is filled up once half of it is free, not for each acknowledgement.
     const std::size_t held = m_inFlight.size() + m_ready.size();
-    if (m_fetching || !m_more || held >= kWindow) {
+    if (m_fetching || !m_more || held > kWindow / 2) {
         return;
     }
     m_fetching = true;
