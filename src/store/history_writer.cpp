@@ -79,6 +79,7 @@ class HistoryWriter::Core {
         std::uint64_t seq = 0;
         std::size_t count = 0;
         Fetched done;
+        bool fresh = true;  // not yet looked up
     };
     struct Item {
         bool isAlarm = true;
@@ -337,7 +338,7 @@ std::uint64_t HistoryWriter::Core::take(std::vector<Incoming>& incoming) {
         Item item;
         switch (in.ask) {
             case Ask::Fetch:
-                m_fetches.push_back({in.seq, in.count, std::move(in.done)});
+                m_fetches.push_back({in.seq, in.count, std::move(in.done), true});
                 continue;
             case Ask::Acknowledge:
                 m_acknowledged.push_back(in.seq);
@@ -378,22 +379,29 @@ void HistoryWriter::Core::tellRound(std::uint64_t alarms) {
 }
 
 void HistoryWriter::Core::answerFetches() {
-    if (m_fetches.empty()) {
-        return;
-    }
-    std::vector<Fetch> fetches;
-    fetches.swap(m_fetches);
-    for (Fetch& fetch : fetches) {
+    // A fetch that finds nothing waits for a round that adds to the outbox: the forwarder
+    // keeps one open and gets a new alarm's message with the commit that stores it.
+    for (auto it = m_fetches.begin(); it != m_fetches.end();) {
+        if (!it->fresh && !m_outboxTouched) {
+            ++it;
+            continue;
+        }
+        it->fresh = false;
         std::vector<OutboxEntry> entries;
         if (m_open && !m_failing) {
             OutboxTable outbox(QSqlDatabase::database(QString::fromStdString(m_connection), false));
-            if (!outbox.after(fetch.seq, fetch.count, entries)) {
+            if (!outbox.after(it->seq, it->count, entries)) {
                 entries.clear();
                 failed(reasonOf(outbox.lastError()),
                        faultOf(outbox.lastError()) == HistoryFault::Damaged);
             }
         }
-        fetch.done(std::move(entries));
+        if (entries.empty()) {
+            ++it;
+            continue;
+        }
+        it->done(std::move(entries));
+        it = m_fetches.erase(it);
     }
 }
 

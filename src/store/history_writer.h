@@ -60,8 +60,9 @@ class HistoryWriter final : public AlarmSink {
     void connectionEvent(ConnectionEventKind kind, std::string text);
 
     // The outbox, for the forwarder. Asks for up to `count` messages after `seq`, oldest first;
-    // `done` gets them on the writer's thread once what was handed over before is written
-    // (none while the file fails).
+    // `done` gets them on the writer's thread once there are any and what was handed over
+    // before is written: at once, or with the commit that adds the next. Never called when the
+    // writer ends first.
     void fetchOutbox(std::uint64_t seq, std::size_t count, Fetched done);
     // The broker has it (or it can never be sent): deleted in the next round, before the
     // answer to any later fetch.

@@ -179,11 +179,14 @@ TEST(HistoryWriter, SameIdIsOneRow) {
 }
 
 std::vector<OutboxEntry> fetched(HistoryWriter& writer, std::uint64_t after) {
-    std::promise<std::vector<OutboxEntry>> answer;
-    std::future<std::vector<OutboxEntry>> result = answer.get_future();
+    auto answer = std::make_shared<std::promise<std::vector<OutboxEntry>>>();
+    std::future<std::vector<OutboxEntry>> result = answer->get_future();
     writer.fetchOutbox(after, 100,
-                       [&answer](std::vector<OutboxEntry> entries) { answer.set_value(entries); });
-    EXPECT_EQ(result.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+                       [answer](std::vector<OutboxEntry> entries) { answer->set_value(entries); });
+    if (result.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        ADD_FAILURE() << "no answer from the writer";
+        return {};
+    }
     return result.get();
 }
 
