@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "core/result.h"
-#include "forward/alarm_payload.h"
 #include "store/aw_dat_import.h"
+#include "store/history_export.h"
 #include "store/history_query.h"
 
 namespace lw {
@@ -58,28 +58,9 @@ Result<std::size_t> countFrom(const std::string& text) {
     return value;
 }
 
-std::string csvField(const std::string& text) {
-    if (text.find_first_of(";\"\r\n") == std::string::npos) {
-        return text;
-    }
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"') {
-            out += '"';
-        }
-        out += c;
-    }
-    return out + "\"";
-}
-
-std::string codeWithSub(const HistoryAlarm& a) {
-    return a.code + a.pocsagSub;
-}
-
 void print(const std::vector<HistoryAlarm>& rows, Format format, std::ostream& out) {
     if (format == Format::Csv) {
-        out << "\xEF\xBB\xBF"
-            << "id;zeit;art;kennung;name;status;text\r\n";
+        out << historyCsvHeader();
     }
     for (const HistoryAlarm& a : rows) {
         switch (format) {
@@ -87,14 +68,10 @@ void print(const std::vector<HistoryAlarm>& rows, Format format, std::ostream& o
                 out << a.lines << '\n';
                 break;
             case Format::Csv:
-                out << csvField(a.id) << ';' << csvField(localTimeText(a)) << ';'
-                    << alarmKindName(a.kind) << ';' << csvField(codeWithSub(a)) << ';'
-                    << csvField(a.name) << ';'
-                    << csvField(a.statusText.empty() ? a.fmsStatus : a.statusText) << ';'
-                    << csvField(a.text) << "\r\n";
+                out << historyCsvLine(a);
                 break;
             case Format::Json:
-                out << alarmPayload(eventOf(a)) << '\n';
+                out << historyJsonLine(a);
                 break;
         }
     }

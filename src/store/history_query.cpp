@@ -84,38 +84,31 @@ HistoryAlarm rowOf(const QSqlQuery& q) {
     return a;
 }
 
-}  // namespace
-
-HistoryQuery::HistoryQuery(std::string folder)
-    : m_path(QDir(QString::fromStdString(folder)).filePath(kHistoryFileName).toStdString()),
-      m_connection(connectionName().toStdString()) {}
-
-HistoryQuery::~HistoryQuery() {
-    if (m_open) {
-        closeHistory(QString::fromStdString(m_connection));
-    }
-}
-
-Result<> HistoryQuery::open() {
-    const Result<QSqlDatabase, HistoryFailure> opened =
-        openHistory(QString::fromStdString(m_path), QString::fromStdString(m_connection), false);
-    if (!opened) {
-        const std::string reason = opened.error().reason;
-        closeHistory(QString::fromStdString(m_connection));
-        return fail("Verlauf " + m_path + " kann nicht gelesen werden: " + reason);
-    }
-    m_open = true;
-    return {};
-}
-
-Result<std::vector<HistoryAlarm>> HistoryQuery::find(const HistoryFilter& filter) {
-    if (!m_open) {
-        if (Result<> opened = open(); !opened) {
-            return Failure{opened.error()};
+// A part of a name for LIKE: its own '%', '_' and '\' taken literally.
+QString likePattern(const QString& part) {
+    QString escaped;
+    for (QChar c : part) {
+        if (c == '%' || c == '_' || c == '\\') {
+            escaped += '\\';
         }
+        escaped += c;
     }
+    return "%" + escaped + "%";
+}
+
+// A filter as SQL: the rows walked, the conditions on them with their values, and the column
+// that orders them by time.
+struct Conditions {
+    QString from;
     QStringList where;
     QVariantList binds;
+    QString orderColumn;
+};
+
+Result<Conditions> conditionsOf(const HistoryFilter& filter) {
+    Conditions c;
+    QStringList& where = c.where;
+    QVariantList& binds = c.binds;
     // Times through the key, which orders by time.
     if (filter.fromMs) {
         where << "a.rowid >= ?";
@@ -147,42 +140,110 @@ Result<std::vector<HistoryAlarm>> HistoryQuery::find(const HistoryFilter& filter
         }
         where << "(" + any.join(" OR ") + ")";
     }
-    // First the keys alone, which the indexes hold (no row is read for the many a sort may
-    // pass over), then the rows of the keys chosen.
-    QString sql = "SELECT a.rowid FROM ";
-    // With words the word index leads, newest first, and the rest is looked up by key: the
-    // newest N stop after N matches however common the word.
+    const QString name = QString::fromStdString(filter.name).trimmed();
+    if (!name.isEmpty()) {
+        // SQLite's LIKE ignores the case of ASCII letters only: the part in small and in
+        // capital letters covers "Müller" and "MÜLLER".
+        where << "(a.name LIKE ? ESCAPE '\\' OR a.name LIKE ? ESCAPE '\\')";
+        binds << likePattern(name.toLower()) << likePattern(name.toUpper());
+    }
+    // With words the word index leads, in time order, and the rest is looked up by key: a
+    // page stops after its rows however common the word.
     const QString words = ftsQuery(filter.words);
     if (!words.isEmpty()) {
-        sql += "alarm_fts f JOIN alarm a ON a.rowid = f.rowid";
+        c.from = "alarm_fts f JOIN alarm a ON a.rowid = f.rowid";
         where.prepend("alarm_fts MATCH ?");
         binds.prepend(words);
+        c.orderColumn = "f.rowid";
     } else {
-        sql += "alarm a";
+        c.from = "alarm a";
+        c.orderColumn = "a.rowid";
     }
-    if (!where.isEmpty()) {
-        sql += " WHERE " + where.join(" AND ");
+    return c;
+}
+
+}  // namespace
+
+HistoryQuery::HistoryQuery(std::string folder)
+    : m_path(QDir(QString::fromStdString(folder)).filePath(kHistoryFileName).toStdString()),
+      m_connection(connectionName().toStdString()) {}
+
+HistoryQuery::~HistoryQuery() {
+    if (m_open) {
+        closeHistory(QString::fromStdString(m_connection));
     }
-    sql += words.isEmpty() ? " ORDER BY a.rowid DESC" : " ORDER BY f.rowid DESC";
-    if (filter.max) {
-        sql += QString(" LIMIT %1").arg(static_cast<qulonglong>(*filter.max));
+}
+
+Result<> HistoryQuery::open() {
+    const Result<QSqlDatabase, HistoryFailure> opened =
+        openHistory(QString::fromStdString(m_path), QString::fromStdString(m_connection), false);
+    if (!opened) {
+        const std::string reason = opened.error().reason;
+        closeHistory(QString::fromStdString(m_connection));
+        return fail("Verlauf " + m_path + " kann nicht gelesen werden: " + reason);
+    }
+    m_open = true;
+    return {};
+}
+
+Result<> HistoryQuery::ensureOpen() {
+    if (!m_open) {
+        return open();
+    }
+    return {};
+}
+
+std::string HistoryQuery::readFailure(const QSqlError& error) const {
+    return "Verlauf " + m_path + " kann nicht gelesen werden: " + reasonOf(error);
+}
+
+Result<std::vector<std::int64_t>> HistoryQuery::keys(const HistoryFilter& filter,
+                                                     HistoryOrder order,
+                                                     std::optional<std::int64_t> key, bool before,
+                                                     std::optional<std::size_t> limit) {
+    if (Result<> opened = ensureOpen(); !opened) {
+        return Failure{opened.error()};
+    }
+    Result<Conditions> c = conditionsOf(filter);
+    if (!c) {
+        return Failure{c.error()};
+    }
+    // Walking the rows newest first, or oldest first; `before` walks the other way from the
+    // key and turns the result round.
+    const bool descending = (order == HistoryOrder::NewestFirst) != before;
+    if (key) {
+        c->where << c->orderColumn + (descending ? " < ?" : " > ?");
+        c->binds << QVariant::fromValue<qint64>(*key);
+    }
+    QString sql = "SELECT a.rowid FROM " + c->from;
+    if (!c->where.isEmpty()) {
+        sql += " WHERE " + c->where.join(" AND ");
+    }
+    sql += " ORDER BY " + c->orderColumn + (descending ? " DESC" : " ASC");
+    if (limit) {
+        sql += QString(" LIMIT %1").arg(static_cast<qulonglong>(*limit));
     }
     QSqlQuery query(QSqlDatabase::database(QString::fromStdString(m_connection), false));
     query.setForwardOnly(true);
     query.prepare(sql);
-    for (const QVariant& value : binds) {
+    for (const QVariant& value : c->binds) {
         query.addBindValue(value);
     }
     if (!query.exec()) {
-        return fail("Verlauf " + m_path +
-                    " kann nicht gelesen werden: " + reasonOf(query.lastError()));
+        return fail(readFailure(query.lastError()));
     }
-    std::vector<qint64> keys;
+    std::vector<std::int64_t> out;
     while (query.next()) {
-        keys.push_back(query.value(0).toLongLong());
+        out.push_back(query.value(0).toLongLong());
     }
     query.finish();
-    std::reverse(keys.begin(), keys.end());
+    if (before) {
+        std::reverse(out.begin(), out.end());
+    }
+    return out;
+}
+
+Result<std::vector<HistoryAlarm>> HistoryQuery::rows(const std::vector<std::int64_t>& keys) {
     // The rows in chunks, each one statement; the keys are numbers the store gave.
     constexpr std::size_t kChunk = 500;
     std::vector<HistoryAlarm> out;
@@ -191,22 +252,76 @@ Result<std::vector<HistoryAlarm>> HistoryQuery::find(const HistoryFilter& filter
     row.setForwardOnly(true);
     for (std::size_t at = 0; at < keys.size(); at += kChunk) {
         QStringList list;
-        for (std::size_t i = at; i < std::min(keys.size(), at + kChunk); ++i) {
+        const std::size_t end = std::min(keys.size(), at + kChunk);
+        for (std::size_t i = at; i < end; ++i) {
             list << QString::number(keys[i]);
         }
         if (!row.exec(
                 "SELECT rowid, id, time_ms, utc_offset, kind, channel, code, alarm_type,"
                 " fms_status, fms_direction, fms_tki, pocsag_function, pocsag_sub, text, name,"
                 " status_text, lines, repeat, shown, raw FROM alarm WHERE rowid IN (" +
-                list.join(',') + ") ORDER BY rowid")) {
-            return fail("Verlauf " + m_path +
-                        " kann nicht gelesen werden: " + reasonOf(row.lastError()));
+                list.join(',') + ")")) {
+            return fail(readFailure(row.lastError()));
         }
+        // Back into the order of the keys, which may run either way.
+        std::vector<HistoryAlarm> chunk;
         while (row.next()) {
-            out.push_back(rowOf(row));
+            chunk.push_back(rowOf(row));
         }
+        std::sort(chunk.begin(), chunk.end(),
+                  [](const HistoryAlarm& l, const HistoryAlarm& r) { return l.rowid < r.rowid; });
+        if (end - at > 1 && keys[at] > keys[at + 1]) {
+            std::reverse(chunk.begin(), chunk.end());
+        }
+        std::move(chunk.begin(), chunk.end(), std::back_inserter(out));
     }
     return out;
+}
+
+Result<std::vector<HistoryAlarm>> HistoryQuery::find(const HistoryFilter& filter) {
+    // First the keys alone, which the indexes hold (no row is read for the many a sort may
+    // pass over), then the rows of the keys chosen.
+    Result<std::vector<std::int64_t>> chosen =
+        keys(filter, HistoryOrder::NewestFirst, std::nullopt, false, filter.max);
+    if (!chosen) {
+        return Failure{chosen.error()};
+    }
+    std::reverse(chosen->begin(), chosen->end());
+    return rows(*chosen);
+}
+
+Result<std::vector<HistoryAlarm>> HistoryQuery::page(const HistoryFilter& filter,
+                                                     const HistoryPageRequest& request) {
+    const Result<std::vector<std::int64_t>> chosen =
+        keys(filter, request.order, request.key, request.before, request.count);
+    if (!chosen) {
+        return Failure{chosen.error()};
+    }
+    return rows(*chosen);
+}
+
+Result<std::uint64_t> HistoryQuery::count(const HistoryFilter& filter) {
+    if (Result<> opened = ensureOpen(); !opened) {
+        return Failure{opened.error()};
+    }
+    const Result<Conditions> c = conditionsOf(filter);
+    if (!c) {
+        return Failure{c.error()};
+    }
+    QString sql = "SELECT count(*) FROM " + c->from;
+    if (!c->where.isEmpty()) {
+        sql += " WHERE " + c->where.join(" AND ");
+    }
+    QSqlQuery query(QSqlDatabase::database(QString::fromStdString(m_connection), false));
+    query.setForwardOnly(true);
+    query.prepare(sql);
+    for (const QVariant& value : c->binds) {
+        query.addBindValue(value);
+    }
+    if (!query.exec() || !query.next()) {
+        return fail(readFailure(query.lastError()));
+    }
+    return static_cast<std::uint64_t>(query.value(0).toLongLong());
 }
 
 }  // namespace lw
