@@ -84,8 +84,8 @@ Result<QueryOptions> queryOptions(const std::vector<std::string>& args) {
     for (std::size_t at = 1; at < args.size(); ++at) {
         const std::string& arg = args[at];
         const bool takesValue = arg == "--von" || arg == "--bis" || arg == "--art" ||
-                                arg == "--kennung" || arg == "--suche" || arg == "--format" ||
-                                arg == "--max";
+                                arg == "--kennung" || arg == "--suche" || arg == "--name" ||
+                                arg == "--format" || arg == "--max";
         if (!takesValue) {
             return fail("unbekannte Angabe \"" + arg +
                         "\" zu --verlauf (--help zeigt, was "
@@ -111,6 +111,8 @@ Result<QueryOptions> queryOptions(const std::vector<std::string>& args) {
             filter.codePattern = *value;
         } else if (arg == "--suche") {
             filter.words = *value;
+        } else if (arg == "--name") {
+            filter.name = *value;
         } else if (arg == "--format") {
             if (*value == "text") {
                 options.format = Format::Text;

@@ -86,6 +86,10 @@ TEST_F(HistoryCommandTest, FiltersAndFormats) {
         {"Pattern", {"--verlauf", "--kennung", "1234567B"}, "POC 1234567\n"},
         {"Words", {"--verlauf", "--suche", "müller"}, "POC 1234567\n"},
         {"NoMatch", {"--verlauf", "--suche", "nichts"}, ""},
+        {"NamePart",
+         {"--verlauf", "--name", "NORD\"", "--format", "csv"},
+         "\xEF\xBB\xBFid;zeit;art;kennung;name;status;text\r\n"
+         "z1;01.03.2024 10:00:00;zvei;12345;\"Wache; \"\"Nord\"\"\";;\r\n"},
         {"Csv",
          {"--verlauf", "--format", "csv"},
          "\xEF\xBB\xBFid;zeit;art;kennung;name;status;text\r\n"
@@ -116,6 +120,8 @@ TEST_F(HistoryCommandTest, ExportWritesWhatTheCommandPrints) {
     fms.kind = AlarmKind::Fms;
     HistoryFilter newest;
     newest.max = 2;
+    HistoryFilter name;
+    name.name = "wache";
     const struct {
         const char* name;
         HistoryFilter filter;
@@ -124,6 +130,7 @@ TEST_F(HistoryCommandTest, ExportWritesWhatTheCommandPrints) {
         {"All", {}, {"--verlauf"}},
         {"Kind", fms, {"--verlauf", "--art", "fms"}},
         {"Newest", newest, {"--verlauf", "--max", "2"}},
+        {"Name", name, {"--verlauf", "--name", "wache"}},
     };
     for (const auto& c : cases) {
         for (const auto& [format, name] :
