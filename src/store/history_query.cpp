@@ -6,6 +6,7 @@
 #include <QVariant>
 #include <algorithm>
 #include <atomic>
+#include <functional>
 
 #include "names/alias_key.h"
 #include "store/history_database.h"
@@ -31,30 +32,52 @@ QString ftsQuery(const std::string& words) {
     return parts.join(' ');
 }
 
-// The SQL condition for the pattern in one kind, or nothing when it is no key of that kind.
-// Codes are stored with their letters in capitals and hold no GLOB characters but the ones
-// the key's form allows, '?' and '*'.
-std::optional<QString> codeCondition(const std::string& pattern, AlarmKind kind,
-                                     QVariantList& binds) {
+// Walking the matches of a pattern: through the index on code and kind (the keys of a fixed
+// code come in time order there; a pattern's are gathered and sorted), or through the rows in
+// time order, testing each, which stops after a page however many match.
+enum class CodeWalk { ByIndex, ByTime };
+
+// Decides the walk for a pattern's condition (with its values) in one kind.
+using CodeWalkChoice = std::function<CodeWalk(const QString& condition, const QVariantList& binds)>;
+
+// The test of the pattern's code in one kind with its values, or nothing when it is no key of
+// that kind. Codes are stored with their letters in capitals and hold no GLOB characters but
+// the ones the key's form allows, '?' and '*'.
+struct CodeTest {
+    AlarmKind kind;
+    QString sql;  // on a.code (and pocsag_sub)
+    QVariantList values;
+    bool wildcard = false;
+};
+
+std::optional<CodeTest> codeTest(const std::string& pattern, AlarmKind kind) {
     const std::optional<AliasKey> key = AliasKey::parse(pattern, aliasKindOf(kind));
     if (!key) {
         return std::nullopt;
     }
+    CodeTest test{kind, "a.code GLOB ?", {}, key->text().find_first_of("?*") != std::string::npos};
     const QString text = QString::fromStdString(key->text());
-    // A code fixed in its first four characters or more is found fastest through the index on
-    // code and time: '+' keeps SQLite from taking the one on kind and time instead, which
-    // would walk every alarm of the kind. A shorter start matches so many that walking by
-    // time is better.
-    const bool selective = key->text().find_first_of("?*") >= 4;
-    const QString kindTest =
-        QString(selective ? "+kind = %1" : "kind = %1").arg(static_cast<int>(kind));
     if (kind == AlarmKind::Pocsag && !key->open() && key->length() == 8) {
         // With the sub-address letter: the address and the letter.
-        binds << text.left(7) << text.mid(7, 1);
-        return "(" + kindTest + " AND a.code GLOB ? AND pocsag_sub GLOB ?)";
+        test.values << text.left(7) << text.mid(7, 1);
+        test.sql += " AND pocsag_sub GLOB ?";
+    } else {
+        test.values << text;
     }
-    binds << text;
-    return "(" + kindTest + " AND a.code GLOB ?)";
+    return test;
+}
+
+// The condition for one kind. '+' keeps SQLite from an index: on the kind for the code's
+// index, on the code for the walk by time through the index on kind and time, on both for the
+// walk through the table itself (several kinds at once).
+QString codeCondition(const CodeTest& test, CodeWalk walk, bool alone) {
+    const int k = static_cast<int>(test.kind);
+    if (walk == CodeWalk::ByIndex) {
+        return QString("(+kind = %1 AND %2)").arg(k).arg(test.sql);
+    }
+    return QString(alone ? "(kind = %1 AND +%2)" : "(+kind = %1 AND +%2)")
+        .arg(k)
+        .arg(QString(test.sql).replace("AND ", "AND +"));
 }
 
 HistoryAlarm rowOf(const QSqlQuery& q) {
@@ -105,7 +128,7 @@ struct Conditions {
     QString orderColumn;
 };
 
-Result<Conditions> conditionsOf(const HistoryFilter& filter) {
+Result<Conditions> conditionsOf(const HistoryFilter& filter, const CodeWalkChoice& choose) {
     Conditions c;
     QStringList& where = c.where;
     QVariantList& binds = c.binds;
@@ -125,18 +148,33 @@ Result<Conditions> conditionsOf(const HistoryFilter& filter) {
         }
     }
     if (!filter.codePattern.empty()) {
-        QStringList any;
+        std::vector<CodeTest> tests;
         for (AlarmKind kind : {AlarmKind::Zvei, AlarmKind::Fms, AlarmKind::Pocsag}) {
             if (filter.kind && *filter.kind != kind) {
                 continue;
             }
-            if (std::optional<QString> condition = codeCondition(filter.codePattern, kind, binds)) {
-                any << *condition;
+            if (std::optional<CodeTest> test = codeTest(filter.codePattern, kind)) {
+                tests.push_back(*test);
             }
         }
-        if (any.isEmpty()) {
+        if (tests.empty()) {
             return fail("die Kennung \"" + filter.codePattern +
                         "\" hat nicht die Form einer ZVEI-, FMS- oder POCSAG-Kennung");
+        }
+        // One kind walked by time walks all: an index for some would make SQLite gather and
+        // sort the matches of all.
+        CodeWalk walk = CodeWalk::ByIndex;
+        for (const CodeTest& test : tests) {
+            if (test.wildcard && choose &&
+                choose(codeCondition(test, CodeWalk::ByIndex, true), test.values) ==
+                    CodeWalk::ByTime) {
+                walk = CodeWalk::ByTime;
+            }
+        }
+        QStringList any;
+        for (const CodeTest& test : tests) {
+            any << codeCondition(test, walk, tests.size() == 1);
+            binds << test.values;
         }
         where << "(" + any.join(" OR ") + ")";
     }
@@ -160,6 +198,25 @@ Result<Conditions> conditionsOf(const HistoryFilter& filter) {
         c.orderColumn = "a.rowid";
     }
     return c;
+}
+
+// A pattern that matches many alarms is walked by time: a page then stops after its rows,
+// where the index would gather and sort every match first. Counting up to a bound in the index
+// alone costs a few milliseconds and tells which case it is.
+CodeWalkChoice codeWalkChoice(const QString& connection) {
+    return [connection](const QString& condition, const QVariantList& binds) {
+        constexpr int kMany = 20000;
+        QSqlQuery probe(QSqlDatabase::database(connection, false));
+        probe.setForwardOnly(true);
+        probe.prepare(QString("SELECT count(*) FROM (SELECT 1 FROM alarm a WHERE %1 LIMIT %2)")
+                          .arg(condition)
+                          .arg(kMany));
+        for (const QVariant& value : binds) {
+            probe.addBindValue(value);
+        }
+        const bool many = probe.exec() && probe.next() && probe.value(0).toInt() >= kMany;
+        return many ? CodeWalk::ByTime : CodeWalk::ByIndex;
+    };
 }
 
 }  // namespace
@@ -204,7 +261,8 @@ Result<std::vector<std::int64_t>> HistoryQuery::keys(const HistoryFilter& filter
     if (Result<> opened = ensureOpen(); !opened) {
         return Failure{opened.error()};
     }
-    Result<Conditions> c = conditionsOf(filter);
+    Result<Conditions> c =
+        conditionsOf(filter, codeWalkChoice(QString::fromStdString(m_connection)));
     if (!c) {
         return Failure{c.error()};
     }
@@ -304,7 +362,8 @@ Result<std::uint64_t> HistoryQuery::count(const HistoryFilter& filter) {
     if (Result<> opened = ensureOpen(); !opened) {
         return Failure{opened.error()};
     }
-    const Result<Conditions> c = conditionsOf(filter);
+    const Result<Conditions> c =
+        conditionsOf(filter, codeWalkChoice(QString::fromStdString(m_connection)));
     if (!c) {
         return Failure{c.error()};
     }

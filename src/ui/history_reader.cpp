@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <vector>
 
 namespace lw {
 
@@ -63,7 +64,38 @@ void onEventThread(std::weak_ptr<int> alive, std::function<void()> call) {
         Qt::QueuedConnection);
 }
 
+// Threads still running that the end of the program waits for; touched on the event thread
+// only.
+std::vector<QThread*>& leftovers() {
+    static std::vector<QThread*> threads;
+    return threads;
+}
+
+void waitForLeftovers() {
+    for (QThread* thread : leftovers()) {
+        thread->wait();
+    }
+    leftovers().clear();
+}
+
 }  // namespace
+
+void finishBeforeExit(QThread* thread) {
+    static const bool registered = [] {
+        qAddPostRoutine(waitForLeftovers);
+        return true;
+    }();
+    (void)registered;
+    leftovers().push_back(thread);
+    QObject::connect(thread, &QThread::finished, thread, [thread] {
+        std::erase(leftovers(), thread);
+        thread->deleteLater();
+    });
+    if (thread->isFinished()) {  // ended before the connection was made
+        std::erase(leftovers(), thread);
+        thread->deleteLater();
+    }
+}
 
 class HistoryReader::Lane {
   public:
@@ -83,11 +115,7 @@ class HistoryReader::Lane {
         // A query under way on a large store may take a second: the thread is left to end
         // after it and deletes itself then, so that closing the window never waits for it.
         if (!m_thread->wait(0)) {
-            LaneThread* thread = m_thread.release();
-            QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-            if (thread->isFinished()) {
-                thread->deleteLater();
-            }
+            finishBeforeExit(m_thread.release());
         }
     }
     void post(Job job) {

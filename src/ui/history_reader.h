@@ -11,7 +11,13 @@
 #include "core/result.h"
 #include "store/history_query.h"
 
+class QThread;
+
 namespace lw {
+
+// A thread left to finish its query (or export) after its owner went: deleted when it ends, and
+// waited for at the end of the program, so that no query outlives Qt SQL. Event thread.
+void finishBeforeExit(QThread* thread);
 
 class HistoryReader {
   public:

@@ -341,8 +341,8 @@ void HistoryWindow::startExport(const QString& path, HistoryFormat format) {
             std::lock_guard lock(run->mutex);
             run->result = std::move(result);
         });
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     connect(thread, &QThread::finished, this, &HistoryWindow::finishExport);
+    finishBeforeExit(thread);
     thread->start();
 }
 

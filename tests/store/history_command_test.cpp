@@ -160,6 +160,7 @@ TEST(HistoryExport, StreamsPagesAndCancelsWithoutHalfFile) {
             writer.alarm(test::zvei(i % 2 ? "12345" : "54321", {"01.03.2024", time.toStdString()},
                                     "a" + std::to_string(i)));
         }
+        writer.flush();  // the end does not wait long for a slow disk
     }
     const QString path = dir.filePath("export.csv");
     std::vector<std::uint64_t> steps;

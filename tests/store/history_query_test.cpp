@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QTemporaryDir>
+#include <QTime>
 #include <algorithm>
 
 #include "store/history_writer.h"
@@ -233,6 +234,65 @@ TEST(HistoryQueryOpen, MissingStoreIsAnError) {
     ASSERT_FALSE(rows);
     EXPECT_THAT(rows.error(), ::testing::HasSubstr("verlauf.db kann nicht gelesen werden"));
     EXPECT_FALSE(QFile::exists(dir.filePath("verlauf.db")));
+}
+
+// A pattern that matches tens of thousands is walked by time, one that matches a few through
+// the code's index: pages and the count come out the same either way.
+TEST(HistoryQueryPages, CommonAndRarePatternsPageAlike) {
+    QTemporaryDir dir;
+    constexpr int kAlarms = 31000;
+    {
+        HistoryWriter::Options options;
+        options.folder = dir.path().toStdString();
+        HistoryWriter writer(options);
+        for (int i = 0; i < kAlarms; ++i) {
+            const Stamp stamp{"0" + std::to_string(1 + i / 20000) + ".03.2024",
+                              QTime(0, 0).addSecs(i % 20000).toString("hh:mm:ss").toStdString()};
+            const std::string code = i % 100 == 0 ? "99999"
+                                     : i % 3      ? "123" + std::to_string(10 + i % 90)
+                                                  : "54321";
+            writer.alarm(test::zvei(code, stamp, "a" + std::to_string(i)));
+        }
+        writer.flush();  // the end does not wait long for a slow disk
+    }
+    const auto expected = [](bool (*matches)(int), bool newest, std::size_t count) {
+        std::vector<std::string> ids;
+        for (int n = 0; n < kAlarms && ids.size() < count; ++n) {
+            const int i = newest ? kAlarms - 1 - n : n;
+            if (matches(i)) {
+                ids.push_back("a" + std::to_string(i));
+            }
+        }
+        return ids;
+    };
+    bool (*common)(int) = [](int i) { return i % 100 != 0 && i % 3 != 0; };
+    bool (*rare)(int) = [](int i) { return i % 100 == 0; };
+    HistoryQuery query(dir.path().toStdString());
+    for (const auto& [pattern, matches] : {std::pair{"123??", common}, std::pair{"9999?", rare}}) {
+        SCOPED_TRACE(pattern);
+        const HistoryFilter filter = codeFilter(pattern);
+        for (bool newest : {true, false}) {
+            HistoryPageRequest request;
+            request.order = newest ? HistoryOrder::NewestFirst : HistoryOrder::OldestFirst;
+            request.count = 150;
+            std::vector<std::string> ids;
+            for (int page = 0; page < 3; ++page) {
+                const Result<std::vector<HistoryAlarm>> rows = query.page(filter, request);
+                ASSERT_TRUE(rows) << rows.error();
+                const std::vector<std::string> more = idsOf(*rows);
+                ids.insert(ids.end(), more.begin(), more.end());
+                request.key = rows->back().rowid;
+            }
+            EXPECT_EQ(ids, expected(matches, newest, 450));
+        }
+        std::uint64_t want = 0;
+        for (int i = 0; i < kAlarms; ++i) {
+            want += matches(i) ? 1 : 0;
+        }
+        const Result<std::uint64_t> count = query.count(filter);
+        ASSERT_TRUE(count) << count.error();
+        EXPECT_EQ(*count, want);
+    }
 }
 
 }  // namespace

@@ -51,6 +51,7 @@ void writeAlarms(const QString& folder, int from, int count) {
                              "d";
         writer.alarm(event);
     }
+    writer.flush();  // the end does not wait long for a slow disk
 }
 
 class HistoryWindowTest : public ::testing::Test {
