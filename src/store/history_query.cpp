@@ -1,6 +1,7 @@
 #include "store/history_query.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -37,9 +38,6 @@ QString ftsQuery(const std::string& words) {
 // time order, testing each, which stops after a page however many match.
 enum class CodeWalk { ByIndex, ByTime };
 
-// Decides the walk for a pattern's condition (with its values) in one kind.
-using CodeWalkChoice = std::function<CodeWalk(const QString& condition, const QVariantList& binds)>;
-
 // The test of the pattern's code in one kind with its values, or nothing when it is no key of
 // that kind. Codes are stored with their letters in capitals and hold no GLOB characters but
 // the ones the key's form allows, '?' and '*'.
@@ -49,6 +47,9 @@ struct CodeTest {
     QVariantList values;
     bool wildcard = false;
 };
+
+// Decides the walk for a pattern's test in one kind.
+using CodeWalkChoice = std::function<CodeWalk(const CodeTest& test)>;
 
 std::optional<CodeTest> codeTest(const std::string& pattern, AlarmKind kind) {
     const std::optional<AliasKey> key = AliasKey::parse(pattern, aliasKindOf(kind));
@@ -165,9 +166,7 @@ Result<Conditions> conditionsOf(const HistoryFilter& filter, const CodeWalkChoic
         // sort the matches of all.
         CodeWalk walk = CodeWalk::ByIndex;
         for (const CodeTest& test : tests) {
-            if (test.wildcard && choose &&
-                choose(codeCondition(test, CodeWalk::ByIndex, true), test.values) ==
-                    CodeWalk::ByTime) {
+            if (test.wildcard && choose && choose(test) == CodeWalk::ByTime) {
                 walk = CodeWalk::ByTime;
             }
         }
@@ -200,22 +199,42 @@ Result<Conditions> conditionsOf(const HistoryFilter& filter, const CodeWalkChoic
     return c;
 }
 
-// A pattern that matches many alarms is walked by time: a page then stops after its rows,
-// where the index would gather and sort every match first. Counting up to a bound in the index
-// alone costs a few milliseconds and tells which case it is.
+// A pattern that matches a good share of the codes it ranges over is walked by time: a page
+// then stops after its rows, where the index would gather and sort every match first. A sample
+// of the index entries in the range of the pattern's fixed start, read from the index alone,
+// costs a few milliseconds whatever the size of the store and tells which case it is.
 CodeWalkChoice codeWalkChoice(const QString& connection) {
-    return [connection](const QString& condition, const QVariantList& binds) {
-        constexpr int kMany = 20000;
+    return [connection](const CodeTest& test) {
+        constexpr int kSample = 20000;
+        const QString glob = test.values.value(0).toString();
+        const QString start = glob.left(static_cast<int>(glob.indexOf(QRegularExpression("[?*]"))));
+        QString sql =
+            "SELECT count(*), coalesce(sum(kind = %1 AND code GLOB ?), 0) FROM"
+            " (SELECT code, kind FROM alarm";
+        QVariantList binds{glob};
+        if (!start.isEmpty()) {
+            // Codes from the start up to the next start: the range an index walk covers.
+            QString next = start;
+            next[next.size() - 1] = QChar(next.back().unicode() + 1);
+            sql += " WHERE code >= ? AND code < ?";
+            binds << start << next;
+        }
+        sql += QString(" ORDER BY code LIMIT %1)").arg(kSample);
         QSqlQuery probe(QSqlDatabase::database(connection, false));
         probe.setForwardOnly(true);
-        probe.prepare(QString("SELECT count(*) FROM (SELECT 1 FROM alarm a WHERE %1 LIMIT %2)")
-                          .arg(condition)
-                          .arg(kMany));
+        probe.prepare(sql.arg(static_cast<int>(test.kind)));
         for (const QVariant& value : binds) {
             probe.addBindValue(value);
         }
-        const bool many = probe.exec() && probe.next() && probe.value(0).toInt() >= kMany;
-        return many ? CodeWalk::ByTime : CodeWalk::ByIndex;
+        if (!probe.exec() || !probe.next()) {
+            return CodeWalk::ByIndex;
+        }
+        const int scanned = probe.value(0).toInt();
+        const int matching = probe.value(1).toInt();
+        // The whole range seen: few enough to sort. Else walking by time reads about
+        // scanned / matching rows of the kind per match.
+        return scanned >= kSample && matching * 20 >= scanned ? CodeWalk::ByTime
+                                                              : CodeWalk::ByIndex;
     };
 }
 
