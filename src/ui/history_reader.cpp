@@ -118,6 +118,10 @@ class HistoryReader::Lane {
             finishBeforeExit(m_thread.release());
         }
     }
+    void dropQueued() {
+        std::lock_guard lock(m_state->mutex);
+        m_state->jobs.clear();
+    }
     void post(Job job) {
         {
             std::lock_guard lock(m_state->mutex);
@@ -149,6 +153,10 @@ void HistoryReader::page(const HistoryFilter& filter, const HistoryPageRequest& 
             std::make_shared<Result<std::vector<HistoryAlarm>>>(query.page(filter, request));
         onEventThread(alive, [done = std::move(done), result] { done(std::move(*result)); });
     });
+}
+
+void HistoryReader::dropQueuedPages() {
+    m_pages->dropQueued();
 }
 
 void HistoryReader::count(const HistoryFilter& filter, CountDone done) {

@@ -33,6 +33,8 @@ class HistoryReader {
 
     // In the order asked; `done` on the event thread.
     void page(const HistoryFilter& filter, const HistoryPageRequest& request, PageDone done);
+    // Pages asked for and not yet begun are not read (a new search makes them useless).
+    void dropQueuedPages();
     // Only the last count asked for is made: one asked before it and not yet begun is dropped.
     void count(const HistoryFilter& filter, CountDone done);
 

@@ -30,6 +30,7 @@ HistoryTableModel::HistoryTableModel(HistoryReader& reader, QObject* parent)
 
 void HistoryTableModel::search(const HistoryFilter& filter, HistoryOrder order) {
     ++m_search;
+    m_reader.dropQueuedPages();
     beginResetModel();
     m_rows.clear();
     m_filter = filter;
