@@ -57,8 +57,14 @@ AlarmServices::AlarmServices(ProgramState& state, ControlModel& controls, Output
     history.report = [onEventThread, log = m_notices.writer()](const std::string& line) {
         onEventThread([log, line] { log(line); });
     };
-    history.recorded = [onEventThread, &alarms](std::uint64_t count) {
-        onEventThread([&alarms, count] { alarms.recorded(count); });
+    history.recorded = [onEventThread, &alarms, this](std::uint64_t count) {
+        onEventThread([&alarms, count, this] {
+            alarms.recorded(count);
+            // An open window shows the new alarms that match its filter.
+            if (m_historyWindow && m_historyWindow->isVisible()) {
+                m_historyWindow->alarmsAdded();
+            }
+        });
     };
     history.outboxChanged = [onEventThread, this](std::size_t pending) {
         onEventThread([this, pending] {
@@ -67,6 +73,7 @@ AlarmServices::AlarmServices(ProgramState& state, ControlModel& controls, Output
             }
         });
     };
+    m_historyFolder = history.folder;
     m_history = std::make_unique<HistoryWriter>(std::move(history));
     m_history->connectionEvent(ConnectionEventKind::Start, "Programm gestartet");
     m_connectionHistory = std::make_unique<ConnectionHistory>(sequence.phaseState(), *m_history);
@@ -89,6 +96,29 @@ AlarmServices::AlarmServices(ProgramState& state, ControlModel& controls, Output
     if (m_desktopAlerts) {
         alarms.add(AlarmStage::Show, m_desktopAlerts.get());
     }
+    m_mainWindow = window;
+    if (window != nullptr) {
+        const auto open = [this] { openHistoryWindow(); };
+        QObject::connect(window, &MainWindow::historyRequested, &m_context, open);
+        QObject::connect(window->lbA1, &OutputListView::historyRequested, &m_context, open);
+        QObject::connect(&m_desktopAlerts->tray(), &AlarmTray::historyRequested, &m_context, open);
+    }
+}
+
+void AlarmServices::openHistoryWindow() {
+    if (!m_window) {
+        return;
+    }
+    if (!m_historyWindow) {
+        m_historyWindow = std::make_unique<HistoryWindow>(m_historyFolder);
+        m_historyWindow->setWindowIcon(m_mainWindow->windowIcon());
+    } else if (!m_historyWindow->isVisible()) {
+        // What came while it was closed.
+        m_historyWindow->search();
+    }
+    m_historyWindow->show();
+    m_historyWindow->raise();
+    m_historyWindow->activateWindow();
 }
 
 AlarmServices::~AlarmServices() {

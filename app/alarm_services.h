@@ -24,6 +24,7 @@
 #include "store/connection_history.h"
 #include "store/history_writer.h"
 #include "ui/desktop_alerts.h"
+#include "ui/history_window.h"
 #include "ui/main_window.h"
 
 namespace lw {
@@ -50,6 +51,9 @@ class AlarmServices {
     // Null unless [MQTT] names a broker.
     MqttForwarder* forwarder() { return m_forwarder.get(); }
     const AlertOptions& options() const { return m_options; }
+    // The window "Verlauf", made on first use; null before and without a window.
+    HistoryWindow* historyWindow() { return m_historyWindow.get(); }
+    void openHistoryWindow();
     // leitwerk.ini's problems, once; after the start line, which they follow in AW.dat.
     void reportSettingsProblems();
 
@@ -67,6 +71,11 @@ class AlarmServices {
     std::unique_ptr<MqttForwarder> m_forwarder;
     std::unique_ptr<AlarmAlerts> m_alerts;
     std::unique_ptr<DesktopAlerts> m_desktopAlerts;
+    MainWindow* m_mainWindow = nullptr;
+    std::string m_historyFolder;
+    // Ends the connections of the window's requests with this object.
+    QObject m_context;
+    std::unique_ptr<HistoryWindow> m_historyWindow;
 };
 
 }  // namespace lw

@@ -84,7 +84,7 @@ std::string usageText(const std::string& programName) {
            "                        Standardfehlerausgabe; Ende mit SIGTERM oder Strg+C\n"
            "  --timer-divisor N     Zeitgeber N-mal schneller (Tests, Diagnose)\n"
            "  --verlauf [--von ZEIT] [--bis ZEIT] [--art zvei|fms|pocsag] [--kennung MUSTER]\n"
-           "            [--suche TEXT] [--format text|csv|json] [--max N]\n"
+           "            [--suche TEXT] [--name TEXT] [--format text|csv|json] [--max N]\n"
            "                        die Alarme aus verlauf.db (neben AW.dat) zeigen, älteste\n"
            "                        zuerst, und beenden; ZEIT: TT.MM.JJJJ [hh:mm[:ss]]\n"
            "  --verlauf-import DATEI...\n"

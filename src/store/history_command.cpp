@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "core/result.h"
-#include "forward/alarm_payload.h"
 #include "store/aw_dat_import.h"
+#include "store/history_export.h"
 #include "store/history_query.h"
 
 namespace lw {
@@ -58,28 +58,9 @@ Result<std::size_t> countFrom(const std::string& text) {
     return value;
 }
 
-std::string csvField(const std::string& text) {
-    if (text.find_first_of(";\"\r\n") == std::string::npos) {
-        return text;
-    }
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"') {
-            out += '"';
-        }
-        out += c;
-    }
-    return out + "\"";
-}
-
-std::string codeWithSub(const HistoryAlarm& a) {
-    return a.code + a.pocsagSub;
-}
-
 void print(const std::vector<HistoryAlarm>& rows, Format format, std::ostream& out) {
     if (format == Format::Csv) {
-        out << "\xEF\xBB\xBF"
-            << "id;zeit;art;kennung;name;status;text\r\n";
+        out << historyCsvHeader();
     }
     for (const HistoryAlarm& a : rows) {
         switch (format) {
@@ -87,14 +68,10 @@ void print(const std::vector<HistoryAlarm>& rows, Format format, std::ostream& o
                 out << a.lines << '\n';
                 break;
             case Format::Csv:
-                out << csvField(a.id) << ';' << csvField(localTimeText(a)) << ';'
-                    << alarmKindName(a.kind) << ';' << csvField(codeWithSub(a)) << ';'
-                    << csvField(a.name) << ';'
-                    << csvField(a.statusText.empty() ? a.fmsStatus : a.statusText) << ';'
-                    << csvField(a.text) << "\r\n";
+                out << historyCsvLine(a);
                 break;
             case Format::Json:
-                out << alarmPayload(eventOf(a)) << '\n';
+                out << historyJsonLine(a);
                 break;
         }
     }
@@ -107,8 +84,8 @@ Result<QueryOptions> queryOptions(const std::vector<std::string>& args) {
     for (std::size_t at = 1; at < args.size(); ++at) {
         const std::string& arg = args[at];
         const bool takesValue = arg == "--von" || arg == "--bis" || arg == "--art" ||
-                                arg == "--kennung" || arg == "--suche" || arg == "--format" ||
-                                arg == "--max";
+                                arg == "--kennung" || arg == "--suche" || arg == "--name" ||
+                                arg == "--format" || arg == "--max";
         if (!takesValue) {
             return fail("unbekannte Angabe \"" + arg +
                         "\" zu --verlauf (--help zeigt, was "
@@ -134,6 +111,8 @@ Result<QueryOptions> queryOptions(const std::vector<std::string>& args) {
             filter.codePattern = *value;
         } else if (arg == "--suche") {
             filter.words = *value;
+        } else if (arg == "--name") {
+            filter.name = *value;
         } else if (arg == "--format") {
             if (*value == "text") {
                 options.format = Format::Text;

@@ -1,11 +1,13 @@
 #include "store/history_query.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 #include <algorithm>
 #include <atomic>
+#include <functional>
 
 #include "names/alias_key.h"
 #include "store/history_database.h"
@@ -31,30 +33,52 @@ QString ftsQuery(const std::string& words) {
     return parts.join(' ');
 }
 
-// The SQL condition for the pattern in one kind, or nothing when it is no key of that kind.
-// Codes are stored with their letters in capitals and hold no GLOB characters but the ones
-// the key's form allows, '?' and '*'.
-std::optional<QString> codeCondition(const std::string& pattern, AlarmKind kind,
-                                     QVariantList& binds) {
+// Walking the matches of a pattern: through the index on code and kind (the keys of a fixed
+// code come in time order there; a pattern's are gathered and sorted), or through the rows in
+// time order, testing each, which stops after a page however many match.
+enum class CodeWalk { ByIndex, ByTime };
+
+// The test of the pattern's code in one kind with its values, or nothing when it is no key of
+// that kind. Codes are stored with their letters in capitals and hold no GLOB characters but
+// the ones the key's form allows, '?' and '*'.
+struct CodeTest {
+    AlarmKind kind;
+    QString sql;  // on a.code (and pocsag_sub)
+    QVariantList values;
+    bool wildcard = false;
+};
+
+// Decides the walk for a pattern's test in one kind.
+using CodeWalkChoice = std::function<CodeWalk(const CodeTest& test)>;
+
+std::optional<CodeTest> codeTest(const std::string& pattern, AlarmKind kind) {
     const std::optional<AliasKey> key = AliasKey::parse(pattern, aliasKindOf(kind));
     if (!key) {
         return std::nullopt;
     }
+    CodeTest test{kind, "a.code GLOB ?", {}, key->text().find_first_of("?*") != std::string::npos};
     const QString text = QString::fromStdString(key->text());
-    // A code fixed in its first four characters or more is found fastest through the index on
-    // code and time: '+' keeps SQLite from taking the one on kind and time instead, which
-    // would walk every alarm of the kind. A shorter start matches so many that walking by
-    // time is better.
-    const bool selective = key->text().find_first_of("?*") >= 4;
-    const QString kindTest =
-        QString(selective ? "+kind = %1" : "kind = %1").arg(static_cast<int>(kind));
     if (kind == AlarmKind::Pocsag && !key->open() && key->length() == 8) {
         // With the sub-address letter: the address and the letter.
-        binds << text.left(7) << text.mid(7, 1);
-        return "(" + kindTest + " AND a.code GLOB ? AND pocsag_sub GLOB ?)";
+        test.values << text.left(7) << text.mid(7, 1);
+        test.sql += " AND pocsag_sub GLOB ?";
+    } else {
+        test.values << text;
     }
-    binds << text;
-    return "(" + kindTest + " AND a.code GLOB ?)";
+    return test;
+}
+
+// The condition for one kind. '+' keeps SQLite from an index: on the kind for the code's
+// index, on the code for the walk by time through the index on kind and time, on both for the
+// walk through the table itself (several kinds at once).
+QString codeCondition(const CodeTest& test, CodeWalk walk, bool alone) {
+    const int k = static_cast<int>(test.kind);
+    if (walk == CodeWalk::ByIndex) {
+        return QString("(+kind = %1 AND %2)").arg(k).arg(test.sql);
+    }
+    return QString(alone ? "(kind = %1 AND +%2)" : "(+kind = %1 AND +%2)")
+        .arg(k)
+        .arg(QString(test.sql).replace("AND ", "AND +"));
 }
 
 HistoryAlarm rowOf(const QSqlQuery& q) {
@@ -84,6 +108,136 @@ HistoryAlarm rowOf(const QSqlQuery& q) {
     return a;
 }
 
+// A part of a name for LIKE: its own '%', '_' and '\' taken literally.
+QString likePattern(const QString& part) {
+    QString escaped;
+    for (QChar c : part) {
+        if (c == '%' || c == '_' || c == '\\') {
+            escaped += '\\';
+        }
+        escaped += c;
+    }
+    return "%" + escaped + "%";
+}
+
+// A filter as SQL: the rows walked, the conditions on them with their values, and the column
+// that orders them by time.
+struct Conditions {
+    QString from;
+    QStringList where;
+    QVariantList binds;
+    QString orderColumn;
+};
+
+Result<Conditions> conditionsOf(const HistoryFilter& filter, const CodeWalkChoice& choose) {
+    Conditions c;
+    QStringList& where = c.where;
+    QVariantList& binds = c.binds;
+    // Times through the key, which orders by time.
+    if (filter.fromMs) {
+        where << "a.rowid >= ?";
+        binds << QVariant::fromValue<qint64>(timeKey(*filter.fromMs));
+    }
+    if (filter.toMs) {
+        where << "a.rowid <= ?";
+        binds << QVariant::fromValue<qint64>(timeKey(*filter.toMs + 1) - 1);
+    }
+    if (filter.kind) {
+        // With a code pattern the kind is part of the pattern's condition.
+        if (filter.codePattern.empty()) {
+            where << QString("kind = %1").arg(static_cast<int>(*filter.kind));
+        }
+    }
+    if (!filter.codePattern.empty()) {
+        std::vector<CodeTest> tests;
+        for (AlarmKind kind : {AlarmKind::Zvei, AlarmKind::Fms, AlarmKind::Pocsag}) {
+            if (filter.kind && *filter.kind != kind) {
+                continue;
+            }
+            if (std::optional<CodeTest> test = codeTest(filter.codePattern, kind)) {
+                tests.push_back(*test);
+            }
+        }
+        if (tests.empty()) {
+            return fail("die Kennung \"" + filter.codePattern +
+                        "\" hat nicht die Form einer ZVEI-, FMS- oder POCSAG-Kennung");
+        }
+        // One kind walked by time walks all: an index for some would make SQLite gather and
+        // sort the matches of all.
+        CodeWalk walk = CodeWalk::ByIndex;
+        for (const CodeTest& test : tests) {
+            if (test.wildcard && choose && choose(test) == CodeWalk::ByTime) {
+                walk = CodeWalk::ByTime;
+            }
+        }
+        QStringList any;
+        for (const CodeTest& test : tests) {
+            any << codeCondition(test, walk, tests.size() == 1);
+            binds << test.values;
+        }
+        where << "(" + any.join(" OR ") + ")";
+    }
+    const QString name = QString::fromStdString(filter.name).trimmed();
+    if (!name.isEmpty()) {
+        // SQLite's LIKE ignores the case of ASCII letters only: the part in small and in
+        // capital letters covers "Müller" and "MÜLLER".
+        where << "(a.name LIKE ? ESCAPE '\\' OR a.name LIKE ? ESCAPE '\\')";
+        binds << likePattern(name.toLower()) << likePattern(name.toUpper());
+    }
+    // With words the word index leads, in time order, and the rest is looked up by key: a
+    // page stops after its rows however common the word.
+    const QString words = ftsQuery(filter.words);
+    if (!words.isEmpty()) {
+        c.from = "alarm_fts f JOIN alarm a ON a.rowid = f.rowid";
+        where.prepend("alarm_fts MATCH ?");
+        binds.prepend(words);
+        c.orderColumn = "f.rowid";
+    } else {
+        c.from = "alarm a";
+        c.orderColumn = "a.rowid";
+    }
+    return c;
+}
+
+// A pattern that matches a good share of the codes it ranges over is walked by time: a page
+// then stops after its rows, where the index would gather and sort every match first. A sample
+// of the index entries in the range of the pattern's fixed start, read from the index alone,
+// costs a few milliseconds whatever the size of the store and tells which case it is.
+CodeWalkChoice codeWalkChoice(const QString& connection) {
+    return [connection](const CodeTest& test) {
+        constexpr int kSample = 20000;
+        const QString glob = test.values.value(0).toString();
+        const QString start = glob.left(static_cast<int>(glob.indexOf(QRegularExpression("[?*]"))));
+        QString sql =
+            "SELECT count(*), coalesce(sum(kind = %1 AND code GLOB ?), 0) FROM"
+            " (SELECT code, kind FROM alarm";
+        QVariantList binds{glob};
+        if (!start.isEmpty()) {
+            // Codes from the start up to the next start: the range an index walk covers.
+            QString next = start;
+            next[next.size() - 1] = QChar(next.back().unicode() + 1);
+            sql += " WHERE code >= ? AND code < ?";
+            binds << start << next;
+        }
+        sql += QString(" ORDER BY code LIMIT %1)").arg(kSample);
+        QSqlQuery probe(QSqlDatabase::database(connection, false));
+        probe.setForwardOnly(true);
+        probe.prepare(sql.arg(static_cast<int>(test.kind)));
+        for (const QVariant& value : binds) {
+            probe.addBindValue(value);
+        }
+        if (!probe.exec() || !probe.next()) {
+            return CodeWalk::ByIndex;
+        }
+        const int scanned = probe.value(0).toInt();
+        const int matching = probe.value(1).toInt();
+        // The whole range seen: few enough to sort. Else walking by time reads about
+        // scanned / matching rows of the kind per match.
+        return scanned >= kSample && matching * 20 >= scanned ? CodeWalk::ByTime
+                                                              : CodeWalk::ByIndex;
+    };
+}
+
 }  // namespace
 
 HistoryQuery::HistoryQuery(std::string folder)
@@ -108,81 +262,65 @@ Result<> HistoryQuery::open() {
     return {};
 }
 
-Result<std::vector<HistoryAlarm>> HistoryQuery::find(const HistoryFilter& filter) {
+Result<> HistoryQuery::ensureOpen() {
     if (!m_open) {
-        if (Result<> opened = open(); !opened) {
-            return Failure{opened.error()};
-        }
+        return open();
     }
-    QStringList where;
-    QVariantList binds;
-    // Times through the key, which orders by time.
-    if (filter.fromMs) {
-        where << "a.rowid >= ?";
-        binds << QVariant::fromValue<qint64>(timeKey(*filter.fromMs));
+    return {};
+}
+
+std::string HistoryQuery::readFailure(const QSqlError& error) const {
+    return "Verlauf " + m_path + " kann nicht gelesen werden: " + reasonOf(error);
+}
+
+Result<std::vector<std::int64_t>> HistoryQuery::keys(const HistoryFilter& filter,
+                                                     HistoryOrder order,
+                                                     std::optional<std::int64_t> key, bool before,
+                                                     std::optional<std::size_t> limit) {
+    if (Result<> opened = ensureOpen(); !opened) {
+        return Failure{opened.error()};
     }
-    if (filter.toMs) {
-        where << "a.rowid <= ?";
-        binds << QVariant::fromValue<qint64>(timeKey(*filter.toMs + 1) - 1);
+    Result<Conditions> c =
+        conditionsOf(filter, codeWalkChoice(QString::fromStdString(m_connection)));
+    if (!c) {
+        return Failure{c.error()};
     }
-    if (filter.kind) {
-        // With a code pattern the kind is part of the pattern's condition.
-        if (filter.codePattern.empty()) {
-            where << QString("kind = %1").arg(static_cast<int>(*filter.kind));
-        }
+    // Walking the rows newest first, or oldest first; `before` walks the other way from the
+    // key and turns the result round.
+    const bool descending = (order == HistoryOrder::NewestFirst) != before;
+    if (key) {
+        c->where << c->orderColumn + (descending ? " < ?" : " > ?");
+        c->binds << QVariant::fromValue<qint64>(*key);
     }
-    if (!filter.codePattern.empty()) {
-        QStringList any;
-        for (AlarmKind kind : {AlarmKind::Zvei, AlarmKind::Fms, AlarmKind::Pocsag}) {
-            if (filter.kind && *filter.kind != kind) {
-                continue;
-            }
-            if (std::optional<QString> condition = codeCondition(filter.codePattern, kind, binds)) {
-                any << *condition;
-            }
-        }
-        if (any.isEmpty()) {
-            return fail("die Kennung \"" + filter.codePattern +
-                        "\" hat nicht die Form einer ZVEI-, FMS- oder POCSAG-Kennung");
-        }
-        where << "(" + any.join(" OR ") + ")";
+    QString sql = "SELECT a.rowid FROM " + c->from;
+    if (!c->where.isEmpty()) {
+        sql += " WHERE " + c->where.join(" AND ");
     }
-    // First the keys alone, which the indexes hold (no row is read for the many a sort may
-    // pass over), then the rows of the keys chosen.
-    QString sql = "SELECT a.rowid FROM ";
-    // With words the word index leads, newest first, and the rest is looked up by key: the
-    // newest N stop after N matches however common the word.
-    const QString words = ftsQuery(filter.words);
-    if (!words.isEmpty()) {
-        sql += "alarm_fts f JOIN alarm a ON a.rowid = f.rowid";
-        where.prepend("alarm_fts MATCH ?");
-        binds.prepend(words);
-    } else {
-        sql += "alarm a";
-    }
-    if (!where.isEmpty()) {
-        sql += " WHERE " + where.join(" AND ");
-    }
-    sql += words.isEmpty() ? " ORDER BY a.rowid DESC" : " ORDER BY f.rowid DESC";
-    if (filter.max) {
-        sql += QString(" LIMIT %1").arg(static_cast<qulonglong>(*filter.max));
+    sql += " ORDER BY " + c->orderColumn + (descending ? " DESC" : " ASC");
+    if (limit) {
+        sql += QString(" LIMIT %1").arg(static_cast<qulonglong>(*limit));
     }
     QSqlQuery query(QSqlDatabase::database(QString::fromStdString(m_connection), false));
     query.setForwardOnly(true);
     query.prepare(sql);
-    for (const QVariant& value : binds) {
+    for (const QVariant& value : c->binds) {
         query.addBindValue(value);
     }
     if (!query.exec()) {
-        return fail("Verlauf " + m_path +
-                    " kann nicht gelesen werden: " + reasonOf(query.lastError()));
+        return fail(readFailure(query.lastError()));
     }
-    std::vector<qint64> keys;
+    std::vector<std::int64_t> out;
     while (query.next()) {
-        keys.push_back(query.value(0).toLongLong());
+        out.push_back(query.value(0).toLongLong());
     }
     query.finish();
-    std::reverse(keys.begin(), keys.end());
+    if (before) {
+        std::reverse(out.begin(), out.end());
+    }
+    return out;
+}
+
+Result<std::vector<HistoryAlarm>> HistoryQuery::rows(const std::vector<std::int64_t>& keys) {
     // The rows in chunks, each one statement; the keys are numbers the store gave.
     constexpr std::size_t kChunk = 500;
     std::vector<HistoryAlarm> out;
@@ -191,22 +329,77 @@ Result<std::vector<HistoryAlarm>> HistoryQuery::find(const HistoryFilter& filter
     row.setForwardOnly(true);
     for (std::size_t at = 0; at < keys.size(); at += kChunk) {
         QStringList list;
-        for (std::size_t i = at; i < std::min(keys.size(), at + kChunk); ++i) {
+        const std::size_t end = std::min(keys.size(), at + kChunk);
+        for (std::size_t i = at; i < end; ++i) {
             list << QString::number(keys[i]);
         }
         if (!row.exec(
                 "SELECT rowid, id, time_ms, utc_offset, kind, channel, code, alarm_type,"
                 " fms_status, fms_direction, fms_tki, pocsag_function, pocsag_sub, text, name,"
                 " status_text, lines, repeat, shown, raw FROM alarm WHERE rowid IN (" +
-                list.join(',') + ") ORDER BY rowid")) {
-            return fail("Verlauf " + m_path +
-                        " kann nicht gelesen werden: " + reasonOf(row.lastError()));
+                list.join(',') + ")")) {
+            return fail(readFailure(row.lastError()));
         }
+        // Back into the order of the keys, which may run either way.
+        std::vector<HistoryAlarm> chunk;
         while (row.next()) {
-            out.push_back(rowOf(row));
+            chunk.push_back(rowOf(row));
         }
+        std::sort(chunk.begin(), chunk.end(),
+                  [](const HistoryAlarm& l, const HistoryAlarm& r) { return l.rowid < r.rowid; });
+        if (end - at > 1 && keys[at] > keys[at + 1]) {
+            std::reverse(chunk.begin(), chunk.end());
+        }
+        std::move(chunk.begin(), chunk.end(), std::back_inserter(out));
     }
     return out;
+}
+
+Result<std::vector<HistoryAlarm>> HistoryQuery::find(const HistoryFilter& filter) {
+    // First the keys alone, which the indexes hold (no row is read for the many a sort may
+    // pass over), then the rows of the keys chosen.
+    Result<std::vector<std::int64_t>> chosen =
+        keys(filter, HistoryOrder::NewestFirst, std::nullopt, false, filter.max);
+    if (!chosen) {
+        return Failure{chosen.error()};
+    }
+    std::reverse(chosen->begin(), chosen->end());
+    return rows(*chosen);
+}
+
+Result<std::vector<HistoryAlarm>> HistoryQuery::page(const HistoryFilter& filter,
+                                                     const HistoryPageRequest& request) {
+    const Result<std::vector<std::int64_t>> chosen =
+        keys(filter, request.order, request.key, request.before, request.count);
+    if (!chosen) {
+        return Failure{chosen.error()};
+    }
+    return rows(*chosen);
+}
+
+Result<std::uint64_t> HistoryQuery::count(const HistoryFilter& filter) {
+    if (Result<> opened = ensureOpen(); !opened) {
+        return Failure{opened.error()};
+    }
+    const Result<Conditions> c =
+        conditionsOf(filter, codeWalkChoice(QString::fromStdString(m_connection)));
+    if (!c) {
+        return Failure{c.error()};
+    }
+    QString sql = "SELECT count(*) FROM " + c->from;
+    if (!c->where.isEmpty()) {
+        sql += " WHERE " + c->where.join(" AND ");
+    }
+    QSqlQuery query(QSqlDatabase::database(QString::fromStdString(m_connection), false));
+    query.setForwardOnly(true);
+    query.prepare(sql);
+    for (const QVariant& value : c->binds) {
+        query.addBindValue(value);
+    }
+    if (!query.exec() || !query.next()) {
+        return fail(readFailure(query.lastError()));
+    }
+    return static_cast<std::uint64_t>(query.value(0).toLongLong());
 }
 
 }  // namespace lw

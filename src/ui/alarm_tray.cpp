@@ -62,6 +62,8 @@ AlarmTray::AlarmTray(QIcon base) : m_base(std::move(base)), m_menu(std::make_uni
     connect(&m_toolTipTimer, &QTimer::timeout, this, &AlarmTray::refreshToolTip);
     connect(m_menu->addAction(QStringLiteral("Fenster zeigen")), &QAction::triggered, this,
             &AlarmTray::showWindowRequested);
+    connect(m_menu->addAction(QStringLiteral("Verlauf…")), &QAction::triggered, this,
+            &AlarmTray::historyRequested);
     m_soundAction = m_menu->addAction(QString());
     connect(m_soundAction, &QAction::triggered, this, [this] {
         setSoundOn(!m_soundOn);

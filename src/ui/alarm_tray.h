@@ -1,7 +1,7 @@
 #pragma once
 // The tray icon of a client that runs minimized for months: its look tells the state of the
 // connection and whether an alarm came that nobody has looked at yet, its tool tip the last
-// alarm, its menu the three things one does from there. Where the desktop has no tray, the
+// alarm, its menu the few things one does from there. Where the desktop has no tray, the
 // menu still exists and nothing else changes.
 #include <QIcon>
 #include <QObject>
@@ -41,6 +41,7 @@ class AlarmTray final : public QObject {
 
   signals:
     void showWindowRequested();
+    void historyRequested();
     void soundSwitched(bool on);
     void quitRequested();
 

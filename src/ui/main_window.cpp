@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QPalette>
+#include <QShortcut>
 #include <initializer_list>
 #include <optional>
 
@@ -216,6 +217,13 @@ void MainWindow::bindWindowActions() {
     connect(&m_model, &ControlModel::closeRequested, this, &QWidget::close);
     connect(&m_model, &ControlModel::windowEnabledChanged, this, &QWidget::setEnabled);
     setEnabled(m_model.windowEnabled());
+    // Shortcuts, not controls: the 29 controls stay as they are.
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::CTRL | Qt::Key_F), QKeySequence(Qt::Key_F3)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, &MainWindow::historyRequested);
+    }
 }
 
 std::string MainWindow::text(const QLineEdit* field) {

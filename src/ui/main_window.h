@@ -64,6 +64,10 @@ class MainWindow final : public QWidget {
     static void setCaption(QLabel* label, std::string_view text);
     static std::string caption(const QLabel* label);
 
+  signals:
+    // Ctrl+F or F3: the window "Verlauf".
+    void historyRequested();
+
   private:
     template <typename T, typename... Args>
     T* make(const char* name, Args&&... args);

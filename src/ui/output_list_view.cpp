@@ -1,5 +1,8 @@
 #include "ui/output_list_view.h"
 
+#include <QContextMenuEvent>
+#include <QMenu>
+
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -154,6 +157,13 @@ void OutputListView::keyPressEvent(QKeyEvent* event) {
 
 void OutputListView::scrollContentsBy(int, int) {
     viewport()->update();
+}
+
+void OutputListView::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    connect(menu.addAction(QStringLiteral("Verlauf…")), &QAction::triggered, this,
+            &OutputListView::historyRequested);
+    menu.exec(event->globalPos());
 }
 
 }  // namespace lw

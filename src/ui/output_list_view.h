@@ -16,7 +16,12 @@ class OutputListView final : public QAbstractScrollArea {
     // Index of the first row in view.
     long firstVisibleRow() const;
 
+  signals:
+    // "Verlauf…" from the context menu.
+    void historyRequested();
+
   protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <csignal>
@@ -43,6 +47,46 @@ TEST_F(ClientAppTest, TheTrayNamesAnAlarmShown) {
     // Shown once the history has it.
     const auto tip = [&] { return app->alarmServices().desktopAlerts()->tray().toolTip(); };
     QTRY_VERIFY_WITH_TIMEOUT(tip().endsWith("Letzter Alarm: SK1: 12-345"), 1000);
+}
+
+// Ctrl+F and F3 in the main window, "Verlauf…" in the tray's menu and in the list's: each one
+// opens the one window "Verlauf", which shows the alarms stored, new ones as they come.
+TEST_F(ClientAppTest, ShortcutsAndMenusOpenTheHistoryWithNewAlarms) {
+    start();
+    AlarmServices& services = app->alarmServices();
+    EXPECT_EQ(services.historyWindow(), nullptr);
+    win().show();
+    QApplication::setActiveWindow(&win());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&win()));
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {{Qt::Key_F, Qt::ControlModifier},
+                                                              {Qt::Key_F3, Qt::NoModifier}};
+    for (const auto& [key, modifiers] : keys) {
+        SCOPED_TRACE(key);
+        QTest::keyClick(&win(), key, modifiers);
+        ASSERT_NE(services.historyWindow(), nullptr);
+        EXPECT_TRUE(services.historyWindow()->isVisible());
+        EXPECT_EQ(services.historyWindow()->windowTitle(), "Verlauf");
+        services.historyWindow()->close();
+        QApplication::setActiveWindow(&win());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&win()));
+    }
+    HistoryWindow* history = services.historyWindow();
+    for (QAction* action : services.desktopAlerts()->tray().menu()->actions()) {
+        if (action->text() == "Verlauf…") {
+            action->trigger();
+        }
+    }
+    EXPECT_TRUE(history->isVisible());
+    history->close();
+    emit win().lbA1->historyRequested();
+    EXPECT_TRUE(history->isVisible());
+    EXPECT_EQ(services.historyWindow(), history);
+
+    AlarmEvent event = zveiEvent(test::zveiLine(1, 12345, 1), test::kStamp, "SK1: 12-345", {});
+    event.shown = true;
+    app->alarms().alarm(event);
+    QTRY_COMPARE_WITH_TIMEOUT(history->model().rowCount(), 1, 2000);
+    EXPECT_EQ(history->model().alarm(0).code, "12345");
 }
 
 TEST_F(ClientAppTest, UnwritableLogDoesNotStopTheStart) {

@@ -15,6 +15,7 @@
 #include "alarms/pocsag_heading.h"
 #include "alarms/pocsag_text.h"
 #include "alarms/zvei_lines.h"
+#include "store/history_export.h"
 #include "store/history_query.h"
 #include "store/history_writer.h"
 #include "store_fixture.h"
@@ -85,6 +86,10 @@ TEST_F(HistoryCommandTest, FiltersAndFormats) {
         {"Pattern", {"--verlauf", "--kennung", "1234567B"}, "POC 1234567\n"},
         {"Words", {"--verlauf", "--suche", "müller"}, "POC 1234567\n"},
         {"NoMatch", {"--verlauf", "--suche", "nichts"}, ""},
+        {"NamePart",
+         {"--verlauf", "--name", "NORD\"", "--format", "csv"},
+         "\xEF\xBB\xBFid;zeit;art;kennung;name;status;text\r\n"
+         "z1;01.03.2024 10:00:00;zvei;12345;\"Wache; \"\"Nord\"\"\";;\r\n"},
         {"Csv",
          {"--verlauf", "--format", "csv"},
          "\xEF\xBB\xBFid;zeit;art;kennung;name;status;text\r\n"
@@ -99,6 +104,92 @@ TEST_F(HistoryCommandTest, FiltersAndFormats) {
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.err, "");
     }
+}
+
+std::string fileText(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return "(missing)";
+    }
+    return file.readAll().toStdString();
+}
+
+// The window's export writes what the command prints for the same filter, byte for byte.
+TEST_F(HistoryCommandTest, ExportWritesWhatTheCommandPrints) {
+    HistoryFilter fms;
+    fms.kind = AlarmKind::Fms;
+    HistoryFilter newest;
+    newest.max = 2;
+    HistoryFilter name;
+    name.name = "wache";
+    const struct {
+        const char* name;
+        HistoryFilter filter;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"All", {}, {"--verlauf"}},
+        {"Kind", fms, {"--verlauf", "--art", "fms"}},
+        {"Newest", newest, {"--verlauf", "--max", "2"}},
+        {"Name", name, {"--verlauf", "--name", "wache"}},
+    };
+    for (const auto& c : cases) {
+        for (const auto& [format, name] :
+             {std::pair{HistoryFormat::Csv, "csv"}, std::pair{HistoryFormat::Json, "json"}}) {
+            SCOPED_TRACE(std::string(c.name) + " " + name);
+            std::vector<std::string> args = c.args;
+            args.insert(args.end(), {"--format", name});
+            const QString path = dir.filePath(QString("export.") + name);
+            const Result<std::uint64_t> written =
+                exportHistory(dir.path().toStdString(), c.filter, format, path.toStdString(), {});
+            ASSERT_TRUE(written) << written.error();
+            EXPECT_EQ(fileText(path), run(dir.path(), args).out);
+        }
+    }
+}
+
+// Thousands of alarms go out in pages, and the pages join as the command's one list does; a
+// cancel at any page leaves the file as it was before.
+TEST(HistoryExport, StreamsPagesAndCancelsWithoutHalfFile) {
+    QTemporaryDir dir;
+    {
+        HistoryWriter::Options options;
+        options.folder = dir.path().toStdString();
+        HistoryWriter writer(options);
+        for (int i = 0; i < 4500; ++i) {
+            const QString time = QTime(0, 0).addSecs(i).toString("hh:mm:ss");
+            writer.alarm(test::zvei(i % 2 ? "12345" : "54321", {"01.03.2024", time.toStdString()},
+                                    "a" + std::to_string(i)));
+        }
+        writer.flush();  // the end does not wait long for a slow disk
+    }
+    const QString path = dir.filePath("export.csv");
+    std::vector<std::uint64_t> steps;
+    const Result<std::uint64_t> written =
+        exportHistory(dir.path().toStdString(), {}, HistoryFormat::Csv, path.toStdString(),
+                      [&steps](HistoryExportProgress p) {
+                          EXPECT_EQ(p.total, 4500u);
+                          steps.push_back(p.written);
+                          return true;
+                      });
+    ASSERT_TRUE(written) << written.error();
+    EXPECT_EQ(*written, 4500u);
+    EXPECT_GE(steps.size(), 3u);
+    EXPECT_EQ(fileText(path), run(dir.path(), {"--verlauf", "--format", "csv"}).out);
+
+    const QString fresh = dir.filePath("cancelled.json");
+    const Result<std::uint64_t> cancelled =
+        exportHistory(dir.path().toStdString(), {}, HistoryFormat::Json, fresh.toStdString(),
+                      [](HistoryExportProgress) { return false; });
+    EXPECT_FALSE(cancelled);
+    EXPECT_FALSE(QFile::exists(fresh));
+    int pages = 0;
+    EXPECT_FALSE(exportHistory(dir.path().toStdString(), {}, HistoryFormat::Json,
+                               path.toStdString(),
+                               [&pages](HistoryExportProgress) { return ++pages < 2; }));
+    EXPECT_EQ(fileText(path), run(dir.path(), {"--verlauf", "--format", "csv"}).out);
+    // No temporary file left beside them either.
+    EXPECT_EQ(QDir(dir.path()).entryList({"*export*", "*cancelled*"}, QDir::Files),
+              QStringList{"export.csv"});
 }
 
 TEST_F(HistoryCommandTest, JsonIsTheBrokersMessage) {

@@ -7,6 +7,8 @@
 
 #include <QDateTime>
 #include <QTemporaryDir>
+#include <QTime>
+#include <algorithm>
 
 #include "store/history_writer.h"
 #include "store_fixture.h"
@@ -39,7 +41,11 @@ class HistoryQueryTest : public ::testing::Test {
         writer.alarm(test::fms("12340000", '2', '1', day2, "f2"));
         writer.alarm(named);
         writer.alarm(test::pocsag("1234567", '3', "", day2, "p2"));
-        writer.alarm(test::pocsag("7654321", '0', "", day3, "p3"));
+        AlarmEvent south = test::pocsag("7654321", '0', "", day3, "p3");
+        south.name =
+            "Bereitschaft S\xFC"
+            "d 50%";
+        writer.alarm(south);
         writer.alarm(test::zvei("54321", day3, "z3"));
     }
     static void TearDownTestSuite() {
@@ -64,7 +70,22 @@ HistoryFilter codeFilter(const char* pattern, std::optional<AlarmKind> kind = st
     return f;
 }
 
-TEST_F(HistoryQueryTest, FiltersFindTheirAlarmsOldestFirst) {
+HistoryFilter nameFilter(const char* part) {
+    HistoryFilter f;
+    f.name = part;
+    return f;
+}
+
+std::vector<std::string> idsOf(const std::vector<HistoryAlarm>& rows) {
+    std::vector<std::string> ids;
+    for (const HistoryAlarm& row : rows) {
+        ids.push_back(row.id);
+    }
+    return ids;
+}
+
+// Every filter with the ids it finds, oldest first.
+std::vector<FilterCase> filterCases() {
     HistoryFilter all;
     HistoryFilter range;
     range.fromMs = localMs("02.03.2024 00:00:00");
@@ -89,9 +110,11 @@ TEST_F(HistoryQueryTest, FiltersFindTheirAlarmsOldestFirst) {
     HistoryFilter newestZvei;
     newestZvei.kind = AlarmKind::Zvei;
     newestZvei.max = 2;
+    HistoryFilter nameNotKind = nameFilter("wache");
+    nameNotKind.kind = AlarmKind::Zvei;
     HistoryFilter combined = codeFilter("1234567");
     combined.words = "brand";
-    const FilterCase cases[] = {
+    return {
         {"All", all, {"z1", "z2", "f1", "f2", "p1", "p2", "p3", "z3"}},
         {"Range", range, {"f2", "p1", "p2", "p3", "z3"}},
         {"Bounds", bounds, {"z1", "z2", "f1", "f2", "p1", "p2"}},
@@ -114,17 +137,83 @@ TEST_F(HistoryQueryTest, FiltersFindTheirAlarmsOldestFirst) {
         {"NewestThree", newest, {"p2", "p3", "z3"}},
         {"NewestOfKind", newestZvei, {"z2", "z3"}},
         {"CodeAndWord", combined, {"p1"}},
+        {"NamePart", nameFilter("ache no"), {"p1"}},
+        {"NameAnyCase", nameFilter("WACHE"), {"p1"}},
+        {"NameUmlautSmall", nameFilter("süd"), {"p3"}},
+        {"NameUmlautCapital", nameFilter("SÜD"), {"p3"}},
+        {"NameLikeCharactersAreLiteral", nameFilter("d 50%"), {"p3"}},
+        {"NameLikeWildcardIsNoWildcard", nameFilter("S_d"), {}},
+        {"NameAndKind", nameNotKind, {}},
     };
+}
+
+TEST_F(HistoryQueryTest, FiltersFindTheirAlarmsOldestFirst) {
     HistoryQuery query(s_dir->path().toStdString());
-    for (const FilterCase& c : cases) {
+    for (const FilterCase& c : filterCases()) {
         SCOPED_TRACE(c.name);
         const Result<std::vector<HistoryAlarm>> rows = query.find(c.filter);
         ASSERT_TRUE(rows) << rows.error();
-        std::vector<std::string> ids;
-        for (const HistoryAlarm& row : *rows) {
-            ids.push_back(row.id);
+        EXPECT_EQ(idsOf(*rows), c.ids);
+        const Result<std::uint64_t> count = query.count(c.filter);
+        ASSERT_TRUE(count) << count.error();
+        if (!c.filter.max) {
+            EXPECT_EQ(*count, c.ids.size());
         }
-        EXPECT_EQ(ids, c.ids);
+    }
+}
+
+// Pages of every filter, both orders, walked forwards from the start and backwards from the
+// end: joined, they are the filter's matches, none missing, none twice.
+TEST_F(HistoryQueryTest, PagesJoinWithoutGapOrOverlap) {
+    HistoryQuery query(s_dir->path().toStdString());
+    for (const FilterCase& c : filterCases()) {
+        if (c.filter.max) {
+            continue;  // pages ignore it
+        }
+        for (HistoryOrder order : {HistoryOrder::NewestFirst, HistoryOrder::OldestFirst}) {
+            std::vector<std::string> want = c.ids;
+            if (order == HistoryOrder::NewestFirst) {
+                std::reverse(want.begin(), want.end());
+            }
+            for (std::size_t size : {1u, 3u, 100u}) {
+                SCOPED_TRACE(
+                    std::string(c.name) +
+                    (order == HistoryOrder::NewestFirst ? " newest first, " : " oldest first, ") +
+                    std::to_string(size));
+                HistoryPageRequest request;
+                request.order = order;
+                request.count = size;
+                std::vector<HistoryAlarm> forwards;
+                for (int guard = 0; guard < 20; ++guard) {
+                    const Result<std::vector<HistoryAlarm>> page = query.page(c.filter, request);
+                    ASSERT_TRUE(page) << page.error();
+                    ASSERT_LE(page->size(), size);
+                    forwards.insert(forwards.end(), page->begin(), page->end());
+                    if (page->size() < size) {
+                        break;
+                    }
+                    request.key = page->back().rowid;
+                }
+                EXPECT_EQ(idsOf(forwards), want);
+                if (forwards.empty()) {
+                    continue;
+                }
+                // Backwards from the last row: everything before it, then it.
+                request.key = forwards.back().rowid;
+                request.before = true;
+                std::vector<HistoryAlarm> backwards{forwards.back()};
+                for (int guard = 0; guard < 20; ++guard) {
+                    const Result<std::vector<HistoryAlarm>> page = query.page(c.filter, request);
+                    ASSERT_TRUE(page) << page.error();
+                    backwards.insert(backwards.begin(), page->begin(), page->end());
+                    if (page->size() < size) {
+                        break;
+                    }
+                    request.key = page->front().rowid;
+                }
+                EXPECT_EQ(idsOf(backwards), want);
+            }
+        }
     }
 }
 
@@ -145,6 +234,65 @@ TEST(HistoryQueryOpen, MissingStoreIsAnError) {
     ASSERT_FALSE(rows);
     EXPECT_THAT(rows.error(), ::testing::HasSubstr("verlauf.db kann nicht gelesen werden"));
     EXPECT_FALSE(QFile::exists(dir.filePath("verlauf.db")));
+}
+
+// A pattern that matches tens of thousands is walked by time, one that matches a few through
+// the code's index: pages and the count come out the same either way.
+TEST(HistoryQueryPages, CommonAndRarePatternsPageAlike) {
+    QTemporaryDir dir;
+    constexpr int kAlarms = 31000;
+    {
+        HistoryWriter::Options options;
+        options.folder = dir.path().toStdString();
+        HistoryWriter writer(options);
+        for (int i = 0; i < kAlarms; ++i) {
+            const Stamp stamp{"0" + std::to_string(1 + i / 20000) + ".03.2024",
+                              QTime(0, 0).addSecs(i % 20000).toString("hh:mm:ss").toStdString()};
+            const std::string code = i % 100 == 0 ? "99999"
+                                     : i % 3      ? "123" + std::to_string(10 + i % 90)
+                                                  : "54321";
+            writer.alarm(test::zvei(code, stamp, "a" + std::to_string(i)));
+        }
+        writer.flush();  // the end does not wait long for a slow disk
+    }
+    const auto expected = [](bool (*matches)(int), bool newest, std::size_t count) {
+        std::vector<std::string> ids;
+        for (int n = 0; n < kAlarms && ids.size() < count; ++n) {
+            const int i = newest ? kAlarms - 1 - n : n;
+            if (matches(i)) {
+                ids.push_back("a" + std::to_string(i));
+            }
+        }
+        return ids;
+    };
+    bool (*common)(int) = [](int i) { return i % 100 != 0 && i % 3 != 0; };
+    bool (*rare)(int) = [](int i) { return i % 100 == 0; };
+    HistoryQuery query(dir.path().toStdString());
+    for (const auto& [pattern, matches] : {std::pair{"123??", common}, std::pair{"9999?", rare}}) {
+        SCOPED_TRACE(pattern);
+        const HistoryFilter filter = codeFilter(pattern);
+        for (bool newest : {true, false}) {
+            HistoryPageRequest request;
+            request.order = newest ? HistoryOrder::NewestFirst : HistoryOrder::OldestFirst;
+            request.count = 150;
+            std::vector<std::string> ids;
+            for (int page = 0; page < 3; ++page) {
+                const Result<std::vector<HistoryAlarm>> rows = query.page(filter, request);
+                ASSERT_TRUE(rows) << rows.error();
+                const std::vector<std::string> more = idsOf(*rows);
+                ids.insert(ids.end(), more.begin(), more.end());
+                request.key = rows->back().rowid;
+            }
+            EXPECT_EQ(ids, expected(matches, newest, 450));
+        }
+        std::uint64_t want = 0;
+        for (int i = 0; i < kAlarms; ++i) {
+            want += matches(i) ? 1 : 0;
+        }
+        const Result<std::uint64_t> count = query.count(filter);
+        ASSERT_TRUE(count) << count.error();
+        EXPECT_EQ(*count, want);
+    }
 }
 
 }  // namespace

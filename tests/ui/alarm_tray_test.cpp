@@ -40,8 +40,12 @@ QAction* action(AlarmTray& tray, const QString& text) {
 
 TEST(AlarmTray, MenuShowsTheWindowSwitchesTheSoundAndQuits) {
     AlarmTray tray{QIcon()};
-    EXPECT_EQ(menuTexts(tray), (QStringList{"Fenster zeigen", "Alarmton aus", "Beenden"}));
+    EXPECT_EQ(menuTexts(tray),
+              (QStringList{"Fenster zeigen", "Verlauf…", "Alarmton aus", "Beenden"}));
     QSignalSpy show(&tray, &AlarmTray::showWindowRequested);
+    QSignalSpy history(&tray, &AlarmTray::historyRequested);
+    action(tray, "Verlauf…")->trigger();
+    EXPECT_EQ(history.count(), 1);
     QSignalSpy sound(&tray, &AlarmTray::soundSwitched);
     QSignalSpy quit(&tray, &AlarmTray::quitRequested);
     action(tray, "Fenster zeigen")->trigger();

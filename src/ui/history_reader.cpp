@@ -1,0 +1,170 @@
+#include "ui/history_reader.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+namespace lw {
+
+namespace {
+
+using Job = std::function<void(HistoryQuery&)>;
+
+// What a lane's thread shares with its owner, which may go first.
+struct LaneState {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<Job> jobs;
+    bool stop = false;
+    bool latestOnly = false;
+};
+
+class LaneThread final : public QThread {
+  public:
+    LaneThread(std::shared_ptr<LaneState> state, std::string folder)
+        : m_state(std::move(state)), m_folder(std::move(folder)) {}
+
+  protected:
+    void run() override {
+        // The connection belongs to this thread: made and closed here.
+        HistoryQuery query(m_folder);
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock lock(m_state->mutex);
+                m_state->wake.wait(lock,
+                                   [this] { return m_state->stop || !m_state->jobs.empty(); });
+                if (m_state->stop) {
+                    return;
+                }
+                job = std::move(m_state->jobs.front());
+                m_state->jobs.pop_front();
+            }
+            job(query);
+        }
+    }
+
+  private:
+    std::shared_ptr<LaneState> m_state;
+    std::string m_folder;
+};
+
+// Calls `call` on the event thread while `alive` is.
+void onEventThread(std::weak_ptr<int> alive, std::function<void()> call) {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [alive = std::move(alive), call = std::move(call)] {
+            if (alive.lock()) {
+                call();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+// Threads still running that the end of the program waits for; touched on the event thread
+// only.
+std::vector<QThread*>& leftovers() {
+    static std::vector<QThread*> threads;
+    return threads;
+}
+
+void waitForLeftovers() {
+    for (QThread* thread : leftovers()) {
+        thread->wait();
+    }
+    leftovers().clear();
+}
+
+}  // namespace
+
+void finishBeforeExit(QThread* thread) {
+    static const bool registered = [] {
+        qAddPostRoutine(waitForLeftovers);
+        return true;
+    }();
+    (void)registered;
+    leftovers().push_back(thread);
+    QObject::connect(thread, &QThread::finished, thread, [thread] {
+        std::erase(leftovers(), thread);
+        thread->deleteLater();
+    });
+    if (thread->isFinished()) {  // ended before the connection was made
+        std::erase(leftovers(), thread);
+        thread->deleteLater();
+    }
+}
+
+class HistoryReader::Lane {
+  public:
+    Lane(const std::string& folder, bool latestOnly)
+        : m_state(std::make_shared<LaneState>()),
+          m_thread(std::make_unique<LaneThread>(m_state, folder)) {
+        m_state->latestOnly = latestOnly;
+        m_thread->start();
+    }
+    ~Lane() {
+        {
+            std::lock_guard lock(m_state->mutex);
+            m_state->stop = true;
+            m_state->jobs.clear();
+        }
+        m_state->wake.notify_all();
+        // A query under way on a large store may take a second: the thread is left to end
+        // after it and deletes itself then, so that closing the window never waits for it.
+        if (!m_thread->wait(0)) {
+            finishBeforeExit(m_thread.release());
+        }
+    }
+    void dropQueued() {
+        std::lock_guard lock(m_state->mutex);
+        m_state->jobs.clear();
+    }
+    void post(Job job) {
+        {
+            std::lock_guard lock(m_state->mutex);
+            if (m_state->latestOnly) {
+                m_state->jobs.clear();
+            }
+            m_state->jobs.push_back(std::move(job));
+        }
+        m_state->wake.notify_one();
+    }
+
+  private:
+    std::shared_ptr<LaneState> m_state;
+    std::unique_ptr<LaneThread> m_thread;
+};
+
+HistoryReader::HistoryReader(std::string folder)
+    : m_folder(std::move(folder)),
+      m_pages(std::make_unique<Lane>(m_folder, false)),
+      m_counts(std::make_unique<Lane>(m_folder, true)) {}
+
+HistoryReader::~HistoryReader() = default;
+
+void HistoryReader::page(const HistoryFilter& filter, const HistoryPageRequest& request,
+                         PageDone done) {
+    m_pages->post([alive = std::weak_ptr<int>(m_alive), filter, request,
+                   done = std::move(done)](HistoryQuery& query) mutable {
+        auto result =
+            std::make_shared<Result<std::vector<HistoryAlarm>>>(query.page(filter, request));
+        onEventThread(alive, [done = std::move(done), result] { done(std::move(*result)); });
+    });
+}
+
+void HistoryReader::dropQueuedPages() {
+    m_pages->dropQueued();
+}
+
+void HistoryReader::count(const HistoryFilter& filter, CountDone done) {
+    m_counts->post([alive = std::weak_ptr<int>(m_alive), filter,
+                    done = std::move(done)](HistoryQuery& query) mutable {
+        const Result<std::uint64_t> result = query.count(filter);
+        onEventThread(alive, [done = std::move(done), result] { done(result); });
+    });
+}
+
+}  // namespace lw

@@ -1,0 +1,51 @@
+#pragma once
+// Reads the history for the window away from the event thread: pages on one thread, counts on
+// another (a count over millions of rows must not hold up the next page). Each answer comes
+// back on the event thread by a queued call, and never after the reader is gone.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/result.h"
+#include "store/history_query.h"
+
+class QThread;
+
+namespace lw {
+
+// A thread left to finish its query (or export) after its owner went: deleted when it ends, and
+// waited for at the end of the program, so that no query outlives Qt SQL. Event thread.
+void finishBeforeExit(QThread* thread);
+
+class HistoryReader {
+  public:
+    using PageDone = std::function<void(Result<std::vector<HistoryAlarm>>)>;
+    using CountDone = std::function<void(Result<std::uint64_t>)>;
+
+    // `folder` of verlauf.db.
+    explicit HistoryReader(std::string folder);
+    // Does not wait for a query under way: its thread ends by itself after it.
+    ~HistoryReader();
+    HistoryReader(const HistoryReader&) = delete;
+    HistoryReader& operator=(const HistoryReader&) = delete;
+
+    // In the order asked; `done` on the event thread.
+    void page(const HistoryFilter& filter, const HistoryPageRequest& request, PageDone done);
+    // Pages asked for and not yet begun are not read (a new search makes them useless).
+    void dropQueuedPages();
+    // Only the last count asked for is made: one asked before it and not yet begun is dropped.
+    void count(const HistoryFilter& filter, CountDone done);
+
+    const std::string& folder() const { return m_folder; }
+
+  private:
+    class Lane;
+    std::string m_folder;
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    std::unique_ptr<Lane> m_pages;
+    std::unique_ptr<Lane> m_counts;
+};
+
+}  // namespace lw

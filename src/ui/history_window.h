@@ -1,0 +1,91 @@
+#pragma once
+// The window "Verlauf": the stored alarms under a filter of time, kind, code pattern, name and
+// words, newest or oldest first, fetched page by page as one scrolls; an alarm's lines on a
+// double-click; the matches exported as CSV or JSON lines in the background.
+#include <QDate>
+#include <QDateTime>
+#include <QDialog>
+#include <memory>
+#include <string>
+
+#include "store/history_export.h"
+#include "store/history_query.h"
+#include "ui/history_reader.h"
+#include "ui/history_table_model.h"
+
+class QComboBox;
+class QDateTimeEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+
+namespace lw {
+
+enum class QuickRange { Today, Yesterday, Week, Month, All };
+
+// The von/bis a quick choice sets, on `today`; an invalid time is no bound.
+struct TimeRange {
+    QDateTime from;
+    QDateTime to;
+};
+TimeRange quickRange(QuickRange choice, const QDate& today);
+
+class HistoryWindow final : public QDialog {
+    Q_OBJECT
+  public:
+    // `folder` of verlauf.db. Shows the newest alarms at once.
+    explicit HistoryWindow(const std::string& folder, QWidget* parent = nullptr);
+    ~HistoryWindow() override;
+
+    // The filter as the fields state it.
+    HistoryFilter filter() const;
+    void setRange(const TimeRange& range);
+    // Searches with the fields' filter (Return, "Suchen").
+    void search();
+    // New alarms were stored.
+    void alarmsAdded();
+
+    // Writes the current filter's matches to `path` on a thread of its own, with a progress
+    // dialog that can cancel it; exportFinished tells how it went.
+    void startExport(const QString& path, HistoryFormat format);
+    bool exporting() const { return m_export != nullptr; }
+    void cancelExport();
+
+    // The dialog with the alarm's lines as they were shown.
+    QDialog* showAlarm(int row);
+
+    HistoryTableModel& model() { return *m_model; }
+    QTableView* table() { return m_table; }
+    QString countText() const;
+    QString message() const;
+
+  signals:
+    void exportFinished(bool ok, const QString& text);
+
+  private:
+    struct ExportRun;
+    void askExport();
+    void onMatchesChanged();
+    void onFailed(const QString& message);
+    void onTimeHeaderClicked(int section);
+    void finishExport();
+
+    HistoryReader m_reader;
+    HistoryTableModel* m_model;
+    QDateTimeEdit* m_from;
+    QDateTimeEdit* m_to;
+    QComboBox* m_kind;
+    QLineEdit* m_code;
+    QLineEdit* m_name;
+    QLineEdit* m_words;
+    QPushButton* m_searchButton;
+    QPushButton* m_exportButton;
+    QTableView* m_table;
+    QLabel* m_count;
+    QLabel* m_message;
+    QLabel* m_exportStatus;
+    std::shared_ptr<ExportRun> m_export;
+};
+
+}  // namespace lw
