@@ -14,7 +14,7 @@ fail() {
 # Link interface: every library of the engine, with what it links directly or through others.
 while IFS= read -r line; do
     target="${line%%:*}"
-    case "$target" in lw_ui | lw_statistics_ui | lw_app | leitwerk) continue ;; esac
+    case "$target" in lw_ui | lw_app | leitwerk) continue ;; esac
     if [[ "${line#*:}" == *Qt6::Widgets* ]]; then
         fail "$target links Qt Widgets: ${line#*:}"
     fi

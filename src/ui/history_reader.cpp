@@ -141,9 +141,12 @@ class HistoryReader::Lane {
 HistoryReader::HistoryReader(std::string folder)
     : m_folder(std::move(folder)),
       m_pages(std::make_unique<Lane>(m_folder, false)),
-      m_counts(std::make_unique<Lane>(m_folder, true)) {}
+      m_counts(std::make_unique<Lane>(m_folder, true)),
+      m_statistics(std::make_unique<Lane>(m_folder, true)) {}
 
-HistoryReader::~HistoryReader() = default;
+HistoryReader::~HistoryReader() {
+    ++*m_statisticsRun;
+}
 
 void HistoryReader::page(const HistoryFilter& filter, const HistoryPageRequest& request,
                          PageDone done) {
@@ -157,6 +160,56 @@ void HistoryReader::page(const HistoryFilter& filter, const HistoryPageRequest& 
 
 void HistoryReader::dropQueuedPages() {
     m_pages->dropQueued();
+}
+
+void HistoryReader::statistics(const HistoryFilter& filter, StatisticsProgress progress,
+                               StatisticsDone done) {
+    const std::uint64_t run = ++*m_statisticsRun;
+    m_statistics->post([alive = std::weak_ptr<int>(m_alive), current = m_statisticsRun, run, filter,
+                        progress = std::move(progress),
+                        done = std::move(done)](HistoryQuery& query) mutable {
+        // Pages of the matches oldest first, so that each vehicle's statuses come in turn;
+        // memory holds one page, however many match.
+        constexpr std::size_t kPage = 2000;
+        AlarmStatistics statistics;
+        HistoryPageRequest request;
+        request.order = HistoryOrder::OldestFirst;
+        request.count = kPage;
+        std::uint64_t seen = 0;
+        for (;;) {
+            if (*current != run) {
+                return;
+            }
+            Result<std::vector<HistoryAlarm>> page = query.page(filter, request);
+            if (!page) {
+                onEventThread(alive, [done, error = page.error(), current, run] {
+                    if (*current == run) {
+                        done(fail(error));
+                    }
+                });
+                return;
+            }
+            for (const HistoryAlarm& alarm : *page) {
+                statistics.add(alarm);
+            }
+            seen += page->size();
+            if (page->size() < kPage) {
+                break;
+            }
+            request.key = page->back().rowid;
+            onEventThread(alive, [progress, seen, current, run] {
+                if (*current == run) {
+                    progress(seen);
+                }
+            });
+        }
+        auto result = std::make_shared<AlarmStatistics>(std::move(statistics));
+        onEventThread(alive, [done, result, current, run] {
+            if (*current == run) {
+                done(std::move(*result));
+            }
+        });
+    });
 }
 
 void HistoryReader::count(const HistoryFilter& filter, CountDone done) {

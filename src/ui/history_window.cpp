@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableView>
 #include <QThread>
 #include <QTimer>
@@ -177,11 +178,17 @@ HistoryWindow::HistoryWindow(const std::string& folder, QWidget* parent)
     status->addStretch();
     status->addWidget(m_exportStatus);
 
+    m_tabs = new QTabWidget(this);
+    m_tabs->setObjectName("reiter");
+    m_tabs->addTab(m_table, QStringLiteral("Treffer"));
+    m_statistics = new StatisticsView(this);
+    m_tabs->addTab(m_statistics, QStringLiteral("Statistik"));
+
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(filters);
     layout->addLayout(buttons);
     layout->addWidget(m_message);
-    layout->addWidget(m_table, 1);
+    layout->addWidget(m_tabs, 1);
     layout->addLayout(status);
     resize(1100, 640);
 
@@ -192,6 +199,7 @@ HistoryWindow::HistoryWindow(const std::string& folder, QWidget* parent)
     connect(header, &QHeaderView::sectionClicked, this, &HistoryWindow::onTimeHeaderClicked);
     connect(m_table, &QTableView::doubleClicked, this,
             [this](const QModelIndex& index) { showAlarm(index.row()); });
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this] { updateStatistics(); });
     search();
 }
 
@@ -224,10 +232,44 @@ void HistoryWindow::setRange(const TimeRange& range) {
 
 void HistoryWindow::search() {
     m_model->search(filter(), m_model->order());
+    m_statisticsDue = true;
+    updateStatistics();
+}
+
+void HistoryWindow::showStatistics(bool shown) {
+    m_tabs->setCurrentWidget(shown ? static_cast<QWidget*>(m_statistics) : m_table);
+}
+
+void HistoryWindow::updateStatistics() {
+    if (!m_statisticsDue || m_tabs->currentWidget() != m_statistics) {
+        return;
+    }
+    m_statisticsDue = false;
+    const HistoryFilter f = filter();
+    // A vehicle's last status counts until the end of the range, or until now.
+    const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
+    const std::int64_t end = f.toMs ? std::min<std::int64_t>(*f.toMs, now) : now;
+    m_statistics->setBusy(QStringLiteral("Wird ausgewertet …"));
+    m_reader.statistics(
+        f,
+        [this](std::uint64_t seen) {
+            m_statistics->setBusy(QStringLiteral("Wird ausgewertet … ") +
+                                  QLocale(QLocale::German).toString(static_cast<qulonglong>(seen)) +
+                                  QStringLiteral(" Alarme gelesen"));
+        },
+        [this, end](Result<AlarmStatistics> figures) {
+            if (!figures) {
+                m_statistics->setBusy(QString::fromStdString(figures.error()));
+                return;
+            }
+            m_statistics->setStatistics(std::move(*figures), end);
+        });
 }
 
 void HistoryWindow::alarmsAdded() {
     m_model->alarmsAdded();
+    // Worked out again when the tab is shown next or the search is repeated, not at each alarm.
+    m_statisticsDue = true;
 }
 
 QString HistoryWindow::countText() const {

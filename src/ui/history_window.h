@@ -1,7 +1,8 @@
 #pragma once
 // The window "Verlauf": the stored alarms under a filter of time, kind, code pattern, name and
 // words, newest or oldest first, fetched page by page as one scrolls; an alarm's lines on a
-// double-click; the matches exported as CSV or JSON lines in the background.
+// double-click; the matches exported as CSV or JSON lines in the background; their figures on
+// the tab "Statistik", worked out in the background when the tab is shown.
 #include <QDate>
 #include <QDateTime>
 #include <QDialog>
@@ -12,6 +13,7 @@
 #include "store/history_query.h"
 #include "ui/history_reader.h"
 #include "ui/history_table_model.h"
+#include "ui/statistics_view.h"
 
 class QComboBox;
 class QDateTimeEdit;
@@ -19,6 +21,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableView;
+class QTabWidget;
 
 namespace lw {
 
@@ -56,6 +59,9 @@ class HistoryWindow final : public QDialog {
     QDialog* showAlarm(int row);
 
     HistoryTableModel& model() { return *m_model; }
+    StatisticsView& statisticsView() { return *m_statistics; }
+    // Shows the tab "Statistik" (or the matches again), which works out the figures when due.
+    void showStatistics(bool shown);
     QTableView* table() { return m_table; }
     QString countText() const;
     QString message() const;
@@ -70,6 +76,8 @@ class HistoryWindow final : public QDialog {
     void onFailed(const QString& message);
     void onTimeHeaderClicked(int section);
     void finishExport();
+    // Works the figures out anew when the tab is shown and the filter changed since.
+    void updateStatistics();
 
     HistoryReader m_reader;
     HistoryTableModel* m_model;
@@ -82,6 +90,9 @@ class HistoryWindow final : public QDialog {
     QPushButton* m_searchButton;
     QPushButton* m_exportButton;
     QTableView* m_table;
+    QTabWidget* m_tabs;
+    StatisticsView* m_statistics;
+    bool m_statisticsDue = true;
     QLabel* m_count;
     QLabel* m_message;
     QLabel* m_exportStatus;

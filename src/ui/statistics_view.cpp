@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSaveFile>
@@ -40,6 +41,11 @@ QTableWidget* table(const QStringList& headers, QWidget* parent) {
     t->setSelectionBehavior(QAbstractItemView::SelectRows);
     t->horizontalHeader()->setStretchLastSection(true);
     return t;
+}
+
+// Numbers as a German reader writes them, whatever the system's language.
+QString germanNumber(qulonglong value) {
+    return QLocale(QLocale::German).toString(value);
 }
 
 QTableWidgetItem* number(long long value, const QString& shown) {
@@ -148,8 +154,8 @@ void StatisticsView::setStatistics(AlarmStatistics statistics, std::int64_t endM
     m_endMs = endMs;
     const StatisticsPeriod suitable = statistics.suitablePeriod();
     m_statistics = std::move(statistics);
-    m_note->setText(QString("%L1 Alarme, Wiederholungen nicht mitgezählt")
-                        .arg(static_cast<qulonglong>(m_statistics->total())));
+    m_note->setText(germanNumber(m_statistics->total()) +
+                    " Alarme, Wiederholungen nicht mitgezählt");
     for (QPushButton* button : {m_saveCodes, m_saveStatus, m_savePeriods}) {
         button->setEnabled(true);
     }
@@ -214,8 +220,7 @@ void StatisticsView::showTables() {
         m_codes->setItem(row, 0, new QTableWidgetItem(alarmKindName(c.kind)));
         m_codes->setItem(row, 1, new QTableWidgetItem(text(c.code)));
         m_codes->setItem(row, 2, new QTableWidgetItem(text(c.name)));
-        m_codes->setItem(row, 3,
-                         number(static_cast<long long>(c.count), QString("%L1").arg(c.count)));
+        m_codes->setItem(row, 3, number(static_cast<long long>(c.count), germanNumber(c.count)));
     }
     const std::vector<StatusTime> times = m_statistics->statusTimes(m_endMs);
     m_status->setRowCount(static_cast<int>(times.size()));

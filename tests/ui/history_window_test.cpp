@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QChart>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDeadlineTimer>
@@ -12,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <set>
@@ -171,6 +173,26 @@ TEST_F(HistoryWindowTest, SearchShowsTheMatchesAndTheirCount) {
     lines->close();
     QTest::keyClick(window.table(), Qt::Key_Escape);
     EXPECT_FALSE(window.isVisible());
+}
+
+// The tab "Statistik" works out the figures of the filter in the background when it is shown,
+// across several pages of the store, and again after another search.
+TEST_F(HistoryWindowTest, StatisticsTabShowsTheFiguresOfTheFilter) {
+    HistoryWindow window(folder());
+    window.show();
+    window.showStatistics(true);
+    QTableWidget* codes = window.statisticsView().codesTable();
+    ASSERT_TRUE(waitFor([&] { return codes->rowCount() == 3; }, 10000));
+    // ZVEI 12345 and 54321 on alternate alarms that are no FMS, FMS every third.
+    EXPECT_EQ(codes->item(0, 1)->text(), "12345");
+    EXPECT_EQ(codes->item(0, 3)->text(), "1.000");
+    EXPECT_EQ(window.statisticsView().chart()->title(), "Alarme pro Tag");
+    EXPECT_EQ(window.statisticsView().statusTable()->rowCount(), 1);
+
+    window.findChild<QComboBox*>("art")->setCurrentIndex(2);
+    window.search();
+    ASSERT_TRUE(waitFor([&] { return codes->rowCount() == 1; }, 10000));
+    EXPECT_EQ(codes->item(0, 1)->text(), "62351234");
 }
 
 std::string fileText(const QString& path) {
