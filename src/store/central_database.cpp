@@ -119,7 +119,9 @@ Result<QSqlDatabase> openCentral(const CentralServer& server, const QString& con
         if (!db.transaction()) {
             return failed(db.lastError());
         }
-        bool done = query.exec(kSchemaLock);
+        // "already exists, skipping" is no news for standard error at every start.
+        bool done =
+            query.exec("SET LOCAL client_min_messages = warning") && query.exec(kSchemaLock);
         for (const char* statement : kSchema) {
             done = done && query.exec(statement);
         }

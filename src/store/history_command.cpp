@@ -1,12 +1,15 @@
 #include "store/history_command.h"
 
 #include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <charconv>
 #include <optional>
 
 #include "core/result.h"
 #include "forward/alarm_payload.h"
 #include "store/aw_dat_import.h"
+#include "store/central_query.h"
 #include "store/history_query.h"
 
 namespace lw {
@@ -18,6 +21,7 @@ enum class Format { Text, Csv, Json };
 struct QueryOptions {
     HistoryFilter filter;
     Format format = Format::Text;
+    bool central = false;  // --zentral: the central history, with the stations
 };
 
 Result<std::string> valueAfter(const std::vector<std::string>& args, std::size_t& at) {
@@ -76,26 +80,59 @@ std::string codeWithSub(const HistoryAlarm& a) {
     return a.code + a.pocsagSub;
 }
 
-void print(const std::vector<HistoryAlarm>& rows, Format format, std::ostream& out) {
+// The station as a JSON string, quotes and escapes included.
+std::string jsonText(const std::string& text) {
+    const QByteArray array =
+        QJsonDocument(QJsonArray{QString::fromStdString(text)}).toJson(QJsonDocument::Compact);
+    return array.mid(1, array.size() - 2).toStdString();
+}
+
+// Each line of the alarm's output, after "[station] " for the central history.
+std::string linesOf(const HistoryAlarm& a, bool central) {
+    if (!central) {
+        return a.lines;
+    }
+    const std::string prefix = "[" + a.station + "] ";
+    std::string out = prefix;
+    for (const char c : a.lines) {
+        out += c;
+        if (c == '\n') {
+            out += prefix;
+        }
+    }
+    return out;
+}
+
+void print(const std::vector<HistoryAlarm>& rows, Format format, bool central, std::ostream& out) {
     if (format == Format::Csv) {
-        out << "\xEF\xBB\xBF"
+        out << "\xEF\xBB\xBF" << (central ? "station;" : "")
             << "id;zeit;art;kennung;name;status;text\r\n";
     }
     for (const HistoryAlarm& a : rows) {
         switch (format) {
             case Format::Text:
-                out << a.lines << '\n';
+                out << linesOf(a, central) << '\n';
                 break;
             case Format::Csv:
+                if (central) {
+                    out << csvField(a.station) << ';';
+                }
                 out << csvField(a.id) << ';' << csvField(localTimeText(a)) << ';'
                     << alarmKindName(a.kind) << ';' << csvField(codeWithSub(a)) << ';'
                     << csvField(a.name) << ';'
                     << csvField(a.statusText.empty() ? a.fmsStatus : a.statusText) << ';'
                     << csvField(a.text) << "\r\n";
                 break;
-            case Format::Json:
-                out << alarmPayload(eventOf(a)) << '\n';
+            case Format::Json: {
+                const std::string payload = alarmPayload(eventOf(a));
+                if (central && payload.starts_with('{')) {
+                    out << "{\"station\":" << jsonText(a.station) << (payload.size() > 2 ? "," : "")
+                        << payload.substr(1) << '\n';
+                } else {
+                    out << payload << '\n';
+                }
                 break;
+            }
         }
     }
 }
@@ -106,6 +143,10 @@ Result<QueryOptions> queryOptions(const std::vector<std::string>& args) {
     HistoryFilter& filter = options.filter;
     for (std::size_t at = 1; at < args.size(); ++at) {
         const std::string& arg = args[at];
+        if (arg == "--zentral") {
+            options.central = true;
+            continue;
+        }
         const bool takesValue = arg == "--von" || arg == "--bis" || arg == "--art" ||
                                 arg == "--kennung" || arg == "--suche" || arg == "--format" ||
                                 arg == "--max";
@@ -155,19 +196,8 @@ Result<QueryOptions> queryOptions(const std::vector<std::string>& args) {
     return options;
 }
 
-int query(const std::vector<std::string>& args, const std::string& folder, std::ostream& out,
-          std::ostream& err) {
-    const Result<QueryOptions> options = queryOptions(args);
-    if (!options) {
-        err << "leitwerk: " << options.error() << '\n';
-        return 2;
-    }
-    HistoryQuery history(folder);
-    if (const Result<> opened = history.open(); !opened) {
-        err << "leitwerk: " << opened.error() << '\n';
-        return 1;
-    }
-    const Result<std::vector<HistoryAlarm>> rows = history.find(options->filter);
+int report(const Result<std::vector<HistoryAlarm>>& rows, const QueryOptions& options,
+           std::ostream& out, std::ostream& err) {
     if (!rows) {
         // Only the pattern's own message starts so; a store's names its path, which may hold
         // any word.
@@ -175,8 +205,38 @@ int query(const std::vector<std::string>& args, const std::string& folder, std::
         err << "leitwerk: " << (badPattern ? "--kennung: " : "") << rows.error() << '\n';
         return badPattern ? 2 : 1;
     }
-    print(*rows, options->format, out);
+    print(*rows, options.format, options.central, out);
     return 0;
+}
+
+int queryCentral(const QueryOptions& options, const CentralSource& central, std::ostream& out,
+                 std::ostream& err) {
+    Result<CentralServer> server =
+        central ? central() : Result<CentralServer>(fail("kein zentraler Verlauf bekannt"));
+    if (!server) {
+        err << "leitwerk: --zentral: " << server.error() << '\n';
+        return 1;
+    }
+    CentralQuery history(std::move(*server));
+    return report(history.find(options.filter), options, out, err);
+}
+
+int query(const std::vector<std::string>& args, const std::string& folder, std::ostream& out,
+          std::ostream& err, const CentralSource& central) {
+    const Result<QueryOptions> options = queryOptions(args);
+    if (!options) {
+        err << "leitwerk: " << options.error() << '\n';
+        return 2;
+    }
+    if (options->central) {
+        return queryCentral(*options, central, out, err);
+    }
+    HistoryQuery history(folder);
+    if (const Result<> opened = history.open(); !opened) {
+        err << "leitwerk: " << opened.error() << '\n';
+        return 1;
+    }
+    return report(history.find(options->filter), *options, out, err);
 }
 
 // The files after --verlauf-import.
@@ -218,11 +278,11 @@ bool isHistoryCommand(const std::string& arg) {
 }
 
 int runHistoryCommand(const std::vector<std::string>& args, const std::string& folder,
-                      std::ostream& out, std::ostream& err) {
+                      std::ostream& out, std::ostream& err, const CentralSource& central) {
     if (!args.empty() && args.front() == "--verlauf-import") {
         return import(args, folder, out, err);
     }
-    return query(args, folder, out, err);
+    return query(args, folder, out, err, central);
 }
 
 }  // namespace lw
