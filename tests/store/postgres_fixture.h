@@ -47,6 +47,9 @@ class PostgresServer {
         return {};
     }
 
+    // Tests run the server without fsync (faster, nothing to keep); a measurement with it.
+    void setDurable(bool durable) { m_durable = durable; }
+
     // Makes and starts the server; the reason when it cannot (empty: it runs).
     std::string start() {
         m_bin = binaries();
@@ -113,10 +116,12 @@ class PostgresServer {
     }
     std::string startServer() {
         std::string failed =
-            run("pg_ctl",
-                {"-D", data(), "-l", m_dir.filePath("server.log"), "-w", "-t", "30", "-o",
-                 QString("-p %1 -k %2 -h 127.0.0.1 -c fsync=off").arg(m_port).arg(m_dir.path()),
-                 "start"});
+            run("pg_ctl", {"-D", data(), "-l", m_dir.filePath("server.log"), "-w", "-t", "30", "-o",
+                           QString("-p %1 -k %2 -h 127.0.0.1 -c fsync=%3")
+                               .arg(m_port)
+                               .arg(m_dir.path())
+                               .arg(m_durable ? "on" : "off"),
+                           "start"});
         m_running = failed.empty();
         return failed;
     }
@@ -167,6 +172,7 @@ class PostgresServer {
     QTemporaryDir m_dir;
     QString m_bin;
     bool m_asRoot = false;
+    bool m_durable = false;
     bool m_running = false;
     quint16 m_port = 0;
 };
