@@ -19,6 +19,8 @@
 
 namespace {
 
+constexpr double kGoal = 5000;  // alarms per second
+
 const char* const kUsage =
     "Usage: leitwerk-central-bench [--alarms N]\n"
     "  --alarms N   alarms per measurement (default 100000)\n";
@@ -64,6 +66,7 @@ int main(int argc, char** argv) {
     }
     lw::AlarmIdSource ids;
     int serial = 0;
+    bool missed = false;
     {
         lw::test::Lines lines;
         lw::test::Station station(pg.server("Bank Nord"), lines);
@@ -111,6 +114,8 @@ int main(int argc, char** argv) {
         const double seconds = static_cast<double>(timer.elapsed()) / 1000.0;
         std::printf("backlog: %d waiting alarms on the server after %.2f s: %.0f alarms/s\n", count,
                     seconds, count / seconds);
+        missed = missed || count / seconds < kGoal;
     }
-    return 0;
+    std::printf("goal: >= %.0f alarms/s: %s\n", kGoal, missed ? "missed" : "met");
+    return missed ? 1 : 0;
 }
