@@ -2,6 +2,7 @@
 
 #include <QSqlQuery>
 #include <QVariant>
+#include <algorithm>
 
 namespace lw {
 
@@ -148,7 +149,8 @@ void closeCentral(const QString& connection) {
 }
 
 bool insertCentral(QSqlDatabase& db, const std::vector<HistoryAlarm>& alarms,
-                   const std::string& station, QSqlError& error) {
+                   const std::string& station, std::size_t& added, QSqlError& error) {
+    added = 0;
     if (alarms.empty()) {
         return true;
     }
@@ -184,6 +186,7 @@ bool insertCentral(QSqlDatabase& db, const std::vector<HistoryAlarm>& alarms,
         error = insert.lastError();
         return false;
     }
+    added = static_cast<std::size_t>(std::max(0, insert.numRowsAffected()));
     return true;
 }
 

@@ -37,8 +37,9 @@ void closeCentral(const QString& connection);
 std::string centralReasonOf(const QSqlError& error);
 
 // Inserts the alarms in one statement; an id the table has already is left as it is, so that
-// a batch sent twice is stored once. False on failure, with the error.
+// a batch sent twice is stored once. `added`: the rows that were new. False on failure, with
+// the error.
 bool insertCentral(QSqlDatabase& db, const std::vector<HistoryAlarm>& alarms,
-                   const std::string& station, QSqlError& error);
+                   const std::string& station, std::size_t& added, QSqlError& error);
 
 }  // namespace lw

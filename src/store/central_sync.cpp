@@ -243,7 +243,16 @@ bool CentralSync::Core::readBatch(std::vector<HistoryAlarm>& alarms, std::uint64
 bool CentralSync::Core::sendBatch() {
     std::vector<HistoryAlarm> alarms;
     std::uint64_t last = m_lastSent;
-    if (!readBatch(alarms, last) || last == m_lastSent) {
+    if (!readBatch(alarms, last)) {
+        return false;
+    }
+    if (last == m_lastSent) {
+        // Nothing new. The file is opened anew for the next look: one the writer set aside as
+        // damaged stays open here under its new name, and the new one counts its marks from
+        // the start again. A mark sent but not yet deleted may go once more; the server keeps
+        // its first copy.
+        closeLocal();
+        m_lastSent = 0;
         return false;
     }
     if (!m_serverOpen) {
@@ -256,9 +265,10 @@ bool CentralSync::Core::sendBatch() {
     }
     QSqlDatabase db = QSqlDatabase::database(m_centralName, false);
     QSqlError error;
+    std::size_t added = 0;
     if (!db.transaction()) {
         error = db.lastError();
-    } else if (!insertCentral(db, alarms, m_options.server.station, error)) {
+    } else if (!insertCentral(db, alarms, m_options.server.station, added, error)) {
         db.rollback();
     } else if (!db.commit()) {
         error = db.lastError();
@@ -269,7 +279,7 @@ bool CentralSync::Core::sendBatch() {
         return false;
     }
     m_lastSent = last;
-    m_sent += alarms.size();
+    m_sent += added;
     m_reachable = true;
     m_retryMs = m_options.retryMilliseconds;
     if (m_away) {

@@ -46,7 +46,7 @@ class CentralSync {
     void wake();
     // The same as a function that may outlive this object (HistoryWriter::Options::centralAdded).
     std::function<void()> waker() const;
-    // Alarms the server has committed in this run.
+    // Alarms this run added to the server (not those it had already).
     std::uint64_t sent() const;
     // Whether the last try reached the server.
     bool reachable() const;
