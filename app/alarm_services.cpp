@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "forward/central_start.h"
 #include "forward/forwarding_start.h"
 #include "settings/settings_problems.h"
 
@@ -74,7 +75,22 @@ AlarmServices::AlarmServices(ProgramState& state, ControlModel& controls, Output
         });
     };
     m_historyFolder = history.folder;
+    if (ini.central.enabled()) {
+        // The sync's lines go the same way as the writer's.
+        CentralSync::Options sync;
+        sync.folder = history.folder;
+        const bool storeReachable =
+            m_window || qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS");
+        sync.server = centralServerFor(ini.central, storeReachable, m_notices.writer());
+        sync.report = history.report;
+        m_centralSync = std::make_unique<CentralSync>(std::move(sync));
+        history.central = true;
+        history.centralAdded = m_centralSync->waker();
+    }
     m_history = std::make_unique<HistoryWriter>(std::move(history));
+    if (m_centralSync) {
+        m_centralSync->start(m_history->centralAcknowledger());
+    }
     m_history->connectionEvent(ConnectionEventKind::Start, "Programm gestartet");
     m_connectionHistory = std::make_unique<ConnectionHistory>(sequence.phaseState(), *m_history);
     alarms.add(AlarmStage::Record, m_history.get(), AlarmPipeline::Takes::Every);

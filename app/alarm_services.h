@@ -1,8 +1,8 @@
 #pragma once
 // Builds and connects what acts on alarms and on their absence, besides the lines: the silence
-// watches, the history verlauf.db, the forwarding to the MQTT broker, the rules of alarme.csv and,
-// with a window, tray, sound and notifications. Built once telnet.ini is known to be there, from
-// leitwerk.ini beside it.
+// watches, the history verlauf.db and its copy in the central database, the forwarding to the MQTT
+// broker, the rules of alarme.csv and, with a window, tray, sound and notifications. Built once
+// telnet.ini is known to be there, from leitwerk.ini beside it.
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +21,7 @@
 #include "forward/mqtt_forwarder.h"
 #include "pipeline/alarm_pipeline.h"
 #include "settings/leitwerk_ini.h"
+#include "store/central_sync.h"
 #include "store/connection_history.h"
 #include "store/history_writer.h"
 #include "ui/desktop_alerts.h"
@@ -67,6 +68,8 @@ class AlarmServices {
     // Whether this is still there when a line of the history's thread arrives.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
     std::unique_ptr<HistoryWriter> m_history;
+    // Null unless [Verlauf] Datenbank names a server.
+    std::unique_ptr<CentralSync> m_centralSync;
     std::unique_ptr<ConnectionHistory> m_connectionHistory;
     std::unique_ptr<MqttForwarder> m_forwarder;
     std::unique_ptr<AlarmAlerts> m_alerts;

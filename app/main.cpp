@@ -11,7 +11,9 @@
 #include "client_app.h"
 #include "core/command_options.h"
 #include "core/folder_lock.h"
+#include "forward/central_start.h"
 #include "headless_run.h"
+#include "settings/leitwerk_ini.h"
 #include "settings/location_facts.h"
 #include "store/history_command.h"
 #include "termination_signals.h"
@@ -41,7 +43,26 @@ int main(int argc, char** argv) {
         const lw::FileLocations locations = lw::locateFiles(options.configDir);
         const std::string folder =
             QFileInfo(QString::fromStdString(locations.logPath)).absolutePath().toStdString();
-        return lw::runHistoryCommand(options.historyCommand, folder, std::cout, std::cerr);
+        // --zentral: the server leitwerk.ini beside telnet.ini names, asked for only then.
+        const lw::CentralSource central = [&locations]() -> lw::Result<lw::CentralServer> {
+            const lw::LeitwerkIni ini = lw::loadLeitwerkIni(locations.settingsDir);
+            if (!ini.central.enabled()) {
+                std::string why =
+                    "in leitwerk.ini ist kein zentraler Verlauf eingestellt "
+                    "([Verlauf] Datenbank=postgresql://benutzer@host:5432/datenbank)";
+                for (const std::string& problem : ini.problems) {
+                    if (problem.find("[Verlauf] Datenbank") != std::string::npos) {
+                        why = problem;
+                    }
+                }
+                return lw::fail(why);
+            }
+            const bool storeReachable = qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS");
+            return lw::centralServerFor(ini.central, storeReachable, [](const std::string& line) {
+                std::fprintf(stderr, "leitwerk: %s\n", line.c_str());
+            });
+        };
+        return lw::runHistoryCommand(options.historyCommand, folder, std::cout, std::cerr, central);
     }
     if (options.withoutWindow) {
         return lw::runWithoutWindow(argc, argv, options);

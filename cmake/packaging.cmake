@@ -48,6 +48,9 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite")
 # QtKeychain loads libsecret at run time, so dpkg-shlibdeps cannot see it; without it the
 # password cannot go to the user's keyring.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsecret-1-0")
+# The PostgreSQL driver of Qt SQL, a plugin as well: only the central history ([Verlauf]
+# Datenbank) needs it, and says so when it is missing.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libqt6sql6-psql")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 include(CPack)

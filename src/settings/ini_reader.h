@@ -46,6 +46,10 @@ inline constexpr IniKey kLeitwerkIniKeys[] = {
     {"MQTT/Arten", IniKind::Words, "zvei,fms,pocsag", 0, 0, "zvei,fms,pocsag"},
     // Days the alarm history (verlauf.db) keeps an alarm; 0: for ever. Ten years at most.
     {"Verlauf/Tage", IniKind::Number, "0", 0, 3660},
+    // The central PostgreSQL history; empty: the local store only (central_options.h).
+    {"Verlauf/Datenbank", IniKind::Text, ""},
+    // What marks this station's rows there; empty: the host name.
+    {"Verlauf/Station", IniKind::Text, ""},
 };
 
 class IniReader {
@@ -67,6 +71,9 @@ class IniReader {
     std::string text(const char* key);
     // Replaces the value of a key in the file (a default an older version wrote).
     void replace(const char* key, const std::string& value);
+
+    // A problem the caller found in a value, in German (UTF-8), with what applies instead.
+    void report(std::string problem) { m_problems.push_back(std::move(problem)); }
 
     // Writes what is missing or replaced; the message when that fails, else "".
     std::string write();

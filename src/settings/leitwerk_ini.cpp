@@ -44,6 +44,7 @@ LeitwerkIni loadLeitwerkIni(const std::string& folder) {
     alerts.commandSeconds = whole(ini.number("Alarmierung/BefehlSek"));
     readMqttOptions(ini, folder, result.mqtt);
     result.historyDays = whole(ini.number("Verlauf/Tage"));
+    readCentralOptions(ini, result.central);
     result.unwritable = ini.write();
     result.problems = ini.problems();
     return result;

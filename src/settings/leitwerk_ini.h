@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "settings/central_options.h"
 #include "settings/mqtt_options.h"
 
 namespace lw {
@@ -34,7 +35,8 @@ struct LeitwerkIni {
     DisplayOptions display;
     AlertOptions alerts;
     MqttOptions mqtt;
-    int historyDays = 0;  // [Verlauf] Tage: how long verlauf.db keeps an alarm; 0 = for ever
+    int historyDays = 0;     // [Verlauf] Tage: how long verlauf.db keeps an alarm; 0 = for ever
+    CentralOptions central;  // [Verlauf] Datenbank and Station
     // German, UTF-8, each once: every value that is not valid, with what applies instead. For
     // standard error, the info line and AW.dat.
     std::vector<std::string> problems;

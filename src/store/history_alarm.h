@@ -39,6 +39,7 @@ struct HistoryAlarm {
     bool repeat = false;
     bool shown = true;
     std::string raw;
+    std::string station;  // of the central history: the station that wrote it
 };
 
 // The alarm's time: its stamp read as local time, with the milliseconds of `receivedMs` (the

@@ -6,6 +6,7 @@
 
 #include "core/result.h"
 #include "store/aw_dat_import.h"
+#include "store/central_query.h"
 #include "store/history_export.h"
 #include "store/history_query.h"
 
@@ -18,6 +19,7 @@ enum class Format { Text, Csv, Json };
 struct QueryOptions {
     HistoryFilter filter;
     Format format = Format::Text;
+    bool central = false;  // --zentral: the central history, with the stations
 };
 
 Result<std::string> valueAfter(const std::vector<std::string>& args, std::size_t& at) {
@@ -58,20 +60,36 @@ Result<std::size_t> countFrom(const std::string& text) {
     return value;
 }
 
-void print(const std::vector<HistoryAlarm>& rows, Format format, std::ostream& out) {
+// Each line of the alarm's output, after "[station] " for the central history.
+std::string linesOf(const HistoryAlarm& a, bool central) {
+    if (!central) {
+        return a.lines;
+    }
+    const std::string prefix = "[" + a.station + "] ";
+    std::string out = prefix;
+    for (const char c : a.lines) {
+        out += c;
+        if (c == '\n') {
+            out += prefix;
+        }
+    }
+    return out;
+}
+
+void print(const std::vector<HistoryAlarm>& rows, Format format, bool central, std::ostream& out) {
     if (format == Format::Csv) {
-        out << historyCsvHeader();
+        out << historyCsvHeader(central);
     }
     for (const HistoryAlarm& a : rows) {
         switch (format) {
             case Format::Text:
-                out << a.lines << '\n';
+                out << linesOf(a, central) << '\n';
                 break;
             case Format::Csv:
-                out << historyCsvLine(a);
+                out << historyCsvLine(a, central);
                 break;
             case Format::Json:
-                out << historyJsonLine(a);
+                out << historyJsonLine(a, central);
                 break;
         }
     }
@@ -83,6 +101,10 @@ Result<QueryOptions> queryOptions(const std::vector<std::string>& args) {
     HistoryFilter& filter = options.filter;
     for (std::size_t at = 1; at < args.size(); ++at) {
         const std::string& arg = args[at];
+        if (arg == "--zentral") {
+            options.central = true;
+            continue;
+        }
         const bool takesValue = arg == "--von" || arg == "--bis" || arg == "--art" ||
                                 arg == "--kennung" || arg == "--suche" || arg == "--name" ||
                                 arg == "--format" || arg == "--max";
@@ -134,19 +156,8 @@ Result<QueryOptions> queryOptions(const std::vector<std::string>& args) {
     return options;
 }
 
-int query(const std::vector<std::string>& args, const std::string& folder, std::ostream& out,
-          std::ostream& err) {
-    const Result<QueryOptions> options = queryOptions(args);
-    if (!options) {
-        err << "leitwerk: " << options.error() << '\n';
-        return 2;
-    }
-    HistoryQuery history(folder);
-    if (const Result<> opened = history.open(); !opened) {
-        err << "leitwerk: " << opened.error() << '\n';
-        return 1;
-    }
-    const Result<std::vector<HistoryAlarm>> rows = history.find(options->filter);
+int report(const Result<std::vector<HistoryAlarm>>& rows, const QueryOptions& options,
+           std::ostream& out, std::ostream& err) {
     if (!rows) {
         // Only the pattern's own message starts so; a store's names its path, which may hold
         // any word.
@@ -154,8 +165,38 @@ int query(const std::vector<std::string>& args, const std::string& folder, std::
         err << "leitwerk: " << (badPattern ? "--kennung: " : "") << rows.error() << '\n';
         return badPattern ? 2 : 1;
     }
-    print(*rows, options->format, out);
+    print(*rows, options.format, options.central, out);
     return 0;
+}
+
+int queryCentral(const QueryOptions& options, const CentralSource& central, std::ostream& out,
+                 std::ostream& err) {
+    Result<CentralServer> server =
+        central ? central() : Result<CentralServer>(fail("kein zentraler Verlauf bekannt"));
+    if (!server) {
+        err << "leitwerk: --zentral: " << server.error() << '\n';
+        return 1;
+    }
+    CentralQuery history(std::move(*server));
+    return report(history.find(options.filter), options, out, err);
+}
+
+int query(const std::vector<std::string>& args, const std::string& folder, std::ostream& out,
+          std::ostream& err, const CentralSource& central) {
+    const Result<QueryOptions> options = queryOptions(args);
+    if (!options) {
+        err << "leitwerk: " << options.error() << '\n';
+        return 2;
+    }
+    if (options->central) {
+        return queryCentral(*options, central, out, err);
+    }
+    HistoryQuery history(folder);
+    if (const Result<> opened = history.open(); !opened) {
+        err << "leitwerk: " << opened.error() << '\n';
+        return 1;
+    }
+    return report(history.find(options->filter), *options, out, err);
 }
 
 // The files after --verlauf-import.
@@ -197,11 +238,11 @@ bool isHistoryCommand(const std::string& arg) {
 }
 
 int runHistoryCommand(const std::vector<std::string>& args, const std::string& folder,
-                      std::ostream& out, std::ostream& err) {
+                      std::ostream& out, std::ostream& err, const CentralSource& central) {
     if (!args.empty() && args.front() == "--verlauf-import") {
         return import(args, folder, out, err);
     }
-    return query(args, folder, out, err);
+    return query(args, folder, out, err, central);
 }
 
 }  // namespace lw

@@ -65,6 +65,9 @@ const char* const kSchema[] = {
     " seq INTEGER PRIMARY KEY AUTOINCREMENT, alarm_rowid INTEGER, alarm_id TEXT,"
     " topic TEXT NOT NULL, payload BLOB NOT NULL)",
     "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value INTEGER NOT NULL)",
+    // Alarms the central database does not have yet, in the order they came (central_sync.h).
+    "CREATE TABLE IF NOT EXISTS central_pending("
+    " seq INTEGER PRIMARY KEY AUTOINCREMENT, alarm_rowid INTEGER NOT NULL)",
 };
 
 }  // namespace

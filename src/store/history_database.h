@@ -12,8 +12,9 @@
 namespace lw {
 
 inline constexpr const char* kHistoryFileName = "verlauf.db";
-// Raised when the schema changes; an older file is brought up to date on opening.
-inline constexpr int kHistorySchemaVersion = 1;
+// Raised when the schema changes; an older file is brought up to date on opening (every
+// statement of the schema is IF NOT EXISTS). 2: central_pending.
+inline constexpr int kHistorySchemaVersion = 2;
 
 enum class HistoryFault { Unavailable, Damaged };
 

@@ -1,7 +1,10 @@
 #include "store/history_export.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSaveFile>
 #include <QString>
+#include <string_view>
 
 #include "forward/alarm_payload.h"
 
@@ -9,18 +12,11 @@ namespace lw {
 
 namespace {
 
-std::string csvField(const std::string& text) {
-    if (text.find_first_of(";\"\r\n") == std::string::npos) {
-        return text;
-    }
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"') {
-            out += '"';
-        }
-        out += c;
-    }
-    return out + "\"";
+// The station as a JSON string, quotes and escapes included.
+std::string jsonText(const std::string& text) {
+    const QByteArray array =
+        QJsonDocument(QJsonArray{QString::fromStdString(text)}).toJson(QJsonDocument::Compact);
+    return array.mid(1, array.size() - 2).toStdString();
 }
 
 std::string lineOf(const HistoryAlarm& alarm, HistoryFormat format) {
@@ -29,20 +25,44 @@ std::string lineOf(const HistoryAlarm& alarm, HistoryFormat format) {
 
 }  // namespace
 
-std::string historyCsvHeader() {
-    return "\xEF\xBB\xBF"
+std::string csvField(const std::string& text) {
+    std::string value = text;
+    if (!value.empty() && std::string_view("=+-@").find(value[0]) != std::string_view::npos) {
+        value.insert(0, 1, '\'');
+    }
+    if (value.find_first_of(";\"\r\n") == std::string::npos) {
+        return value;
+    }
+    std::string out = "\"";
+    for (char c : value) {
+        if (c == '"') {
+            out += '"';
+        }
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string historyCsvHeader(bool station) {
+    return std::string("\xEF\xBB\xBF") + (station ? "station;" : "") +
            "id;zeit;art;kennung;name;status;text\r\n";
 }
 
-std::string historyCsvLine(const HistoryAlarm& a) {
-    return csvField(a.id) + ';' + csvField(localTimeText(a)) + ';' + alarmKindName(a.kind) + ';' +
+std::string historyCsvLine(const HistoryAlarm& a, bool station) {
+    return (station ? csvField(a.station) + ';' : std::string()) + csvField(a.id) + ';' +
+           csvField(localTimeText(a)) + ';' + alarmKindName(a.kind) + ';' +
            csvField(a.code + a.pocsagSub) + ';' + csvField(a.name) + ';' +
            csvField(a.statusText.empty() ? a.fmsStatus : a.statusText) + ';' + csvField(a.text) +
            "\r\n";
 }
 
-std::string historyJsonLine(const HistoryAlarm& alarm) {
-    return alarmPayload(eventOf(alarm)) + '\n';
+std::string historyJsonLine(const HistoryAlarm& alarm, bool station) {
+    const std::string payload = alarmPayload(eventOf(alarm));
+    if (!station || !payload.starts_with('{')) {
+        return payload + '\n';
+    }
+    return "{\"station\":" + jsonText(alarm.station) + (payload.size() > 2 ? "," : "") +
+           payload.substr(1) + '\n';
 }
 
 Result<std::uint64_t> exportHistory(const std::string& folder, const HistoryFilter& filter,

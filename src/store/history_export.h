@@ -14,13 +14,17 @@ namespace lw {
 
 enum class HistoryFormat { Csv, Json };
 
-// The byte order mark and the header line of the CSV, each line ending in CR LF.
-std::string historyCsvHeader();
-// One alarm as a CSV line: ';' between the fields, quoted where a field holds ';', '"' or a
-// line break.
-std::string historyCsvLine(const HistoryAlarm& alarm);
-// One alarm as the broker's JSON message, with '\n'.
-std::string historyJsonLine(const HistoryAlarm& alarm);
+// One field of a CSV line: quoted where it holds ';', '"' or a line break; a text that begins
+// with = + - or @ gets a leading apostrophe, so that a spreadsheet never reads an alarm's text
+// as a formula.
+std::string csvField(const std::string& text);
+// The byte order mark and the header line of the CSV, each line ending in CR LF; `station`: with
+// the station's column first (the central history).
+std::string historyCsvHeader(bool station = false);
+// One alarm as a CSV line, ';' between the fields.
+std::string historyCsvLine(const HistoryAlarm& alarm, bool station = false);
+// One alarm as the broker's JSON message, with '\n'; `station`: with the field "station" first.
+std::string historyJsonLine(const HistoryAlarm& alarm, bool station = false);
 
 struct HistoryExportProgress {
     std::uint64_t written = 0;

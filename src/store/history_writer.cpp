@@ -8,6 +8,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -64,7 +65,7 @@ class HistoryWriter::Core {
   public:
     explicit Core(Options options);
 
-    enum class Ask { Alarm, Event, Fetch, Acknowledge };
+    enum class Ask { Alarm, Event, Fetch, Acknowledge, CentralDone };
     struct Incoming {
         Ask ask = Ask::Alarm;
         AlarmEvent event;
@@ -107,6 +108,8 @@ class HistoryWriter::Core {
     // Deletes the acknowledged messages when nothing else is to be written.
     void writeAcknowledged();
     bool removeAcknowledged(OutboxTable& outbox);
+    // Deletes the marks the central database acknowledged; false with `error` on failure.
+    bool removeCentralDone(QSqlDatabase& db, QSqlError& error);
     bool limitOutbox(OutboxTable& outbox, std::size_t added);
     void answerFetches();
     void tellRound(std::uint64_t alarms);
@@ -143,7 +146,9 @@ class HistoryWriter::Core {
     bool m_tookOver = false;            // the queue file of earlier versions
     std::uint64_t m_outboxDropped = 0;  // in the current episode of a full outbox
     std::vector<std::uint64_t> m_acknowledged;
-    std::vector<std::string> m_afterCommit;  // lines true only once the transaction is
+    std::uint64_t m_centralAcknowledged = 0;  // marks up to it may go
+    std::uint64_t m_centralRemoved = 0;       // marks up to it are gone
+    std::vector<std::string> m_afterCommit;   // lines true only once the transaction is
     std::vector<Fetch> m_fetches;
     std::uint64_t m_alarmsTaken = 0;
     std::int64_t m_retentionAt = 0;  // steady ms of the next pass
@@ -212,6 +217,24 @@ void HistoryWriter::acknowledgeOutbox(std::uint64_t seq) {
     incoming.ask = Core::Ask::Acknowledge;
     incoming.seq = seq;
     m_core->hand(std::move(incoming));
+}
+
+void HistoryWriter::acknowledgeCentral(std::uint64_t seq) {
+    Core::Incoming incoming;
+    incoming.ask = Core::Ask::CentralDone;
+    incoming.seq = seq;
+    m_core->hand(std::move(incoming));
+}
+
+std::function<void(std::uint64_t)> HistoryWriter::centralAcknowledger() const {
+    return [core = std::weak_ptr<Core>(m_core)](std::uint64_t seq) {
+        if (const std::shared_ptr<Core> alive = core.lock()) {
+            Core::Incoming incoming;
+            incoming.ask = Core::Ask::CentralDone;
+            incoming.seq = seq;
+            alive->hand(std::move(incoming));
+        }
+    };
 }
 
 std::size_t HistoryWriter::outboxPending() const {
@@ -303,7 +326,7 @@ void HistoryWriter::Core::run() {
         const bool due = stop || steadyMs() >= m_retryAt || !m_failing;
         if (!m_held.empty() && due) {
             writeHeld();
-        } else if (!m_acknowledged.empty() && due) {
+        } else if ((!m_acknowledged.empty() || m_centralAcknowledged > m_centralRemoved) && due) {
             writeAcknowledged();
         } else if (m_held.empty() && m_options.retentionDays > 0 && steadyMs() >= m_retentionAt) {
             retentionStep();
@@ -342,6 +365,9 @@ std::uint64_t HistoryWriter::Core::take(std::vector<Incoming>& incoming) {
                 continue;
             case Ask::Acknowledge:
                 m_acknowledged.push_back(in.seq);
+                continue;
+            case Ask::CentralDone:
+                m_centralAcknowledged = std::max(m_centralAcknowledged, in.seq);
                 continue;
             case Ask::Alarm:
                 item.alarm = historyAlarmOf(in.event, in.receivedMs);
@@ -521,7 +547,12 @@ bool HistoryWriter::Core::writeBatch(std::size_t count) {
     OutboxTable outbox(db);
     QSqlQuery event(db);
     event.prepare("INSERT INTO event(time_ms, utc_offset, kind, text) VALUES (?,?,?,?)");
+    QSqlQuery central(db);
+    if (m_options.central) {
+        central.prepare("INSERT INTO central_pending(alarm_rowid) VALUES (?)");
+    }
     std::size_t added = 0;
+    std::size_t centralAdded = 0;
     for (std::size_t i = 0; i < count; ++i) {
         Item& item = m_held[i];
         HistoryAlarm& a = item.alarm;
@@ -547,14 +578,23 @@ bool HistoryWriter::Core::writeBatch(std::size_t count) {
             }
             ++added;
         }
+        if (m_options.central && inserted) {
+            central.addBindValue(QVariant::fromValue<qint64>(a.rowid));
+            if (!central.exec()) {
+                return fail(central.lastError());
+            }
+            ++centralAdded;
+        }
     }
     const std::size_t countBefore = m_outboxCount;
     const std::uint64_t droppedBefore = m_outboxDropped;
-    if (!removeAcknowledged(outbox) || !limitOutbox(outbox, added)) {
+    QSqlError centralError;
+    if (!removeAcknowledged(outbox) || !limitOutbox(outbox, added) ||
+        !removeCentralDone(db, centralError)) {
         m_outboxCount = countBefore;
         m_outboxDropped = droppedBefore;
         committed(false);
-        return fail(outbox.lastError());
+        return fail(centralError.isValid() ? centralError : outbox.lastError());
     }
     if (!db.commit()) {
         m_outboxCount = countBefore;
@@ -564,6 +604,9 @@ bool HistoryWriter::Core::writeBatch(std::size_t count) {
     }
     committed(true);
     m_outboxTouched = m_outboxTouched || added > 0 || m_outboxCount != countBefore;
+    if (centralAdded > 0 && m_options.centralAdded) {
+        m_options.centralAdded();
+    }
     return true;
 }
 
@@ -575,8 +618,12 @@ void HistoryWriter::Core::writeAcknowledged() {
     const std::size_t countBefore = m_outboxCount;
     const std::uint64_t droppedBefore = m_outboxDropped;
     OutboxTable outbox(db);
-    if (!db.transaction() || !removeAcknowledged(outbox) || !db.commit()) {
-        const QSqlError error = db.lastError().isValid() ? db.lastError() : outbox.lastError();
+    QSqlError centralError;
+    if (!db.transaction() || !removeAcknowledged(outbox) || !removeCentralDone(db, centralError) ||
+        !db.commit()) {
+        const QSqlError error = centralError.isValid()     ? centralError
+                                : db.lastError().isValid() ? db.lastError()
+                                                           : outbox.lastError();
         (void)execSql(db, "ROLLBACK");
         m_outboxCount = countBefore;
         m_outboxDropped = droppedBefore;
@@ -592,6 +639,7 @@ void HistoryWriter::Core::writeAcknowledged() {
 void HistoryWriter::Core::committed(bool done) {
     if (done) {
         m_acknowledged.clear();
+        m_centralRemoved = m_centralAcknowledged;
         for (const std::string& line : m_afterCommit) {
             say(line);
         }
@@ -617,6 +665,20 @@ bool HistoryWriter::Core::removeAcknowledged(OutboxTable& outbox) {
                                 std::to_string(m_outboxDropped) +
                                 " ältere Alarme wurden nicht weitergeleitet");
         m_outboxDropped = 0;
+    }
+    return true;
+}
+
+bool HistoryWriter::Core::removeCentralDone(QSqlDatabase& db, QSqlError& error) {
+    if (m_centralAcknowledged <= m_centralRemoved) {
+        return true;
+    }
+    QSqlQuery remove(db);
+    remove.prepare("DELETE FROM central_pending WHERE seq <= ?");
+    remove.addBindValue(QVariant::fromValue<qulonglong>(m_centralAcknowledged));
+    if (!remove.exec()) {
+        error = remove.lastError();
+        return false;
     }
     return true;
 }

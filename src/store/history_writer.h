@@ -37,6 +37,11 @@ class HistoryWriter final : public AlarmSink {
         // transaction as the alarm.
         ToOutbox outbox;
         std::size_t outboxLimit = 100000;  // beyond it the oldest are dropped and counted
+        // Every alarm stored is also marked for the central database (central_pending), in
+        // the same transaction; `centralAdded` is called on the writer's thread after such a
+        // commit.
+        bool central = false;
+        std::function<void()> centralAdded;
         // After each round, with how many alarms handed over so far are kept: written, or held
         // in memory while the file fails.
         Recorded recorded;
@@ -67,6 +72,12 @@ class HistoryWriter final : public AlarmSink {
     // The broker has it (or it can never be sent): deleted in the next round, before the
     // answer to any later fetch.
     void acknowledgeOutbox(std::uint64_t seq);
+
+    // The central database has every pending alarm up to `seq`: their marks are deleted in the
+    // next round.
+    void acknowledgeCentral(std::uint64_t seq);
+    // The same as a function that may outlive the writer (CentralSync::start).
+    std::function<void(std::uint64_t seq)> centralAcknowledger() const;
 
     // Waits until everything handed over so far was written or, failing that, is held.
     void flush();

@@ -357,3 +357,29 @@ TEST(HistoryImport, UnreadableFileIsAnErrorNotACrash) {
 
 }  // namespace
 }  // namespace lw
+
+namespace lw {
+namespace {
+
+// A field reaches a German spreadsheet as one cell with its text: quoted where it holds the
+// separator, a quote or a line break, and never read as a formula (a pager text is outside
+// input).
+TEST(CsvField, KeepsSeparatorsAndFormulasOutOfTheSpreadsheet) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"Brand Halle 3", "Brand Halle 3"},
+        {"A;B", "\"A;B\""},
+        {"sagt \"hallo\"", "\"sagt \"\"hallo\"\"\""},
+        {"zwei\nZeilen", "\"zwei\nZeilen\""},
+        {"=HYPERLINK(\"http://x\")", "\"'=HYPERLINK(\"\"http://x\"\")\""},
+        {"+49 171", "'+49 171"},
+        {"-Brand", "'-Brand"},
+        {"@SUMME(A1)", "'@SUMME(A1)"},
+        {"", ""},
+    };
+    for (const auto& [text, field] : cases) {
+        EXPECT_EQ(csvField(text), field) << text;
+    }
+}
+
+}  // namespace
+}  // namespace lw
