@@ -22,24 +22,34 @@ QDate dateOf(std::int64_t day) {
 const std::array<const char*, 12> kMonths = {"Jan", "Feb", "Mär", "Apr", "Mai", "Jun",
                                              "Jul", "Aug", "Sep", "Okt", "Nov", "Dez"};
 
-// The period a day falls in, as a sortable key and its label.
-std::pair<std::int64_t, std::string> periodOf(std::int64_t day, StatisticsPeriod period) {
+struct Period {
+    std::int64_t key = 0;  // sorts as the periods do
+    std::string label;
+    std::string shortLabel;
+};
+
+// The period a day falls in.
+Period periodOf(std::int64_t day, StatisticsPeriod period) {
     const QDate date = dateOf(day);
     switch (period) {
         case StatisticsPeriod::Day:
-            return {day, date.toString("dd.MM.yyyy").toStdString()};
+            return {day, date.toString("dd.MM.yyyy").toStdString(),
+                    date.toString("dd.MM.").toStdString()};
         case StatisticsPeriod::Week: {
             int year = 0;
             const int week = date.weekNumber(&year);
             return {day - (date.dayOfWeek() - 1),
-                    "KW " + std::to_string(week) + "/" + std::to_string(year)};
+                    "KW " + std::to_string(week) + "/" + std::to_string(year),
+                    "KW " + std::to_string(week)};
         }
-        case StatisticsPeriod::Month:
+        case StatisticsPeriod::Month: {
+            const std::string month = kMonths[static_cast<std::size_t>(date.month() - 1)];
             return {std::int64_t{date.year()} * 12 + date.month() - 1,
-                    std::string(kMonths[static_cast<std::size_t>(date.month() - 1)]) + " " +
-                        std::to_string(date.year())};
+                    month + " " + std::to_string(date.year()),
+                    month + " " + date.toString("yy").toStdString()};
+        }
     }
-    return {day, {}};
+    return {day, {}, {}};
 }
 
 }  // namespace
@@ -84,10 +94,10 @@ std::vector<PeriodCount> AlarmStatistics::perPeriod(StatisticsPeriod period) con
     }
     std::int64_t lastKey = 0;
     for (std::int64_t day = m_perDay.begin()->first; day <= m_perDay.rbegin()->first; ++day) {
-        const auto [key, label] = periodOf(day, period);
-        if (out.empty() || key != lastKey) {
-            out.push_back({label, 0});
-            lastKey = key;
+        Period p = periodOf(day, period);
+        if (out.empty() || p.key != lastKey) {
+            out.push_back({std::move(p.label), std::move(p.shortLabel), 0});
+            lastKey = p.key;
         }
         const auto it = m_perDay.find(day);
         if (it != m_perDay.end()) {

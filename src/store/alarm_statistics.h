@@ -16,7 +16,8 @@ namespace lw {
 enum class StatisticsPeriod { Day, Week, Month };
 
 struct PeriodCount {
-    std::string label;  // "14.12.2026", "KW 51/2026", "Dez 2026"
+    std::string label;       // "14.12.2026", "KW 51/2026", "Dez 2026"
+    std::string shortLabel;  // "14.12.", "KW 51", "Dez 26": for a chart's axis
     std::size_t count = 0;
 };
 

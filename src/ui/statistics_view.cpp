@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QSet>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -40,6 +41,7 @@ QTableWidget* table(const QStringList& headers, QWidget* parent) {
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
     t->setSelectionBehavior(QAbstractItemView::SelectRows);
     t->horizontalHeader()->setStretchLastSection(true);
+    t->verticalHeader()->setDefaultSectionSize(t->fontMetrics().height() + 6);
     return t;
 }
 
@@ -85,6 +87,7 @@ StatisticsView::StatisticsView(QWidget* parent)
     m_period->addItem("pro Monat", static_cast<int>(StatisticsPeriod::Month));
     m_chart->legend()->hide();
     m_chart->setAnimationOptions(QChart::NoAnimation);
+    m_chart->setMargins(QMargins(4, 4, 4, 4));
     m_chartView->setRenderHint(QPainter::Antialiasing);
     m_chartView->setMinimumHeight(240);
 
@@ -108,8 +111,8 @@ StatisticsView::StatisticsView(QWidget* parent)
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
-    layout->addWidget(m_chartView, 3);
-    layout->addLayout(tables, 2);
+    layout->addWidget(m_chartView, 1);
+    layout->addLayout(tables, 1);
 
     connect(m_period, &QComboBox::currentIndexChanged, this, [this] { showChart(); });
     connect(m_savePeriods, &QPushButton::clicked, this, [this] {
@@ -181,12 +184,19 @@ void StatisticsView::showChart() {
     }
     auto* set = new QBarSet("Alarme");
     set->setColor(QColor(0xc0, 0x39, 0x2b));
+    // Short labels fit under narrow bars; the long ones where the short repeat (a range of
+    // more than a year), as the axis takes each label once.
     QStringList labels;
+    QStringList shortLabels;
     std::size_t highest = 0;
     for (const PeriodCount& p : counts) {
         *set << static_cast<qreal>(p.count);
         labels << text(p.label);
+        shortLabels << text(p.shortLabel);
         highest = std::max(highest, p.count);
+    }
+    if (QSet<QString>(shortLabels.begin(), shortLabels.end()).size() == shortLabels.size()) {
+        labels = shortLabels;
     }
     auto* series = new QBarSeries;
     series->append(set);
@@ -196,9 +206,9 @@ void StatisticsView::showChart() {
     auto* x = new QBarCategoryAxis;
     x->append(labels);
     x->setTitleText(periodWord(period));
-    x->setLabelsAngle(labels.size() > 12 ? -60 : 0);
+    x->setLabelsAngle(labels.size() > 12 ? -90 : 0);
     auto* y = new QValueAxis;
-    y->setTitleText("Anzahl Alarme");
+    y->setTitleText("Anzahl");
     y->setLabelFormat("%d");
     // Whole numbers on the axis: a top that divides into its ticks.
     const int ticks = 6;
@@ -217,7 +227,7 @@ void StatisticsView::showTables() {
     m_codes->setRowCount(static_cast<int>(codes.size()));
     for (int row = 0; row < static_cast<int>(codes.size()); ++row) {
         const CodeCount& c = codes[static_cast<std::size_t>(row)];
-        m_codes->setItem(row, 0, new QTableWidgetItem(alarmKindName(c.kind)));
+        m_codes->setItem(row, 0, new QTableWidgetItem(QString(alarmKindName(c.kind)).toUpper()));
         m_codes->setItem(row, 1, new QTableWidgetItem(text(c.code)));
         m_codes->setItem(row, 2, new QTableWidgetItem(text(c.name)));
         m_codes->setItem(row, 3, number(static_cast<long long>(c.count), germanNumber(c.count)));

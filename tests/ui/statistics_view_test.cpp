@@ -48,10 +48,10 @@ TEST(StatisticsView, ShowsBarsAxesAndTablesOfTheFiguresGiven) {
     ASSERT_NE(x, nullptr);
     EXPECT_EQ(x->titleText(), "Tag");
     EXPECT_EQ(x->count(), 10);  // 01.03. to 10.03., empty days included
-    EXPECT_EQ(x->at(0), "01.03.2026");
+    EXPECT_EQ(x->at(0), "01.03.");
     const auto y = chart->axes(Qt::Vertical);
     ASSERT_FALSE(y.isEmpty());
-    EXPECT_EQ(y.first()->titleText(), "Anzahl Alarme");
+    EXPECT_EQ(y.first()->titleText(), "Anzahl");
     auto* series = qobject_cast<QBarSeries*>(chart->series().first());
     ASSERT_NE(series, nullptr);
     EXPECT_EQ(series->barSets().first()->at(0), 2.0);
