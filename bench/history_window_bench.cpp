@@ -1,6 +1,7 @@
 // leitwerk-history-window-bench: the window "Verlauf" on a large store (the one
-// leitwerk-history-bench makes): opening with the newest page, a filter's first page, and the
-// longest the event thread is held while one scrolls page after page.
+// leitwerk-history-bench makes): opening with the newest page, a filter's first page, the
+// longest the event thread is held while one scrolls page after page, and the export of every
+// alarm as CSV with the event loop's longest block meanwhile.
 #include <QApplication>
 #include <QComboBox>
 #include <QDeadlineTimer>
@@ -10,11 +11,13 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "ui/history_window.h"
@@ -157,6 +160,33 @@ int main(int argc, char** argv) {
         "scrolling through %d pages (%d rows): %.0f ms, longest event-loop block %.1f ms "
         "[goal <= 16: %s]\n",
         pages, model.rowCount(), scrolled, longest, verdict(longest, 16));
+
+    // Export of every alarm of the store as CSV, the event loop probed meanwhile.
+    QTemporaryDir scratch;
+    const QString csv = scratch.filePath("verlauf.csv");
+    std::optional<bool> finished;
+    QObject::connect(window.get(), &lw::HistoryWindow::exportFinished,
+                     [&finished](bool ok, const QString&) { finished = ok; });
+    longest = 0;
+    QElapsedTimer exporting;
+    exporting.start();
+    gap.restart();
+    probe.start();
+    window->startExport(csv, lw::HistoryFormat::Csv);
+    const QDeadlineTimer exportDeadline(600000);
+    while (!finished && !exportDeadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    probe.stop();
+    const double exported = static_cast<double>(exporting.nsecsElapsed()) / 1e6;
+    const bool ok = finished.value_or(false);
+    missed += !ok || exported > 20000;
+    std::printf(
+        "export of all %llu alarms as CSV: %.1f s, %lld MB, %s; longest event-loop block "
+        "%.1f ms [goal <= 20 s: %s]\n",
+        static_cast<unsigned long long>(model.matches().value_or(0)), exported / 1000,
+        QFileInfo(csv).size() / 1'000'000, ok ? "complete" : "FAILED", longest,
+        verdict(exported, 20000));
     window.reset();
     return missed == 0 ? 0 : 1;
 }
