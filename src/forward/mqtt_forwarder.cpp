@@ -8,7 +8,7 @@
 #include <mutex>
 #include <utility>
 
-#include "forward/alarm_payload.h"
+#include "alarms/alarm_payload.h"
 
 namespace lw {
 

@@ -6,7 +6,7 @@
 #include <QString>
 #include <string_view>
 
-#include "forward/alarm_payload.h"
+#include "alarms/alarm_payload.h"
 
 namespace lw {
 

@@ -20,7 +20,7 @@
 #include "../support/alarm_events.h"
 #include "../support/temp_dir.h"
 #include "broker.h"
-#include "forward/alarm_payload.h"
+#include "alarms/alarm_payload.h"
 #include "forward/mqtt_forwarder.h"
 #include "forwarding_fixture.h"
 

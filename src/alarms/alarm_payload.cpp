@@ -1,4 +1,4 @@
-#include "forward/alarm_payload.h"
+#include "alarms/alarm_payload.h"
 
 #include <QDate>
 #include <QDateTime>

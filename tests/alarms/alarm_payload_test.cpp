@@ -1,6 +1,6 @@
 // The topic and the JSON message of each kind of alarm, as receivers read them; outside data
 // never changes where a message goes.
-#include "forward/alarm_payload.h"
+#include "alarms/alarm_payload.h"
 
 #include <gtest/gtest.h>
 
