@@ -4,6 +4,8 @@
 #include <QVariant>
 #include <algorithm>
 
+#include "store/history_database.h"
+
 namespace lw {
 
 namespace {
@@ -109,7 +111,7 @@ Result<QSqlDatabase> openCentral(const CentralServer& server, const QString& con
     const auto failed = [&](const QSqlError& error) -> Result<QSqlDatabase> {
         const std::string reason = centralReasonOf(error);
         db = QSqlDatabase();
-        closeCentral(connection);
+        closeHistory(connection);
         return fail(reason);
     };
     if (!db.open()) {
@@ -136,16 +138,6 @@ Result<QSqlDatabase> openCentral(const CentralServer& server, const QString& con
         }
     }
     return db;
-}
-
-void closeCentral(const QString& connection) {
-    {
-        QSqlDatabase db = QSqlDatabase::database(connection, false);
-        if (db.isValid()) {
-            db.close();
-        }
-    }
-    QSqlDatabase::removeDatabase(connection);
 }
 
 bool insertCentral(QSqlDatabase& db, const std::vector<HistoryAlarm>& alarms,

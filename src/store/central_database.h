@@ -31,7 +31,6 @@ struct CentralServer {
 // missing. Fails with a German reason; the connection is then removed again.
 Result<QSqlDatabase> openCentral(const CentralServer& server, const QString& connection,
                                  bool createTable);
-void closeCentral(const QString& connection);
 
 // The cause in German where it is known (login refused, server away), else the server's text.
 std::string centralReasonOf(const QSqlError& error);

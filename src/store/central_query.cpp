@@ -9,6 +9,8 @@
 #include <optional>
 
 #include "names/alias_key.h"
+#include "store/central_database.h"
+#include "store/history_database.h"
 
 namespace lw {
 
@@ -66,33 +68,6 @@ std::optional<QString> codeCondition(const std::string& pattern, AlarmKind kind,
     return QString("(kind = ? AND code LIKE ?)");
 }
 
-HistoryAlarm rowOf(const QSqlQuery& q) {
-    HistoryAlarm a;
-    int i = 0;
-    a.id = q.value(i++).toString().toStdString();
-    a.station = q.value(i++).toString().toStdString();
-    a.timeMs = q.value(i++).toLongLong();
-    a.utcOffsetMinutes = q.value(i++).toInt();
-    a.kind = static_cast<AlarmKind>(std::clamp(q.value(i++).toInt(), 0, 2));
-    a.channel = q.value(i++).toInt();
-    a.code = q.value(i++).toString().toStdString();
-    a.alarmType = q.value(i++).toString().toStdString();
-    a.fmsStatus = q.value(i++).toString().toStdString();
-    a.fmsDirection = q.value(i++).toString().toStdString();
-    a.fmsTki = q.value(i++).toString().toStdString();
-    a.pocsagFunction = q.value(i).isNull() ? -1 : q.value(i).toInt();
-    ++i;
-    a.pocsagSub = q.value(i++).toString().toStdString();
-    a.text = q.value(i++).toString().toStdString();
-    a.name = q.value(i++).toString().toStdString();
-    a.statusText = q.value(i++).toString().toStdString();
-    a.lines = q.value(i++).toString().toStdString();
-    a.repeat = q.value(i++).toBool();
-    a.shown = q.value(i++).toBool();
-    a.raw = q.value(i++).toString().toStdString();
-    return a;
-}
-
 }  // namespace
 
 CentralQuery::CentralQuery(CentralServer server)
@@ -100,7 +75,7 @@ CentralQuery::CentralQuery(CentralServer server)
 
 CentralQuery::~CentralQuery() {
     if (m_open) {
-        closeCentral(QString::fromStdString(m_connection));
+        closeHistory(QString::fromStdString(m_connection));
     }
 }
 
@@ -151,7 +126,7 @@ Result<std::vector<HistoryAlarm>> CentralQuery::find(const HistoryFilter& filter
         m_open = true;
     }
     QString sql =
-        "SELECT id, station, time_ms, utc_offset, kind, channel, code, alarm_type, fms_status,"
+        "SELECT station, id, time_ms, utc_offset, kind, channel, code, alarm_type, fms_status,"
         " fms_direction, fms_tki, pocsag_function, pocsag_sub, text, name, status_text, lines,"
         " repeat, shown, raw FROM leitwerk_alarm";
     if (!where.isEmpty()) {
@@ -181,7 +156,9 @@ Result<std::vector<HistoryAlarm>> CentralQuery::find(const HistoryFilter& filter
     }
     std::vector<HistoryAlarm> out;
     while (query.next()) {
-        out.push_back(rowOf(query));
+        HistoryAlarm a = alarmFromColumns(query, 1);
+        a.station = query.value(0).toString().toStdString();
+        out.push_back(std::move(a));
     }
     std::reverse(out.begin(), out.end());
     return out;

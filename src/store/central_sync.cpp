@@ -27,32 +27,6 @@ QString serialName(const char* base) {
     return QString("%1_%2").arg(base).arg(++serial);
 }
 
-HistoryAlarm alarmOf(const QSqlQuery& q) {
-    HistoryAlarm a;
-    int i = 1;  // after the mark's seq
-    a.id = q.value(i++).toString().toStdString();
-    a.timeMs = q.value(i++).toLongLong();
-    a.utcOffsetMinutes = q.value(i++).toInt();
-    a.kind = static_cast<AlarmKind>(std::clamp(q.value(i++).toInt(), 0, 2));
-    a.channel = q.value(i++).toInt();
-    a.code = q.value(i++).toString().toStdString();
-    a.alarmType = q.value(i++).toString().toStdString();
-    a.fmsStatus = q.value(i++).toString().toStdString();
-    a.fmsDirection = q.value(i++).toString().toStdString();
-    a.fmsTki = q.value(i++).toString().toStdString();
-    a.pocsagFunction = q.value(i).isNull() ? -1 : q.value(i).toInt();
-    ++i;
-    a.pocsagSub = q.value(i++).toString().toStdString();
-    a.text = q.value(i++).toString().toStdString();
-    a.name = q.value(i++).toString().toStdString();
-    a.statusText = q.value(i++).toString().toStdString();
-    a.lines = q.value(i++).toString().toStdString();
-    a.repeat = q.value(i++).toInt() != 0;
-    a.shown = q.value(i++).toInt() != 0;
-    a.raw = q.value(i++).toString().toStdString();
-    return a;
-}
-
 }  // namespace
 
 class CentralSync::Core {
@@ -200,7 +174,7 @@ void CentralSync::Core::closeLocal() {
 
 void CentralSync::Core::closeServer() {
     if (m_serverOpen) {
-        closeCentral(m_centralName);
+        closeHistory(m_centralName);
         m_serverOpen = false;
     }
 }
@@ -234,7 +208,7 @@ bool CentralSync::Core::readBatch(std::vector<HistoryAlarm>& alarms, std::uint64
     while (q.next()) {
         last = q.value(0).toULongLong();
         if (!q.value(1).isNull()) {
-            alarms.push_back(alarmOf(q));
+            alarms.push_back(alarmFromColumns(q, 1));  // after the mark's seq
         }
     }
     return true;

@@ -1,5 +1,7 @@
 #include "store/history_database.h"
 
+#include <algorithm>
+
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -293,6 +295,33 @@ Result<QSqlDatabase, HistoryFailure> openHistory(const QString& path, const QStr
         }
     }
     return db;
+}
+
+HistoryAlarm alarmFromColumns(const QSqlQuery& q, int first) {
+    HistoryAlarm a;
+    int i = first;
+    a.id = q.value(i++).toString().toStdString();
+    a.timeMs = q.value(i++).toLongLong();
+    a.utcOffsetMinutes = q.value(i++).toInt();
+    a.kind = static_cast<AlarmKind>(std::clamp(q.value(i++).toInt(), 0, 2));
+    a.channel = q.value(i++).toInt();
+    a.code = q.value(i++).toString().toStdString();
+    a.alarmType = q.value(i++).toString().toStdString();
+    a.fmsStatus = q.value(i++).toString().toStdString();
+    a.fmsDirection = q.value(i++).toString().toStdString();
+    a.fmsTki = q.value(i++).toString().toStdString();
+    a.pocsagFunction = q.value(i).isNull() ? -1 : q.value(i).toInt();
+    ++i;
+    a.pocsagSub = q.value(i++).toString().toStdString();
+    a.text = q.value(i++).toString().toStdString();
+    a.name = q.value(i++).toString().toStdString();
+    a.statusText = q.value(i++).toString().toStdString();
+    a.lines = q.value(i++).toString().toStdString();
+    // 0/1 in SQLite, true/false in PostgreSQL.
+    a.repeat = q.value(i++).toBool();
+    a.shown = q.value(i++).toBool();
+    a.raw = q.value(i++).toString().toStdString();
+    return a;
 }
 
 void closeHistory(const QString& connection) {

@@ -62,6 +62,11 @@ extern const char* const kLastKeySql;
 bool insertAlarm(QSqlQuery& insert, QSqlQuery& words, QSqlQuery& lastKey, HistoryAlarm& alarm,
                  bool& added);
 
+// An alarm from the columns id, time_ms, utc_offset, kind, channel, code, alarm_type, fms_status,
+// fms_direction, fms_tki, pocsag_function, pocsag_sub, text, name, status_text, lines, repeat,
+// shown, raw of a row (in verlauf.db or the central database), the first at `first`.
+HistoryAlarm alarmFromColumns(const QSqlQuery& q, int first);
+
 // Runs a statement without results.
 Result<void, HistoryFailure> execSql(QSqlDatabase& db, const QString& sql);
 

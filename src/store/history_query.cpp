@@ -81,33 +81,6 @@ QString codeCondition(const CodeTest& test, CodeWalk walk, bool alone) {
         .arg(QString(test.sql).replace("AND ", "AND +"));
 }
 
-HistoryAlarm rowOf(const QSqlQuery& q) {
-    HistoryAlarm a;
-    int i = 0;
-    a.rowid = q.value(i++).toLongLong();
-    a.id = q.value(i++).toString().toStdString();
-    a.timeMs = q.value(i++).toLongLong();
-    a.utcOffsetMinutes = q.value(i++).toInt();
-    a.kind = static_cast<AlarmKind>(std::clamp(q.value(i++).toInt(), 0, 2));
-    a.channel = q.value(i++).toInt();
-    a.code = q.value(i++).toString().toStdString();
-    a.alarmType = q.value(i++).toString().toStdString();
-    a.fmsStatus = q.value(i++).toString().toStdString();
-    a.fmsDirection = q.value(i++).toString().toStdString();
-    a.fmsTki = q.value(i++).toString().toStdString();
-    a.pocsagFunction = q.value(i).isNull() ? -1 : q.value(i).toInt();
-    ++i;
-    a.pocsagSub = q.value(i++).toString().toStdString();
-    a.text = q.value(i++).toString().toStdString();
-    a.name = q.value(i++).toString().toStdString();
-    a.statusText = q.value(i++).toString().toStdString();
-    a.lines = q.value(i++).toString().toStdString();
-    a.repeat = q.value(i++).toInt() != 0;
-    a.shown = q.value(i++).toInt() != 0;
-    a.raw = q.value(i++).toString().toStdString();
-    return a;
-}
-
 // A part of a name for LIKE: its own '%', '_' and '\' taken literally.
 QString likePattern(const QString& part) {
     QString escaped;
@@ -343,7 +316,9 @@ Result<std::vector<HistoryAlarm>> HistoryQuery::rows(const std::vector<std::int6
         // Back into the order of the keys, which may run either way.
         std::vector<HistoryAlarm> chunk;
         while (row.next()) {
-            chunk.push_back(rowOf(row));
+            HistoryAlarm a = alarmFromColumns(row, 1);
+            a.rowid = row.value(0).toLongLong();
+            chunk.push_back(std::move(a));
         }
         std::sort(chunk.begin(), chunk.end(),
                   [](const HistoryAlarm& l, const HistoryAlarm& r) { return l.rowid < r.rowid; });
