@@ -43,7 +43,8 @@ int main(int argc, char** argv) {
         const lw::FileLocations locations = lw::locateFiles(options.configDir);
         const std::string folder =
             QFileInfo(QString::fromStdString(locations.logPath)).absolutePath().toStdString();
-        // --zentral: the server leitwerk.ini beside telnet.ini names, asked for only then.
+        // --zentral: the server leitwerk.ini beside telnet.ini names, with its password asked
+        // for only then.
         const lw::CentralSource central = [&locations]() -> lw::Result<lw::CentralServer> {
             const lw::LeitwerkIni ini = lw::loadLeitwerkIni(locations.settingsDir);
             if (!ini.central.enabled()) {
@@ -62,7 +63,12 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "leitwerk: %s\n", line.c_str());
             });
         };
-        return lw::runHistoryCommand(options.historyCommand, folder, std::cout, std::cerr, central);
+        // Imported alarms go to the central history too when leitwerk.ini names one.
+        const bool importing = options.historyCommand.front() == "--verlauf-import";
+        const bool centralConfigured =
+            importing && lw::loadLeitwerkIni(locations.settingsDir).central.enabled();
+        return lw::runHistoryCommand(options.historyCommand, folder, std::cout, std::cerr, central,
+                                     centralConfigured);
     }
     if (options.withoutWindow) {
         return lw::runWithoutWindow(argc, argv, options);

@@ -13,6 +13,7 @@
 #include "alarms/alarm_id.h"
 #include "alarms/zvei_lines.h"
 #include "core/text.h"
+#include "store/alarm_inserter.h"
 #include "store/history_database.h"
 
 namespace lw {
@@ -191,7 +192,8 @@ std::vector<HistoryAlarm> parseAwDat(std::string_view bytes, std::size_t& linesW
     return out;
 }
 
-Result<ImportCounts> importAwDat(const std::vector<std::string>& files, const std::string& folder) {
+Result<ImportCounts> importAwDat(const std::vector<std::string>& files, const std::string& folder,
+                                 bool markCentral) {
     const QString path = QDir(QString::fromStdString(folder)).filePath(kHistoryFileName);
     const QString connection = "lw_history_import";
     struct Closer {
@@ -215,9 +217,9 @@ Result<ImportCounts> importAwDat(const std::vector<std::string>& files, const st
         const std::vector<HistoryAlarm> alarms =
             parseAwDat(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
                        counts.unreadable);
-        if (!db.transaction()) {
+        if (QSqlError error; !beginWrite(db, error)) {
             return fail("Verlauf " + path.toStdString() +
-                        " kann nicht geschrieben werden: " + db.lastError().text().toStdString());
+                        " kann nicht geschrieben werden: " + reasonOf(error));
         }
         // The same alarm: the same second, kind, code and text. No unique index holds this, as
         // the server may send one alarm twice within a second and both are kept live.
@@ -225,12 +227,7 @@ Result<ImportCounts> importAwDat(const std::vector<std::string>& files, const st
         present.prepare(
             "SELECT 1 FROM alarm WHERE code = ? AND rowid BETWEEN ? AND ? AND kind = ?"
             " AND IFNULL(text, '') = ? LIMIT 1");
-        QSqlQuery insert(db);
-        insert.prepare(kInsertAlarmSql);
-        QSqlQuery words(db);
-        words.prepare(kInsertWordsSql);
-        QSqlQuery lastKey(db);
-        lastKey.prepare(kLastKeySql);
+        AlarmInserter inserter(db, markCentral);
         for (HistoryAlarm alarm : alarms) {
             const qint64 second = alarm.timeMs - alarm.timeMs % 1000;
             present.addBindValue(QString::fromStdString(alarm.code));
@@ -250,21 +247,23 @@ Result<ImportCounts> importAwDat(const std::vector<std::string>& files, const st
             present.finish();
             alarm.id = ids.next(alarm.timeMs, QRandomGenerator::global()->generate64());
             bool inserted = false;
-            if (!insertAlarm(insert, words, lastKey, alarm, inserted)) {
-                const QSqlError failure = lastKey.lastError().isValid()  ? lastKey.lastError()
-                                          : insert.lastError().isValid() ? insert.lastError()
-                                                                         : words.lastError();
+            if (!inserter.insert(alarm, inserted)) {
                 db.rollback();
                 return fail("Verlauf " + path.toStdString() +
-                            " kann nicht geschrieben werden: " + failure.text().toStdString());
+                            " kann nicht geschrieben werden: " + reasonOf(inserter.lastError()));
             }
             ++counts.added;
             // Short transactions: a client writing the same store waits at most a moment.
             if (counts.added % kImportStep == 0) {
                 present.finish();
-                if (!db.commit() || !db.transaction()) {
+                inserter.committed();
+                if (!db.commit()) {
                     return fail("Verlauf " + path.toStdString() +
                                 " kann nicht geschrieben werden: " + reasonOf(db.lastError()));
+                }
+                if (QSqlError error; !beginWrite(db, error)) {
+                    return fail("Verlauf " + path.toStdString() +
+                                " kann nicht geschrieben werden: " + reasonOf(error));
                 }
             }
         }

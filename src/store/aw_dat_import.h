@@ -22,8 +22,10 @@ struct ImportCounts {
     std::size_t unreadable = 0;  // lines without an alarm
 };
 
-// Reads `files` into verlauf.db in `folder`. Fails (German) when a file cannot be read or the
-// store cannot be written; what was added before stays.
-Result<ImportCounts> importAwDat(const std::vector<std::string>& files, const std::string& folder);
+// Reads `files` into verlauf.db in `folder`; `markCentral`: the alarms added go to the central
+// history as well, with the next start or the running client's next round. Fails (German)
+// when a file cannot be read or the store cannot be written; what was added before stays.
+Result<ImportCounts> importAwDat(const std::vector<std::string>& files, const std::string& folder,
+                                 bool markCentral = false);
 
 }  // namespace lw

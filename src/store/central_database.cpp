@@ -36,21 +36,14 @@ const char* const kSchema[] = {
     " repeat BOOLEAN NOT NULL,"
     " shown BOOLEAN NOT NULL,"
     " raw TEXT)",
-    "CREATE INDEX IF NOT EXISTS leitwerk_alarm_time ON leitwerk_alarm(time_ms)",
+    "CREATE INDEX IF NOT EXISTS leitwerk_alarm_time_id ON leitwerk_alarm(time_ms, id)",
     "CREATE INDEX IF NOT EXISTS leitwerk_alarm_code ON leitwerk_alarm(code, kind, time_ms)",
 };
 
 constexpr int kColumns = 20;
 
-QVariant textOrNull(const std::string& text) {
-    return text.empty() ? QVariant() : QVariant(QString::fromStdString(text));
-}
-
 QString insertSql(std::size_t rows) {
-    QString sql =
-        "INSERT INTO leitwerk_alarm(id, station, time_ms, utc_offset, kind, channel, code,"
-        " alarm_type, fms_status, fms_direction, fms_tki, pocsag_function, pocsag_sub, text,"
-        " name, status_text, lines, repeat, shown, raw) VALUES ";
+    QString sql = "INSERT INTO leitwerk_alarm(station, " + alarmColumns() + ") VALUES ";
     QString row = "(";
     for (int i = 0; i < kColumns; ++i) {
         row += i == 0 ? "?" : ",?";
@@ -153,26 +146,8 @@ bool insertCentral(QSqlDatabase& db, const std::vector<HistoryAlarm>& alarms,
     }
     const QString stationText = QString::fromStdString(station);
     for (const HistoryAlarm& a : alarms) {
-        insert.addBindValue(QString::fromStdString(a.id));
         insert.addBindValue(stationText);
-        insert.addBindValue(QVariant::fromValue<qint64>(a.timeMs));
-        insert.addBindValue(a.utcOffsetMinutes);
-        insert.addBindValue(static_cast<int>(a.kind));
-        insert.addBindValue(a.channel);
-        insert.addBindValue(QString::fromStdString(a.code));
-        insert.addBindValue(textOrNull(a.alarmType));
-        insert.addBindValue(textOrNull(a.fmsStatus));
-        insert.addBindValue(textOrNull(a.fmsDirection));
-        insert.addBindValue(textOrNull(a.fmsTki));
-        insert.addBindValue(a.pocsagFunction >= 0 ? QVariant(a.pocsagFunction) : QVariant());
-        insert.addBindValue(textOrNull(a.pocsagSub));
-        insert.addBindValue(textOrNull(a.text));
-        insert.addBindValue(textOrNull(a.name));
-        insert.addBindValue(textOrNull(a.statusText));
-        insert.addBindValue(QString::fromStdString(a.lines));
-        insert.addBindValue(a.repeat);
-        insert.addBindValue(a.shown);
-        insert.addBindValue(QString::fromStdString(a.raw));
+        bindAlarmColumns(insert, a);
     }
     if (!insert.exec()) {
         error = insert.lastError();

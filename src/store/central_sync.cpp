@@ -192,11 +192,9 @@ bool CentralSync::Core::readBatch(std::vector<HistoryAlarm>& alarms, std::uint64
     QSqlQuery q(QSqlDatabase::database(m_localName, false));
     q.setForwardOnly(true);
     // An alarm deleted meanwhile (by [Verlauf] Tage) leaves its mark without a row: skipped.
-    q.prepare(
-        "SELECT p.seq, a.id, a.time_ms, a.utc_offset, a.kind, a.channel, a.code, a.alarm_type,"
-        " a.fms_status, a.fms_direction, a.fms_tki, a.pocsag_function, a.pocsag_sub, a.text,"
-        " a.name, a.status_text, a.lines, a.repeat, a.shown, a.raw FROM central_pending p"
-        " LEFT JOIN alarm a ON a.rowid = p.alarm_rowid WHERE p.seq > ? ORDER BY p.seq LIMIT ?");
+    q.prepare("SELECT p.seq, " + alarmColumns("a") +
+              " FROM central_pending p LEFT JOIN alarm a ON a.rowid = p.alarm_rowid WHERE p.seq > "
+              "? ORDER BY p.seq LIMIT ?");
     q.addBindValue(QVariant::fromValue<qulonglong>(m_lastSent));
     q.addBindValue(QVariant::fromValue<qulonglong>(m_options.batch));
     if (!q.exec()) {

@@ -214,14 +214,14 @@ Result<std::vector<std::string>> importFiles(const std::vector<std::string>& arg
     return files;
 }
 
-int import(const std::vector<std::string>& args, const std::string& folder, std::ostream& out,
-           std::ostream& err) {
+int import(const std::vector<std::string>& args, const std::string& folder, bool markCentral,
+           std::ostream& out, std::ostream& err) {
     const Result<std::vector<std::string>> files = importFiles(args);
     if (!files) {
         err << "leitwerk: " << files.error() << '\n';
         return 2;
     }
-    const Result<ImportCounts> counts = importAwDat(*files, folder);
+    const Result<ImportCounts> counts = importAwDat(*files, folder, markCentral);
     if (!counts) {
         err << "leitwerk: " << counts.error() << '\n';
         return 1;
@@ -238,9 +238,10 @@ bool isHistoryCommand(const std::string& arg) {
 }
 
 int runHistoryCommand(const std::vector<std::string>& args, const std::string& folder,
-                      std::ostream& out, std::ostream& err, const CentralSource& central) {
+                      std::ostream& out, std::ostream& err, const CentralSource& central,
+                      bool centralConfigured) {
     if (!args.empty() && args.front() == "--verlauf-import") {
-        return import(args, folder, out, err);
+        return import(args, folder, centralConfigured, out, err);
     }
     return query(args, folder, out, err, central);
 }

@@ -19,8 +19,11 @@ using CentralSource = std::function<Result<CentralServer>()>;
 // the folder of AW.dat. Prints to `out`, German messages to `err`. Returns the exit code: 0,
 // also without matches; 2 for a bad option or value; 1 when the store cannot be read.
 // --zentral searches the central history of `central` instead, each alarm with its station.
+// `centralConfigured`: leitwerk.ini names a central history, which then also gets the alarms
+// --verlauf-import adds.
 int runHistoryCommand(const std::vector<std::string>& args, const std::string& folder,
-                      std::ostream& out, std::ostream& err, const CentralSource& central = {});
+                      std::ostream& out, std::ostream& err, const CentralSource& central = {},
+                      bool centralConfigured = false);
 
 // True when `arg` starts such a command.
 bool isHistoryCommand(const std::string& arg);

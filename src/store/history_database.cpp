@@ -97,18 +97,9 @@ std::string reasonOf(const QSqlError& error) {
     return text.toStdString();
 }
 
-namespace {}  // namespace
-
-const char* const kLastKeySql = "SELECT max(rowid) FROM alarm WHERE rowid BETWEEN ? AND ?";
-
-const char* const kInsertWordsSql =
-    "INSERT INTO alarm_fts(rowid, text, name, code) VALUES (?,?,?,?)";
-
-const char* const kInsertAlarmSql =
-    "INSERT INTO alarm(rowid, id, time_ms, utc_offset, kind, channel, code, alarm_type,"
-    " fms_status, fms_direction, fms_tki, pocsag_function, pocsag_sub, text, name,"
-    " status_text, lines, repeat, shown, raw) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"
-    " ON CONFLICT(id) DO NOTHING";
+const char* const kAlarmColumns =
+    "id, time_ms, utc_offset, kind, channel, code, alarm_type, fms_status, fms_direction,"
+    " fms_tki, pocsag_function, pocsag_sub, text, name, status_text, lines, repeat, shown, raw";
 
 namespace {
 
@@ -118,70 +109,53 @@ QVariant textOrNull(const std::string& text) {
 
 }  // namespace
 
-void bindAlarm(QSqlQuery& insert, const HistoryAlarm& a) {
-    insert.addBindValue(QVariant::fromValue<qint64>(a.rowid));
-    insert.addBindValue(QString::fromStdString(a.id));
-    insert.addBindValue(QVariant::fromValue<qint64>(a.timeMs));
-    insert.addBindValue(a.utcOffsetMinutes);
-    insert.addBindValue(static_cast<int>(a.kind));
-    insert.addBindValue(a.channel);
-    insert.addBindValue(QString::fromStdString(a.code));
-    insert.addBindValue(textOrNull(a.alarmType));
-    insert.addBindValue(textOrNull(a.fmsStatus));
-    insert.addBindValue(textOrNull(a.fmsDirection));
-    insert.addBindValue(textOrNull(a.fmsTki));
-    insert.addBindValue(a.kind == AlarmKind::Pocsag && a.pocsagFunction >= 0
-                            ? QVariant(a.pocsagFunction)
-                            : QVariant());
-    insert.addBindValue(textOrNull(a.pocsagSub));
-    insert.addBindValue(textOrNull(a.text));
-    insert.addBindValue(textOrNull(a.name));
-    insert.addBindValue(textOrNull(a.statusText));
-    insert.addBindValue(QString::fromStdString(a.lines));
-    insert.addBindValue(a.repeat ? 1 : 0);
-    insert.addBindValue(a.shown ? 1 : 0);
-    insert.addBindValue(QString::fromStdString(a.raw));
+AlarmColumnValues alarmColumnValues(const HistoryAlarm& a) {
+    return {QString::fromStdString(a.id),
+            QVariant::fromValue<qint64>(a.timeMs),
+            a.utcOffsetMinutes,
+            static_cast<int>(a.kind),
+            a.channel,
+            QString::fromStdString(a.code),
+            textOrNull(a.alarmType),
+            textOrNull(a.fmsStatus),
+            textOrNull(a.fmsDirection),
+            textOrNull(a.fmsTki),
+            a.kind == AlarmKind::Pocsag && a.pocsagFunction >= 0 ? QVariant(a.pocsagFunction)
+                                                                 : QVariant(),
+            textOrNull(a.pocsagSub),
+            textOrNull(a.text),
+            textOrNull(a.name),
+            textOrNull(a.statusText),
+            QString::fromStdString(a.lines),
+            a.repeat,
+            a.shown,
+            QString::fromStdString(a.raw)};
 }
 
-bool insertAlarm(QSqlQuery& insert, QSqlQuery& words, QSqlQuery& lastKey, HistoryAlarm& a,
-                 bool& added) {
-    // The first free key of the alarm's millisecond; within the writer's transaction no one
-    // else can take it. A millisecond with all its keys taken (only a file made up that way)
-    // puts the alarm after the newest one.
-    const std::int64_t base = timeKey(a.timeMs);
-    a.rowid = base;
-    lastKey.addBindValue(QVariant::fromValue<qint64>(base));
-    lastKey.addBindValue(QVariant::fromValue<qint64>(base + kKeysPerMs - 1));
-    if (!lastKey.exec()) {
+void bindAlarmColumns(QSqlQuery& insert, const HistoryAlarm& a) {
+    for (const QVariant& value : alarmColumnValues(a)) {
+        insert.addBindValue(value);
+    }
+}
+
+QString alarmColumns(const QString& table) {
+    if (table.isEmpty()) {
+        return kAlarmColumns;
+    }
+    QStringList columns = QString(kAlarmColumns).split(", ");
+    for (QString& column : columns) {
+        column = table + "." + column;
+    }
+    return columns.join(", ");
+}
+
+bool beginWrite(QSqlDatabase& db, QSqlError& error) {
+    QSqlQuery begin(db);
+    if (!begin.exec("BEGIN IMMEDIATE")) {
+        error = begin.lastError();
         return false;
     }
-    if (lastKey.next() && !lastKey.value(0).isNull()) {
-        a.rowid = lastKey.value(0).toLongLong() + 1;
-    }
-    lastKey.finish();
-    if (a.rowid >= base + kKeysPerMs) {
-        lastKey.addBindValue(QVariant::fromValue<qint64>(base));
-        lastKey.addBindValue(QVariant::fromValue<qint64>(std::numeric_limits<qint64>::max()));
-        if (!lastKey.exec() || !lastKey.next()) {
-            return false;
-        }
-        a.rowid = lastKey.value(0).toLongLong() + 1;
-        lastKey.finish();
-    }
-    bindAlarm(insert, a);
-    if (!insert.exec()) {
-        return false;
-    }
-    // The count of changes is the connection's: read it before the next statement.
-    added = insert.numRowsAffected() == 1;
-    if (!added) {
-        return true;
-    }
-    words.addBindValue(insert.lastInsertId());
-    words.addBindValue(textOrNull(a.text));
-    words.addBindValue(textOrNull(a.name));
-    words.addBindValue(QString::fromStdString(a.code));
-    return words.exec();
+    return true;
 }
 
 HistoryFault faultOf(const QSqlError& error) {

@@ -4,6 +4,8 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QVariant>
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -50,22 +52,26 @@ inline constexpr std::int64_t timeKey(std::int64_t timeMs) {
     return timeMs * kKeysPerMs;
 }
 
-// INSERT OR IGNORE of one alarm (by its id); bind with bindAlarm.
-extern const char* const kInsertAlarmSql;
-void bindAlarm(QSqlQuery& insert, const HistoryAlarm& alarm);
-// The row's words for the word index, and the last key taken in a millisecond; prepared with
-// these, bound by insertAlarm.
-extern const char* const kInsertWordsSql;
-extern const char* const kLastKeySql;
-// Gives the alarm its key and inserts it and, when it is new (`added`; an id already stored is
-// not), its words. False on failure: the error is in the query that failed.
-bool insertAlarm(QSqlQuery& insert, QSqlQuery& words, QSqlQuery& lastKey, HistoryAlarm& alarm,
-                 bool& added);
+// The columns of an alarm's row, in the order alarmFromColumns reads them, each after
+// "`table`." when one is given. The same in verlauf.db and the central database.
+QString alarmColumns(const QString& table = {});
+// An alarm's values for the columns of alarmColumns(), in their order; a null QVariant for
+// a column without a value.
+inline constexpr std::size_t kAlarmColumnCount = 19;
+using AlarmColumnValues = std::array<QVariant, kAlarmColumnCount>;
+AlarmColumnValues alarmColumnValues(const HistoryAlarm& alarm);
+// Binds them.
+void bindAlarmColumns(QSqlQuery& query, const HistoryAlarm& alarm);
 
-// An alarm from the columns id, time_ms, utc_offset, kind, channel, code, alarm_type, fms_status,
-// fms_direction, fms_tki, pocsag_function, pocsag_sub, text, name, status_text, lines, repeat,
-// shown, raw of a row (in verlauf.db or the central database), the first at `first`.
+// An alarm from the columns of alarmColumns() of a row (in verlauf.db or the central
+// database), the first at `first`.
 HistoryAlarm alarmFromColumns(const QSqlQuery& q, int first);
+
+// Begins a transaction that writes: the store's lock is taken at once (waiting, as for every
+// statement, up to a second for another program's write), so that what it reads stays true
+// until its commit and its first write never fails on a write made meanwhile. False on
+// failure, with the error in db.lastError() or `error`.
+bool beginWrite(QSqlDatabase& db, QSqlError& error);
 
 // Runs a statement without results.
 Result<void, HistoryFailure> execSql(QSqlDatabase& db, const QString& sql);

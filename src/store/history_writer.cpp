@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "store/alarm_inserter.h"
 #include "store/history_database.h"
 #include "store/queue_takeover.h"
 
@@ -444,7 +445,8 @@ bool HistoryWriter::Core::ensureOpen() {
             // Once a run: a file that could not be taken over waits for the next start.
             m_tookOver = true;
             QSqlDatabase db = *opened;
-            if (const std::optional<std::string> line = takeOverOldQueue(db, m_options.folder)) {
+            if (const std::optional<std::string> line =
+                    takeOverOldQueue(db, m_options.folder, m_options.central)) {
                 say(*line);
             }
         }
@@ -535,22 +537,13 @@ bool HistoryWriter::Core::writeBatch(std::size_t count) {
         failed(failure.reason, failure.fault == HistoryFault::Damaged);
         return false;
     };
-    if (!db.transaction()) {
-        return fail(db.lastError());
+    if (QSqlError error; !beginWrite(db, error)) {
+        return fail(error);
     }
-    QSqlQuery insert(db);
-    insert.prepare(kInsertAlarmSql);
-    QSqlQuery words(db);
-    words.prepare(kInsertWordsSql);
-    QSqlQuery lastKey(db);
-    lastKey.prepare(kLastKeySql);
+    AlarmInserter inserter(db, m_options.central);
     OutboxTable outbox(db);
     QSqlQuery event(db);
     event.prepare("INSERT INTO event(time_ms, utc_offset, kind, text) VALUES (?,?,?,?)");
-    QSqlQuery central(db);
-    if (m_options.central) {
-        central.prepare("INSERT INTO central_pending(alarm_rowid) VALUES (?)");
-    }
     std::size_t added = 0;
     std::size_t centralAdded = 0;
     for (std::size_t i = 0; i < count; ++i) {
@@ -567,22 +560,16 @@ bool HistoryWriter::Core::writeBatch(std::size_t count) {
             continue;
         }
         bool inserted = false;
-        if (!insertAlarm(insert, words, lastKey, a, inserted)) {
-            return fail(lastKey.lastError().isValid()  ? lastKey.lastError()
-                        : insert.lastError().isValid() ? insert.lastError()
-                                                       : words.lastError());
+        if (!inserter.insert(a, inserted)) {
+            return fail(inserter.lastError());
         }
         if (item.outbox && inserted) {
-            if (!outbox.add(insert.lastInsertId(), a.id, *item.outbox)) {
+            if (!outbox.add(QVariant::fromValue<qint64>(a.rowid), a.id, *item.outbox)) {
                 return fail(outbox.lastError());
             }
             ++added;
         }
         if (m_options.central && inserted) {
-            central.addBindValue(QVariant::fromValue<qint64>(a.rowid));
-            if (!central.exec()) {
-                return fail(central.lastError());
-            }
             ++centralAdded;
         }
     }
@@ -619,8 +606,8 @@ void HistoryWriter::Core::writeAcknowledged() {
     const std::uint64_t droppedBefore = m_outboxDropped;
     OutboxTable outbox(db);
     QSqlError centralError;
-    if (!db.transaction() || !removeAcknowledged(outbox) || !removeCentralDone(db, centralError) ||
-        !db.commit()) {
+    if (!beginWrite(db, centralError) || !removeAcknowledged(outbox) ||
+        !removeCentralDone(db, centralError) || !db.commit()) {
         const QSqlError error = centralError.isValid()     ? centralError
                                 : db.lastError().isValid() ? db.lastError()
                                                            : outbox.lastError();

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <set>
 
+#include "store/alarm_inserter.h"
 #include "store/history_database.h"
 
 namespace lw {
@@ -206,7 +207,8 @@ std::optional<HistoryAlarm> alarmOfMessage(const std::string& payload) {
     return a;
 }
 
-std::optional<std::string> takeOverOldQueue(QSqlDatabase& db, const std::string& folder) {
+std::optional<std::string> takeOverOldQueue(QSqlDatabase& db, const std::string& folder,
+                                            bool markCentral) {
     const std::optional<OldQueue> queue = readOldQueue(folder);
     if (!queue) {
         return std::nullopt;
@@ -218,15 +220,10 @@ std::optional<std::string> takeOverOldQueue(QSqlDatabase& db, const std::string&
                " konnte nicht in den Verlauf übernommen werden (" + reasonOf(error) +
                "); nächster Versuch beim nächsten Start";
     };
-    if (!db.transaction()) {
-        return failed(db.lastError());
+    if (QSqlError error; !beginWrite(db, error)) {
+        return failed(error);
     }
-    QSqlQuery insert(db);
-    insert.prepare(kInsertAlarmSql);
-    QSqlQuery words(db);
-    words.prepare(kInsertWordsSql);
-    QSqlQuery lastKey(db);
-    lastKey.prepare(kLastKeySql);
+    AlarmInserter inserter(db, markCentral);
     OutboxTable outbox(db);
     std::size_t taken = 0;
     for (const OutboxMessage& message : queue->messages) {
@@ -234,11 +231,10 @@ std::optional<std::string> takeOverOldQueue(QSqlDatabase& db, const std::string&
         bool added = true;
         QVariant rowid;
         if (alarm) {
-            if (!insertAlarm(insert, words, lastKey, *alarm, added)) {
-                return failed(insert.lastError().isValid() ? insert.lastError()
-                                                           : lastKey.lastError());
+            if (!inserter.insert(*alarm, added)) {
+                return failed(inserter.lastError());
             }
-            rowid = insert.lastInsertId();
+            rowid = QVariant::fromValue<qint64>(alarm->rowid);
         }
         // An alarm already stored was taken over before (a rename that failed).
         if (added) {

@@ -29,7 +29,9 @@ std::optional<HistoryAlarm> alarmOfMessage(const std::string& payload);
 
 // Takes the old queue in `folder` over into `db` (the writer's connection, no transaction
 // open) and renames its files. Returns the German line for AW.dat, or nothing when there was
-// no file. A failure leaves the file where it is, for the next start.
-std::optional<std::string> takeOverOldQueue(QSqlDatabase& db, const std::string& folder);
+// no file. A failure leaves the file where it is, for the next start. `markCentral`: its
+// alarms go to the central history as well.
+std::optional<std::string> takeOverOldQueue(QSqlDatabase& db, const std::string& folder,
+                                            bool markCentral = false);
 
 }  // namespace lw
