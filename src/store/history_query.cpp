@@ -1,7 +1,6 @@
 #include "store/history_query.h"
 
 #include <QDir>
-#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -172,31 +171,22 @@ Result<Conditions> conditionsOf(const HistoryFilter& filter, const CodeWalkChoic
     return c;
 }
 
-// A pattern that matches a good share of the codes it ranges over is walked by time: a page
-// then stops after its rows, where the index would gather and sort every match first. A sample
-// of the index entries in the range of the pattern's fixed start, read from the index alone,
-// costs a few milliseconds whatever the size of the store and tells which case it is.
+// A pattern that matches a good share of its kind's newest alarms is walked by time: a page
+// then stops after its rows, where the index would gather and sort every match first. A rare
+// one is walked through the index, where the time walk would pass over many rows per match.
+// The newest rows of the kind are a few contiguous pages, so the sample costs about a
+// millisecond whatever the size of the store.
 CodeWalkChoice codeWalkChoice(const QString& connection) {
     return [connection](const CodeTest& test) {
-        constexpr int kSample = 20000;
-        const QString glob = test.values.value(0).toString();
-        const QString start = glob.left(static_cast<int>(glob.indexOf(QRegularExpression("[?*]"))));
-        QString sql =
-            "SELECT count(*), coalesce(sum(kind = %1 AND code GLOB ?), 0) FROM"
-            " (SELECT code, kind FROM alarm";
-        QVariantList binds{glob};
-        if (!start.isEmpty()) {
-            // Codes from the start up to the next start: the range an index walk covers.
-            QString next = start;
-            next[next.size() - 1] = QChar(next.back().unicode() + 1);
-            sql += " WHERE code >= ? AND code < ?";
-            binds << start << next;
-        }
-        sql += QString(" ORDER BY code LIMIT %1)").arg(kSample);
+        constexpr int kSample = 2000;
         QSqlQuery probe(QSqlDatabase::database(connection, false));
         probe.setForwardOnly(true);
-        probe.prepare(sql.arg(static_cast<int>(test.kind)));
-        for (const QVariant& value : binds) {
+        probe.prepare(QString("SELECT count(*), coalesce(sum(%1), 0) FROM (SELECT code, pocsag_sub"
+                              " FROM alarm WHERE kind = %2 ORDER BY rowid DESC LIMIT %3) a")
+                          .arg(QString(test.sql))
+                          .arg(static_cast<int>(test.kind))
+                          .arg(kSample));
+        for (const QVariant& value : test.values) {
             probe.addBindValue(value);
         }
         if (!probe.exec() || !probe.next()) {
@@ -204,8 +194,7 @@ CodeWalkChoice codeWalkChoice(const QString& connection) {
         }
         const int scanned = probe.value(0).toInt();
         const int matching = probe.value(1).toInt();
-        // The whole range seen: few enough to sort. Else walking by time reads about
-        // scanned / matching rows of the kind per match.
+        // One in twenty or more: a page of a hundred within about two thousand rows.
         return scanned >= kSample && matching * 20 >= scanned ? CodeWalk::ByTime
                                                               : CodeWalk::ByIndex;
     };
@@ -306,11 +295,8 @@ Result<std::vector<HistoryAlarm>> HistoryQuery::rows(const std::vector<std::int6
         for (std::size_t i = at; i < end; ++i) {
             list << QString::number(keys[i]);
         }
-        if (!row.exec(
-                "SELECT rowid, id, time_ms, utc_offset, kind, channel, code, alarm_type,"
-                " fms_status, fms_direction, fms_tki, pocsag_function, pocsag_sub, text, name,"
-                " status_text, lines, repeat, shown, raw FROM alarm WHERE rowid IN (" +
-                list.join(',') + ")")) {
+        if (!row.exec("SELECT rowid, " + alarmColumns() + " FROM alarm WHERE rowid IN (" +
+                      list.join(',') + ")")) {
             return fail(readFailure(row.lastError()));
         }
         // Back into the order of the keys, which may run either way.
