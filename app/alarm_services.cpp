@@ -82,6 +82,7 @@ AlarmServices::AlarmServices(ProgramState& state, ControlModel& controls, Output
         const bool storeReachable =
             m_window || qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS");
         sync.server = centralServerFor(ini.central, storeReachable, m_notices.writer());
+        m_centralServer = sync.server;
         sync.report = history.report;
         m_centralSync = std::make_unique<CentralSync>(std::move(sync));
         history.central = true;
@@ -126,7 +127,7 @@ void AlarmServices::openHistoryWindow() {
         return;
     }
     if (!m_historyWindow) {
-        m_historyWindow = std::make_unique<HistoryWindow>(m_historyFolder);
+        m_historyWindow = std::make_unique<HistoryWindow>(m_historyFolder, m_centralServer);
         m_historyWindow->setWindowIcon(m_mainWindow->windowIcon());
     } else if (!m_historyWindow->isVisible()) {
         // What came while it was closed.

@@ -4,6 +4,7 @@
 // broker, the rules of alarme.csv and, with a window, tray, sound and notifications. Built once
 // telnet.ini is known to be there, from leitwerk.ini beside it.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,8 @@ class AlarmServices {
     std::unique_ptr<DesktopAlerts> m_desktopAlerts;
     MainWindow* m_mainWindow = nullptr;
     std::string m_historyFolder;
+    // The central history the window may search, when leitwerk.ini names one.
+    std::optional<CentralServer> m_centralServer;
     // Ends the connections of the window's requests with this object.
     QObject m_context;
     std::unique_ptr<HistoryWindow> m_historyWindow;

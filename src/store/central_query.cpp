@@ -39,10 +39,10 @@ QString likeOfKey(const QString& key) {
     return like;
 }
 
-// The word anywhere, any case: LIKE's own characters taken literally.
-QString likeOfWord(const QString& word) {
+// A part of a name anywhere: LIKE's own characters taken literally.
+QString likeOfPart(const QString& part) {
     QString like = "%";
-    for (const QChar c : word) {
+    for (const QChar c : part) {
         if (c == '%' || c == '_' || c == '\\') {
             like += '\\';
         }
@@ -68,6 +68,71 @@ std::optional<QString> codeCondition(const std::string& pattern, AlarmKind kind,
     return QString("(kind = ? AND code LIKE ?)");
 }
 
+// A filter as the conditions of a statement and their values.
+struct Conditions {
+    QStringList where;
+    QVariantList binds;
+
+    QString whereClause() const {
+        return where.isEmpty() ? QString() : " WHERE " + where.join(" AND ");
+    }
+};
+
+Result<Conditions> conditionsOf(const HistoryFilter& filter) {
+    Conditions c;
+    if (filter.fromMs) {
+        c.where << "time_ms >= ?";
+        c.binds << QVariant::fromValue<qint64>(*filter.fromMs);
+    }
+    if (filter.toMs) {
+        c.where << "time_ms <= ?";
+        c.binds << QVariant::fromValue<qint64>(*filter.toMs);
+    }
+    if (filter.kind && filter.codePattern.empty()) {
+        c.where << "kind = ?";
+        c.binds << static_cast<int>(*filter.kind);
+    }
+    if (!filter.codePattern.empty()) {
+        QStringList any;
+        for (AlarmKind kind : {AlarmKind::Zvei, AlarmKind::Fms, AlarmKind::Pocsag}) {
+            if (filter.kind && *filter.kind != kind) {
+                continue;
+            }
+            if (std::optional<QString> condition =
+                    codeCondition(filter.codePattern, kind, c.binds)) {
+                any << *condition;
+            }
+        }
+        if (any.isEmpty()) {
+            return fail("die Kennung \"" + filter.codePattern +
+                        "\" hat nicht die Form einer ZVEI-, FMS- oder POCSAG-Kennung");
+        }
+        c.where << "(" + any.join(" OR ") + ")";
+    }
+    const QString name = QString::fromStdString(filter.name).trimmed();
+    if (!name.isEmpty()) {
+        c.where << "name ILIKE ?";
+        c.binds << likeOfPart(name);
+    }
+    // Whole words, any case, as the local store's word index finds them; plainto_tsquery
+    // reads the user's text as words only, never as operators.
+    if (!QString::fromStdString(filter.words).trimmed().isEmpty()) {
+        c.where << "to_tsvector('simple', coalesce(text, '') || ' ' || coalesce(name, '') || ' ' ||"
+                   " code) @@ plainto_tsquery('simple', ?)";
+        c.binds << QString::fromStdString(filter.words);
+    }
+    return c;
+}
+
+// No station has written yet: no table, no alarms.
+bool noTableYet(const QSqlError& error) {
+    return error.nativeErrorCode() == "42P01";
+}
+
+QString selectRows() {
+    return "SELECT station, " + alarmColumns() + " FROM leitwerk_alarm";
+}
+
 }  // namespace
 
 CentralQuery::CentralQuery(CentralServer server)
@@ -79,89 +144,116 @@ CentralQuery::~CentralQuery() {
     }
 }
 
-Result<std::vector<HistoryAlarm>> CentralQuery::find(const HistoryFilter& filter) {
-    const std::string where_ = "Zentraler Verlauf " + m_server.shown();
-    QStringList where;
-    QVariantList binds;
-    if (filter.fromMs) {
-        where << "time_ms >= ?";
-        binds << QVariant::fromValue<qint64>(*filter.fromMs);
-    }
-    if (filter.toMs) {
-        where << "time_ms <= ?";
-        binds << QVariant::fromValue<qint64>(*filter.toMs);
-    }
-    if (filter.kind && filter.codePattern.empty()) {
-        where << "kind = ?";
-        binds << static_cast<int>(*filter.kind);
-    }
-    if (!filter.codePattern.empty()) {
-        QStringList any;
-        for (AlarmKind kind : {AlarmKind::Zvei, AlarmKind::Fms, AlarmKind::Pocsag}) {
-            if (filter.kind && *filter.kind != kind) {
-                continue;
-            }
-            if (std::optional<QString> condition = codeCondition(filter.codePattern, kind, binds)) {
-                any << *condition;
-            }
-        }
-        if (any.isEmpty()) {
-            return fail("die Kennung \"" + filter.codePattern +
-                        "\" hat nicht die Form einer ZVEI-, FMS- oder POCSAG-Kennung");
-        }
-        where << "(" + any.join(" OR ") + ")";
-    }
-    for (const QString& word :
-         QString::fromStdString(filter.words).split(' ', Qt::SkipEmptyParts)) {
-        where << "(text ILIKE ? OR name ILIKE ? OR code ILIKE ?)";
-        const QString like = likeOfWord(word);
-        binds << like << like << like;
-    }
+Result<> CentralQuery::ensureOpen() {
     if (!m_open) {
         Result<QSqlDatabase> opened =
             openCentral(m_server, QString::fromStdString(m_connection), false);
         if (!opened) {
-            return fail(where_ + " kann nicht gelesen werden: " + opened.error());
+            return fail(readFailure(opened.error()));
         }
         m_open = true;
     }
-    QString sql =
-        "SELECT station, id, time_ms, utc_offset, kind, channel, code, alarm_type, fms_status,"
-        " fms_direction, fms_tki, pocsag_function, pocsag_sub, text, name, status_text, lines,"
-        " repeat, shown, raw FROM leitwerk_alarm";
-    if (!where.isEmpty()) {
-        sql += " WHERE " + where.join(" AND ");
-    }
-    // Newest first, so that "the newest N" stops after N; turned round below.
-    sql += " ORDER BY time_ms DESC, station DESC, id DESC";
-    if (filter.max) {
-        sql += " LIMIT ?";
-        binds << QVariant::fromValue<qulonglong>(*filter.max);
+    return {};
+}
+
+std::string CentralQuery::readFailure(const std::string& reason) const {
+    return "Zentraler Verlauf " + m_server.shown() + " kann nicht gelesen werden: " + reason;
+}
+
+Result<std::vector<HistoryAlarm>> CentralQuery::select(const QString& sql,
+                                                       const QVariantList& binds) {
+    if (Result<> opened = ensureOpen(); !opened) {
+        return Failure{opened.error()};
     }
     QSqlQuery query(QSqlDatabase::database(QString::fromStdString(m_connection), false));
     query.setForwardOnly(true);
     if (!query.prepare(sql)) {
-        return fail(where_ + " kann nicht gelesen werden: " + centralReasonOf(query.lastError()));
+        return fail(readFailure(centralReasonOf(query.lastError())));
     }
     for (const QVariant& value : binds) {
         query.addBindValue(value);
     }
     if (!query.exec()) {
-        const QSqlError error = query.lastError();
-        // No station has written yet: no table, no alarms.
-        if (error.nativeErrorCode() == "42P01") {
+        if (noTableYet(query.lastError())) {
             return std::vector<HistoryAlarm>();
         }
-        return fail(where_ + " kann nicht gelesen werden: " + centralReasonOf(error));
+        return fail(readFailure(centralReasonOf(query.lastError())));
     }
     std::vector<HistoryAlarm> out;
     while (query.next()) {
         HistoryAlarm a = alarmFromColumns(query, 1);
         a.station = query.value(0).toString().toStdString();
+        // The time is the first half of the key that orders the rows; the id the second.
+        a.rowid = a.timeMs;
         out.push_back(std::move(a));
     }
-    std::reverse(out.begin(), out.end());
     return out;
+}
+
+Result<std::vector<HistoryAlarm>> CentralQuery::find(const HistoryFilter& filter) {
+    Result<Conditions> c = conditionsOf(filter);
+    if (!c) {
+        return Failure{c.error()};
+    }
+    // Newest first, so that "the newest N" stops after N; turned round below.
+    QString sql = selectRows() + c->whereClause() + " ORDER BY time_ms DESC, id DESC";
+    if (filter.max) {
+        sql += " LIMIT ?";
+        c->binds << QVariant::fromValue<qulonglong>(*filter.max);
+    }
+    Result<std::vector<HistoryAlarm>> out = select(sql, c->binds);
+    if (out) {
+        std::reverse(out->begin(), out->end());
+    }
+    return out;
+}
+
+Result<std::vector<HistoryAlarm>> CentralQuery::page(const HistoryFilter& filter,
+                                                     const HistoryPageRequest& request) {
+    Result<Conditions> c = conditionsOf(filter);
+    if (!c) {
+        return Failure{c.error()};
+    }
+    // As the local store pages: from the key on, the other way for `before`, turned round.
+    const bool descending = (request.order == HistoryOrder::NewestFirst) != request.before;
+    if (request.key) {
+        c->where << QString("(time_ms, id) %1 (?, ?)").arg(descending ? "<" : ">");
+        c->binds << QVariant::fromValue<qint64>(*request.key)
+                 << QString::fromStdString(request.keyId);
+    }
+    const QString way = descending ? " DESC" : " ASC";
+    const QString sql = selectRows() + c->whereClause() + " ORDER BY time_ms" + way + ", id" + way +
+                        QString(" LIMIT %1").arg(static_cast<qulonglong>(request.count));
+    Result<std::vector<HistoryAlarm>> out = select(sql, c->binds);
+    if (out && request.before) {
+        std::reverse(out->begin(), out->end());
+    }
+    return out;
+}
+
+Result<std::uint64_t> CentralQuery::count(const HistoryFilter& filter) {
+    Result<Conditions> c = conditionsOf(filter);
+    if (!c) {
+        return Failure{c.error()};
+    }
+    if (Result<> opened = ensureOpen(); !opened) {
+        return Failure{opened.error()};
+    }
+    QSqlQuery query(QSqlDatabase::database(QString::fromStdString(m_connection), false));
+    query.setForwardOnly(true);
+    if (!query.prepare("SELECT count(*) FROM leitwerk_alarm" + c->whereClause())) {
+        return fail(readFailure(centralReasonOf(query.lastError())));
+    }
+    for (const QVariant& value : c->binds) {
+        query.addBindValue(value);
+    }
+    if (!query.exec() || !query.next()) {
+        if (noTableYet(query.lastError())) {
+            return std::uint64_t{0};
+        }
+        return fail(readFailure(centralReasonOf(query.lastError())));
+    }
+    return static_cast<std::uint64_t>(query.value(0).toLongLong());
 }
 
 }  // namespace lw

@@ -19,8 +19,9 @@ std::string jsonText(const std::string& text) {
     return array.mid(1, array.size() - 2).toStdString();
 }
 
-std::string lineOf(const HistoryAlarm& alarm, HistoryFormat format) {
-    return format == HistoryFormat::Csv ? historyCsvLine(alarm) : historyJsonLine(alarm);
+std::string lineOf(const HistoryAlarm& alarm, HistoryFormat format, bool station) {
+    return format == HistoryFormat::Csv ? historyCsvLine(alarm, station)
+                                        : historyJsonLine(alarm, station);
 }
 
 }  // namespace
@@ -65,14 +66,11 @@ std::string historyJsonLine(const HistoryAlarm& alarm, bool station) {
            payload.substr(1) + '\n';
 }
 
-Result<std::uint64_t> exportHistory(const std::string& folder, const HistoryFilter& filter,
+Result<std::uint64_t> exportHistory(HistorySource& source, const HistoryFilter& filter,
                                     HistoryFormat format, const std::string& path,
-                                    const std::function<bool(HistoryExportProgress)>& progress) {
-    HistoryQuery query(folder);
-    if (Result<> opened = query.open(); !opened) {
-        return Failure{opened.error()};
-    }
-    const Result<std::uint64_t> total = query.count(filter);
+                                    const std::function<bool(HistoryExportProgress)>& progress,
+                                    bool station) {
+    const Result<std::uint64_t> total = source.count(filter);
     if (!total) {
         return Failure{total.error()};
     }
@@ -90,45 +88,49 @@ Result<std::uint64_t> exportHistory(const std::string& folder, const HistoryFilt
         return file.write(text.data(), static_cast<qint64>(text.size())) ==
                static_cast<qint64>(text.size());
     };
-    bool ok = format != HistoryFormat::Csv || write(historyCsvHeader());
+    bool ok = format != HistoryFormat::Csv || write(historyCsvHeader(station));
     HistoryPageRequest request;
     request.order = HistoryOrder::OldestFirst;
     request.count = 2000;
-    // The newest N come whole (N is what the user chose to see); all others page by page.
+    // The newest N (what the user chose to see) are the first pages newest first, written
+    // oldest first; all matches are the pages oldest first.
+    std::vector<HistoryAlarm> newest;
     if (filter.max) {
-        const Result<std::vector<HistoryAlarm>> rows = query.find(filter);
+        request.order = HistoryOrder::NewestFirst;
+    }
+    while (ok) {
+        if (filter.max) {
+            request.count = std::min<std::size_t>(2000, *filter.max - newest.size());
+        }
+        Result<std::vector<HistoryAlarm>> rows = source.page(filter, request);
         if (!rows) {
+            file.cancelWriting();
             return Failure{rows.error()};
         }
-        for (const HistoryAlarm& a : *rows) {
-            ok = ok && write(lineOf(a, format));
+        const bool last = rows->size() < request.count;
+        if (!rows->empty()) {
+            request.key = rows->back().rowid;
+            request.keyId = rows->back().id;
         }
-        done.written = rows->size();
+        if (filter.max) {
+            std::move(rows->begin(), rows->end(), std::back_inserter(newest));
+            if (!last && newest.size() < *filter.max) {
+                continue;
+            }
+            rows->assign(newest.rbegin(), newest.rend());
+        }
+        std::string chunk;
+        for (const HistoryAlarm& a : *rows) {
+            chunk += lineOf(a, format, station);
+        }
+        ok = write(chunk);
+        done.written += rows->size();
         if (ok && progress && !progress(done)) {
             file.cancelWriting();
             return fail("Export abgebrochen");
         }
-    } else {
-        while (ok) {
-            const Result<std::vector<HistoryAlarm>> rows = query.page(filter, request);
-            if (!rows) {
-                file.cancelWriting();
-                return Failure{rows.error()};
-            }
-            std::string chunk;
-            for (const HistoryAlarm& a : *rows) {
-                chunk += lineOf(a, format);
-            }
-            ok = write(chunk);
-            done.written += rows->size();
-            if (ok && progress && !progress(done)) {
-                file.cancelWriting();
-                return fail("Export abgebrochen");
-            }
-            if (rows->size() < request.count) {
-                break;
-            }
-            request.key = rows->back().rowid;
+        if (last || filter.max) {
+            break;
         }
     }
     if (!ok || !file.commit()) {

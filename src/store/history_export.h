@@ -8,7 +8,7 @@
 
 #include "core/result.h"
 #include "store/history_alarm.h"
-#include "store/history_query.h"
+#include "store/history_source.h"
 
 namespace lw {
 
@@ -32,11 +32,12 @@ struct HistoryExportProgress {
 };
 
 // Writes the matches of `filter` (oldest first, as leitwerk --verlauf prints them, `max`
-// included) of the store in `folder` to `path`. `progress` is called after each page on the
-// calling thread; returning false cancels, and then, as on any failure, `path` is left as it
-// was. Returns the number of alarms written.
-Result<std::uint64_t> exportHistory(const std::string& folder, const HistoryFilter& filter,
+// included) of `source` to `path`; `station`: with each row's station (the central history).
+// `progress` is called after each page on the calling thread; returning false cancels, and
+// then, as on any failure, `path` is left as it was. Returns the number of alarms written.
+Result<std::uint64_t> exportHistory(HistorySource& source, const HistoryFilter& filter,
                                     HistoryFormat format, const std::string& path,
-                                    const std::function<bool(HistoryExportProgress)>& progress);
+                                    const std::function<bool(HistoryExportProgress)>& progress,
+                                    bool station = false);
 
 }  // namespace lw

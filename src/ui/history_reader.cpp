@@ -11,7 +11,7 @@ namespace lw {
 
 namespace {
 
-using Job = std::function<void(HistoryQuery&)>;
+using Job = std::function<void(HistorySource&)>;
 
 // What a lane's thread shares with its owner, which may go first.
 struct LaneState {
@@ -24,13 +24,13 @@ struct LaneState {
 
 class LaneThread final : public QThread {
   public:
-    LaneThread(std::shared_ptr<LaneState> state, std::string folder)
-        : m_state(std::move(state)), m_folder(std::move(folder)) {}
+    LaneThread(std::shared_ptr<LaneState> state, HistoryReader::SourceMaker makeSource)
+        : m_state(std::move(state)), m_makeSource(std::move(makeSource)) {}
 
   protected:
     void run() override {
         // The connection belongs to this thread: made and closed here.
-        HistoryQuery query(m_folder);
+        const std::unique_ptr<HistorySource> source = m_makeSource();
         for (;;) {
             Job job;
             {
@@ -43,13 +43,13 @@ class LaneThread final : public QThread {
                 job = std::move(m_state->jobs.front());
                 m_state->jobs.pop_front();
             }
-            job(query);
+            job(*source);
         }
     }
 
   private:
     std::shared_ptr<LaneState> m_state;
-    std::string m_folder;
+    HistoryReader::SourceMaker m_makeSource;
 };
 
 // Calls `call` on the event thread while `alive` is.
@@ -99,9 +99,9 @@ void finishBeforeExit(QThread* thread) {
 
 class HistoryReader::Lane {
   public:
-    Lane(const std::string& folder, bool latestOnly)
+    Lane(const SourceMaker& makeSource, bool latestOnly)
         : m_state(std::make_shared<LaneState>()),
-          m_thread(std::make_unique<LaneThread>(m_state, folder)) {
+          m_thread(std::make_unique<LaneThread>(m_state, makeSource)) {
         m_state->latestOnly = latestOnly;
         m_thread->start();
     }
@@ -138,11 +138,11 @@ class HistoryReader::Lane {
     std::unique_ptr<LaneThread> m_thread;
 };
 
-HistoryReader::HistoryReader(std::string folder)
-    : m_folder(std::move(folder)),
-      m_pages(std::make_unique<Lane>(m_folder, false)),
-      m_counts(std::make_unique<Lane>(m_folder, true)),
-      m_statistics(std::make_unique<Lane>(m_folder, true)) {}
+HistoryReader::HistoryReader(SourceMaker makeSource)
+    : m_makeSource(std::move(makeSource)),
+      m_pages(std::make_unique<Lane>(m_makeSource, false)),
+      m_counts(std::make_unique<Lane>(m_makeSource, true)),
+      m_statistics(std::make_unique<Lane>(m_makeSource, true)) {}
 
 HistoryReader::~HistoryReader() {
     ++*m_statisticsRun;
@@ -151,7 +151,7 @@ HistoryReader::~HistoryReader() {
 void HistoryReader::page(const HistoryFilter& filter, const HistoryPageRequest& request,
                          PageDone done) {
     m_pages->post([alive = std::weak_ptr<int>(m_alive), filter, request,
-                   done = std::move(done)](HistoryQuery& query) mutable {
+                   done = std::move(done)](HistorySource& query) mutable {
         auto result =
             std::make_shared<Result<std::vector<HistoryAlarm>>>(query.page(filter, request));
         onEventThread(alive, [done = std::move(done), result] { done(std::move(*result)); });
@@ -167,7 +167,7 @@ void HistoryReader::statistics(const HistoryFilter& filter, StatisticsProgress p
     const std::uint64_t run = ++*m_statisticsRun;
     m_statistics->post([alive = std::weak_ptr<int>(m_alive), current = m_statisticsRun, run, filter,
                         progress = std::move(progress),
-                        done = std::move(done)](HistoryQuery& query) mutable {
+                        done = std::move(done)](HistorySource& query) mutable {
         // Pages of the matches oldest first, so that each vehicle's statuses come in turn;
         // memory holds one page, however many match.
         constexpr std::size_t kPage = 2000;
@@ -197,6 +197,7 @@ void HistoryReader::statistics(const HistoryFilter& filter, StatisticsProgress p
                 break;
             }
             request.key = page->back().rowid;
+            request.keyId = page->back().id;
             onEventThread(alive, [progress, seen, current, run] {
                 if (*current == run) {
                     progress(seen);
@@ -214,7 +215,7 @@ void HistoryReader::statistics(const HistoryFilter& filter, StatisticsProgress p
 
 void HistoryReader::count(const HistoryFilter& filter, CountDone done) {
     m_counts->post([alive = std::weak_ptr<int>(m_alive), filter,
-                    done = std::move(done)](HistoryQuery& query) mutable {
+                    done = std::move(done)](HistorySource& query) mutable {
         const Result<std::uint64_t> result = query.count(filter);
         onEventThread(alive, [done = std::move(done), result] { done(result); });
     });

@@ -11,7 +11,7 @@
 
 #include "core/result.h"
 #include "store/alarm_statistics.h"
-#include "store/history_query.h"
+#include "store/history_source.h"
 
 class QThread;
 
@@ -28,8 +28,11 @@ class HistoryReader {
     using StatisticsDone = std::function<void(Result<AlarmStatistics>)>;
     using StatisticsProgress = std::function<void(std::uint64_t alarmsSoFar)>;
 
-    // `folder` of verlauf.db.
-    explicit HistoryReader(std::string folder);
+    // Makes the history each lane reads, on the lane's own thread (a connection belongs to
+    // the thread that made it).
+    using SourceMaker = std::function<std::unique_ptr<HistorySource>()>;
+
+    explicit HistoryReader(SourceMaker makeSource);
     // Does not wait for a query under way: its thread ends by itself after it.
     ~HistoryReader();
     HistoryReader(const HistoryReader&) = delete;
@@ -46,11 +49,12 @@ class HistoryReader {
     // (or the reader's end) stops one under way: neither is called for it then.
     void statistics(const HistoryFilter& filter, StatisticsProgress progress, StatisticsDone done);
 
-    const std::string& folder() const { return m_folder; }
+    // For a reading of one's own (an export), on any one thread.
+    const SourceMaker& sourceMaker() const { return m_makeSource; }
 
   private:
     class Lane;
-    std::string m_folder;
+    SourceMaker m_makeSource;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
     std::unique_ptr<Lane> m_pages;
     std::unique_ptr<Lane> m_counts;

@@ -26,11 +26,11 @@ QString oneLine(const std::string& text) {
 }  // namespace
 
 HistoryTableModel::HistoryTableModel(HistoryReader& reader, QObject* parent)
-    : QAbstractTableModel(parent), m_reader(reader) {}
+    : QAbstractTableModel(parent), m_reader(&reader) {}
 
 void HistoryTableModel::search(const HistoryFilter& filter, HistoryOrder order) {
     ++m_search;
-    m_reader.dropQueuedPages();
+    m_reader->dropQueuedPages();
     beginResetModel();
     m_rows.clear();
     m_filter = filter;
@@ -50,7 +50,7 @@ void HistoryTableModel::search(const HistoryFilter& filter, HistoryOrder order) 
 }
 
 void HistoryTableModel::requestCount() {
-    m_reader.count(m_filter, [this, serial = m_search](Result<std::uint64_t> count) {
+    m_reader->count(m_filter, [this, serial = m_search](Result<std::uint64_t> count) {
         if (serial != m_search || !count) {
             return;  // a failure is reported by the page
         }
@@ -64,6 +64,12 @@ void HistoryTableModel::fail(const std::string& error) {
     const QString text = QString::fromStdString(error);
     if (error.starts_with("die Kennung")) {
         emit failed("Kennung/Muster: " + text + ". Beispiele: 12345, 123??, 6235*, 1234567B.");
+        return;
+    }
+    if (error.starts_with("Zentraler Verlauf")) {
+        emit failed(text +
+                    ".\nBitte prüfen, ob der Server läuft und von hier erreichbar ist, und das "
+                    "Passwort (Verlauf-Passwort). Danach erneut suchen (Eingabetaste).");
         return;
     }
     emit failed(text +
@@ -85,30 +91,31 @@ void HistoryTableModel::fetchMore(const QModelIndex& parent) {
     request.count = kPageRows;
     if (!m_rows.empty()) {
         request.key = m_rows.back().rowid;
+        request.keyId = m_rows.back().id;
     }
-    m_reader.page(m_filter, request,
-                  [this, serial = m_search](Result<std::vector<HistoryAlarm>> page) {
-                      if (serial != m_search) {
-                          return;
-                      }
-                      m_loading = false;
-                      if (!page) {
-                          fail(page.error());
-                          return;
-                      }
-                      m_atEnd = page->size() < kPageRows;
-                      if (!page->empty()) {
-                          const int first = static_cast<int>(m_rows.size());
-                          beginInsertRows({}, first, first + static_cast<int>(page->size()) - 1);
-                          std::move(page->begin(), page->end(), std::back_inserter(m_rows));
-                          endInsertRows();
-                      }
-                      emit pageArrived();
-                      if (m_newerPending) {
-                          m_newerPending = false;
-                          alarmsAdded();
-                      }
-                  });
+    m_reader->page(m_filter, request,
+                   [this, serial = m_search](Result<std::vector<HistoryAlarm>> page) {
+                       if (serial != m_search) {
+                           return;
+                       }
+                       m_loading = false;
+                       if (!page) {
+                           fail(page.error());
+                           return;
+                       }
+                       m_atEnd = page->size() < kPageRows;
+                       if (!page->empty()) {
+                           const int first = static_cast<int>(m_rows.size());
+                           beginInsertRows({}, first, first + static_cast<int>(page->size()) - 1);
+                           std::move(page->begin(), page->end(), std::back_inserter(m_rows));
+                           endInsertRows();
+                       }
+                       emit pageArrived();
+                       if (m_newerPending) {
+                           m_newerPending = false;
+                           alarmsAdded();
+                       }
+                   });
 }
 
 void HistoryTableModel::alarmsAdded() {
@@ -137,35 +144,36 @@ void HistoryTableModel::alarmsAdded() {
     HistoryPageRequest request;
     request.order = m_order;
     request.key = m_rows.front().rowid;
+    request.keyId = m_rows.front().id;
     request.before = true;
     request.count = kPageRows;
-    m_reader.page(m_filter, request,
-                  [this, serial = m_search](Result<std::vector<HistoryAlarm>> page) {
-                      if (serial != m_search) {
-                          return;
-                      }
-                      m_prepending = false;
-                      if (!page) {
-                          fail(page.error());
-                          return;
-                      }
-                      if (page->size() >= kPageRows) {
-                          // More came than a page: the newest page anew.
-                          search(m_filter, m_order);
-                          return;
-                      }
-                      if (!page->empty()) {
-                          beginInsertRows({}, 0, static_cast<int>(page->size()) - 1);
-                          m_rows.insert(m_rows.begin(), std::make_move_iterator(page->begin()),
-                                        std::make_move_iterator(page->end()));
-                          endInsertRows();
-                      }
-                      emit pageArrived();
-                      if (m_newerPending) {
-                          m_newerPending = false;
-                          alarmsAdded();
-                      }
-                  });
+    m_reader->page(m_filter, request,
+                   [this, serial = m_search](Result<std::vector<HistoryAlarm>> page) {
+                       if (serial != m_search) {
+                           return;
+                       }
+                       m_prepending = false;
+                       if (!page) {
+                           fail(page.error());
+                           return;
+                       }
+                       if (page->size() >= kPageRows) {
+                           // More came than a page: the newest page anew.
+                           search(m_filter, m_order);
+                           return;
+                       }
+                       if (!page->empty()) {
+                           beginInsertRows({}, 0, static_cast<int>(page->size()) - 1);
+                           m_rows.insert(m_rows.begin(), std::make_move_iterator(page->begin()),
+                                         std::make_move_iterator(page->end()));
+                           endInsertRows();
+                       }
+                       emit pageArrived();
+                       if (m_newerPending) {
+                           m_newerPending = false;
+                           alarmsAdded();
+                       }
+                   });
 }
 
 int HistoryTableModel::rowCount(const QModelIndex& parent) const {
@@ -200,6 +208,8 @@ QVariant HistoryTableModel::data(const QModelIndex& index, int role) const {
             return QString::fromStdString(a.statusText.empty() ? a.fmsStatus : a.statusText);
         case Text:
             return oneLine(a.text);
+        case Station:
+            return QString::fromStdString(a.station);
         default:
             return {};
     }
@@ -209,7 +219,8 @@ QVariant HistoryTableModel::headerData(int section, Qt::Orientation orientation,
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
         return QAbstractTableModel::headerData(section, orientation, role);
     }
-    static const char* const titles[] = {"Zeit", "Art", "Kennung", "Name", "Status", "Text"};
+    static const char* const titles[] = {"Zeit",   "Art",  "Kennung", "Name",
+                                         "Status", "Text", "Station"};
     return section >= 0 && section < ColumnCount ? QString(titles[section]) : QVariant();
 }
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "store/history_query.h"
+#include "store/history_source.h"
 #include "ui/history_reader.h"
 
 namespace lw {
@@ -15,10 +15,13 @@ namespace lw {
 class HistoryTableModel final : public QAbstractTableModel {
     Q_OBJECT
   public:
-    enum Column { Time, Kind, Code, Name, Status, Text, ColumnCount };
+    // Station: who stored the alarm, in the central history only.
+    enum Column { Time, Kind, Code, Name, Status, Text, Station, ColumnCount };
 
     explicit HistoryTableModel(HistoryReader& reader, QObject* parent = nullptr);
 
+    // Reads from `reader` from the next search on.
+    void setReader(HistoryReader& reader) { m_reader = &reader; }
     // Starts over with the first page of `filter` in `order`, and a count in the background.
     void search(const HistoryFilter& filter, HistoryOrder order);
     // New alarms were stored: the ones that match come in where the order puts them, newest
@@ -53,7 +56,7 @@ class HistoryTableModel final : public QAbstractTableModel {
     void requestCount();
     void fail(const std::string& error);
 
-    HistoryReader& m_reader;
+    HistoryReader* m_reader;
     HistoryFilter m_filter;
     HistoryOrder m_order = HistoryOrder::NewestFirst;
     std::vector<HistoryAlarm> m_rows;

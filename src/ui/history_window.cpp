@@ -1,5 +1,6 @@
 #include "ui/history_window.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDialogButtonBox>
@@ -21,6 +22,9 @@
 #include <QVBoxLayout>
 #include <atomic>
 #include <mutex>
+
+#include "store/central_query.h"
+#include "store/history_query.h"
 
 namespace lw {
 
@@ -80,8 +84,13 @@ struct HistoryWindow::ExportRun {
     QTimer* timer = nullptr;
 };
 
-HistoryWindow::HistoryWindow(const std::string& folder, QWidget* parent)
-    : QDialog(parent), m_reader(folder) {
+HistoryWindow::HistoryWindow(const std::string& folder, std::optional<CentralServer> central,
+                             QWidget* parent)
+    : QDialog(parent), m_localReader([folder] { return std::make_unique<HistoryQuery>(folder); }) {
+    if (central) {
+        m_centralReader = std::make_unique<HistoryReader>(
+            [server = *central] { return std::make_unique<CentralQuery>(server); });
+    }
     setWindowTitle(QStringLiteral("Verlauf"));
     setObjectName("HistoryWindow");
     setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
@@ -135,9 +144,17 @@ HistoryWindow::HistoryWindow(const std::string& folder, QWidget* parent)
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_searchButton);
     buttons->addWidget(m_exportButton);
+    m_central = new QCheckBox(QStringLiteral("Zentraler Verlauf (alle Stationen)"), this);
+    m_central->setObjectName("zentral");
+    m_central->setToolTip(
+        QStringLiteral("Sucht in der gemeinsamen Datenbank aller Stationen "
+                       "([Verlauf] Datenbank in leitwerk.ini)"));
+    m_central->setVisible(m_centralReader != nullptr);
+    buttons->addSpacing(fontMetrics().horizontalAdvance('0') * 3);
+    buttons->addWidget(m_central);
     buttons->addStretch();
 
-    m_model = new HistoryTableModel(m_reader, this);
+    m_model = new HistoryTableModel(m_localReader, this);
     m_table = new QTableView(this);
     m_table->setObjectName("treffer");
     m_table->setModel(m_model);
@@ -161,6 +178,8 @@ HistoryWindow::HistoryWindow(const std::string& folder, QWidget* parent)
     m_table->setColumnWidth(HistoryTableModel::Code, digit * 11);
     m_table->setColumnWidth(HistoryTableModel::Name, digit * 22);
     m_table->setColumnWidth(HistoryTableModel::Status, digit * 18);
+    m_table->setColumnWidth(HistoryTableModel::Text, digit * 40);
+    m_table->setColumnHidden(HistoryTableModel::Station, true);
 
     m_count = new QLabel(this);
     m_count->setObjectName("trefferzahl");
@@ -200,6 +219,28 @@ HistoryWindow::HistoryWindow(const std::string& folder, QWidget* parent)
     connect(m_table, &QTableView::doubleClicked, this,
             [this](const QModelIndex& index) { showAlarm(index.row()); });
     connect(m_tabs, &QTabWidget::currentChanged, this, [this] { updateStatistics(); });
+    connect(m_central, &QCheckBox::toggled, this, &HistoryWindow::setCentral);
+    search();
+}
+
+HistoryReader& HistoryWindow::reader() {
+    return central() ? *m_centralReader : m_localReader;
+}
+
+bool HistoryWindow::central() const {
+    return m_centralReader && m_central->isChecked();
+}
+
+void HistoryWindow::setCentral(bool on) {
+    if (!m_centralReader) {
+        return;
+    }
+    if (m_central->isChecked() != on) {
+        m_central->setChecked(on);  // comes back here through toggled
+        return;
+    }
+    m_model->setReader(reader());
+    m_table->setColumnHidden(HistoryTableModel::Station, !on);
     search();
 }
 
@@ -250,7 +291,7 @@ void HistoryWindow::updateStatistics() {
     const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
     const std::int64_t end = f.toMs ? std::min<std::int64_t>(*f.toMs, now) : now;
     m_statistics->setBusy(QStringLiteral("Wird ausgewertet …"));
-    m_reader.statistics(
+    reader().statistics(
         f,
         [this](std::uint64_t seen) {
             m_statistics->setBusy(QStringLiteral("Wird ausgewertet … ") +
@@ -372,17 +413,20 @@ void HistoryWindow::startExport(const QString& path, HistoryFormat format) {
         }
     });
     run->timer->start(100);
-    QThread* thread = QThread::create(
-        [run, folder = m_reader.folder(), f = filter(), format, file = path.toStdString()] {
-            Result<std::uint64_t> result =
-                exportHistory(folder, f, format, file, [&run](HistoryExportProgress p) {
-                    run->written = p.written;
-                    run->total = p.total;
-                    return !run->cancel;
-                });
-            std::lock_guard lock(run->mutex);
-            run->result = std::move(result);
-        });
+    QThread* thread = QThread::create([run, makeSource = reader().sourceMaker(), f = filter(),
+                                       format, file = path.toStdString(), station = central()] {
+        const std::unique_ptr<HistorySource> source = makeSource();
+        Result<std::uint64_t> result = exportHistory(
+            *source, f, format, file,
+            [&run](HistoryExportProgress p) {
+                run->written = p.written;
+                run->total = p.total;
+                return !run->cancel;
+            },
+            station);
+        std::lock_guard lock(run->mutex);
+        run->result = std::move(result);
+    });
     connect(thread, &QThread::finished, this, &HistoryWindow::finishExport);
     finishBeforeExit(thread);
     thread->start();

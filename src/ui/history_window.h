@@ -7,14 +7,17 @@
 #include <QDateTime>
 #include <QDialog>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "store/central_database.h"
 #include "store/history_export.h"
-#include "store/history_query.h"
+#include "store/history_source.h"
 #include "ui/history_reader.h"
 #include "ui/history_table_model.h"
 #include "ui/statistics_view.h"
 
+class QCheckBox;
 class QComboBox;
 class QDateTimeEdit;
 class QLabel;
@@ -37,8 +40,11 @@ TimeRange quickRange(QuickRange choice, const QDate& today);
 class HistoryWindow final : public QDialog {
     Q_OBJECT
   public:
-    // `folder` of verlauf.db. Shows the newest alarms at once.
-    explicit HistoryWindow(const std::string& folder, QWidget* parent = nullptr);
+    // `folder` of verlauf.db; `central`: the central history, which a check box then offers.
+    // Shows the newest alarms at once.
+    explicit HistoryWindow(const std::string& folder,
+                           std::optional<CentralServer> central = std::nullopt,
+                           QWidget* parent = nullptr);
     ~HistoryWindow() override;
 
     // The filter as the fields state it.
@@ -54,6 +60,11 @@ class HistoryWindow final : public QDialog {
     void startExport(const QString& path, HistoryFormat format);
     bool exporting() const { return m_export != nullptr; }
     void cancelExport();
+
+    // Searches the central history (with each row's station) or the local store; only with a
+    // central history.
+    void setCentral(bool on);
+    bool central() const;
 
     // The dialog with the alarm's lines as they were shown.
     QDialog* showAlarm(int row);
@@ -79,7 +90,11 @@ class HistoryWindow final : public QDialog {
     // Works the figures out anew when the tab is shown and the filter changed since.
     void updateStatistics();
 
-    HistoryReader m_reader;
+    HistoryReader& reader();
+
+    HistoryReader m_localReader;
+    std::unique_ptr<HistoryReader> m_centralReader;
+    QCheckBox* m_central;
     HistoryTableModel* m_model;
     QDateTimeEdit* m_from;
     QDateTimeEdit* m_to;

@@ -6,7 +6,9 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QSqlQuery>
+#include <QTime>
 #include <algorithm>
 #include <chrono>
 #include <iostream>
@@ -18,8 +20,10 @@
 #include <thread>
 #include <vector>
 
+#include "alarms/zvei_lines.h"
 #include "central_station.h"
 #include "postgres_fixture.h"
+#include "store/aw_dat_import.h"
 #include "store/central_query.h"
 #include "store/history_database.h"
 #include "store/history_writer.h"
@@ -90,6 +94,49 @@ TEST_F(CentralHistory, TwoStationsWriteOneReadsBothEachAlarmOnce) {
         EXPECT_EQ(stationOf["nord-" + std::to_string(i)], "Wache Nord");
         EXPECT_EQ(stationOf["sued-" + std::to_string(i)], "Wache Süd");
     }
+    // Pages of the window, all rows at one moment: the key's id keeps them apart, each row
+    // comes once, in the order of find, both ways, and backwards from a row as well.
+    const Result<std::uint64_t> counted = query.count({});
+    ASSERT_TRUE(counted.ok()) << counted.error();
+    EXPECT_EQ(*counted, 2U * kEach);
+    std::vector<std::string> oldestFirst;
+    for (const HistoryAlarm& a : *all) {
+        oldestFirst.push_back(a.id);
+    }
+    for (HistoryOrder order : {HistoryOrder::OldestFirst, HistoryOrder::NewestFirst}) {
+        HistoryPageRequest request;
+        request.order = order;
+        request.count = 70;
+        std::vector<std::string> paged;
+        std::vector<HistoryAlarm> firstPage;
+        for (;;) {
+            const Result<std::vector<HistoryAlarm>> page = query.page({}, request);
+            ASSERT_TRUE(page.ok()) << page.error();
+            if (firstPage.empty()) {
+                firstPage = *page;
+            }
+            for (const HistoryAlarm& a : *page) {
+                paged.push_back(a.id);
+            }
+            if (page->size() < request.count) {
+                break;
+            }
+            request.key = page->back().rowid;
+            request.keyId = page->back().id;
+        }
+        if (order == HistoryOrder::NewestFirst) {
+            std::reverse(paged.begin(), paged.end());
+        }
+        EXPECT_EQ(paged, oldestFirst);
+        HistoryPageRequest back = request;
+        back.key = firstPage.back().rowid;
+        back.keyId = firstPage.back().id;
+        back.before = true;
+        const Result<std::vector<HistoryAlarm>> before = query.page({}, back);
+        ASSERT_TRUE(before.ok()) << before.error();
+        ASSERT_EQ(before->size(), firstPage.size() - 1);
+        EXPECT_EQ(before->front().id, firstPage.front().id);
+    }
     EXPECT_EQ(lines.lines(), std::vector<std::string>()) << "the server was there all along";
 }
 
@@ -97,8 +144,12 @@ TEST_F(CentralHistory, FiltersLikeTheLocalStore) {
     Lines lines;
     Station station(pg.server("Wache Nord"), lines);
     const Stamp later{"15.12.2026", "08:30:00"};
-    station.writer->alarm(test::zvei("12345", kStamp, "z1"));
-    station.writer->alarm(test::zvei("12399", later, "z2"));
+    AlarmEvent mitte = test::zvei("12345", kStamp, "z1");
+    mitte.name = "Wehr Mannheim";
+    AlarmEvent nord = test::zvei("12399", later, "z2");
+    nord.name = "ZUG HANNOVER";
+    station.writer->alarm(mitte);
+    station.writer->alarm(nord);
     station.writer->alarm(test::fms("6235ab12", '3', '1', kStamp, "f1"));
     // Texts as the pipeline has them, in Windows-1252.
     AlarmEvent fire = test::pocsag("1234567", '2', "", later, "p1");
@@ -143,6 +194,10 @@ TEST_F(CentralHistory, FiltersLikeTheLocalStore) {
     literal.words = "50%_";
     HistoryFilter wildcardText;
     wildcardText.words = "%";
+    HistoryFilter wordPart;
+    wordPart.words = "Haupt";
+    HistoryFilter namePart;
+    namePart.name = "ann";
     HistoryFilter newest;
     newest.max = 2;
     // Alarms of the same moment in the order of station and id.
@@ -159,7 +214,9 @@ TEST_F(CentralHistory, FiltersLikeTheLocalStore) {
         {"words in any case", words, {}},
         {"word", word, {"p1"}},
         {"LIKE characters literally", literal, {"p2"}},
-        {"a percent sign alone", wildcardText, {"p2"}},
+        {"a percent sign alone is no word", wildcardText, {}},
+        {"whole words only", wordPart, {}},
+        {"a part of the name", namePart, {"z1", "z2"}},
         {"newest two", newest, {"p1", "z2"}},
     };
     CentralQuery query(pg.server("Leser"));
@@ -221,6 +278,42 @@ TEST_F(CentralHistory, ServerAwayAndBackLosesAndDoublesNothing) {
     for (const std::string& line : lines.lines()) {
         std::cout << "  " << line << "\n";
     }
+}
+
+// Old AW.dat files brought into a station's store reach the central history too, once, while
+// the station runs.
+TEST_F(CentralHistory, ImportedAlarmsGoCentralOnce) {
+    Lines lines;
+    Station station(pg.server("Wache Nord"), lines);
+    station.writer->alarm(test::zvei("12345", kStamp, "live"));
+    std::string file;
+    for (int i = 0; i < 30; ++i) {
+        const Stamp stamp{"01.03.2024", QTime(8, 0).addSecs(i).toString("hh:mm:ss").toStdString()};
+        file += zveiAlarmLines(test::message(25, {{1, "300:"}, {16, "1"}, {18, "23456"}}), stamp)
+                    .first +
+                "\r\n";
+    }
+    const QString awdat = station.folder.filePath("alt.dat");
+    QFile out(awdat);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(file.data(), static_cast<qint64>(file.size()));
+    out.close();
+    for (int round = 0; round < 2; ++round) {  // the second finds them all present
+        const Result<ImportCounts> counts =
+            importAwDat({awdat.toStdString()}, station.folder.path().toStdString(), true);
+        ASSERT_TRUE(counts.ok()) << counts.error();
+        EXPECT_EQ(counts->added, round == 0 ? 30U : 0U);
+    }
+    ASSERT_TRUE(within(20s, [&] { return station.central->sent() == 31; }))
+        << station.central->sent();
+    CentralQuery query(pg.server("Leser"));
+    HistoryFilter imported;
+    imported.codePattern = "23456";
+    const Result<std::vector<HistoryAlarm>> found = query.find(imported);
+    ASSERT_TRUE(found.ok()) << found.error();
+    ASSERT_EQ(found->size(), 30U);
+    EXPECT_EQ(found->front().station, "Wache Nord");
+    EXPECT_EQ(station.pendingMarks(), 0U);
 }
 
 TEST_F(CentralHistory, WrongPasswordIsSaidClearlyAndTheAlarmsWait) {

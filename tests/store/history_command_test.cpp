@@ -10,11 +10,13 @@
 #include <QTemporaryDir>
 #include <QTime>
 #include <sstream>
+#include <thread>
 
 #include "alarms/fms_lines.h"
 #include "alarms/pocsag_heading.h"
 #include "alarms/pocsag_text.h"
 #include "alarms/zvei_lines.h"
+#include "store/aw_dat_import.h"
 #include "store/history_export.h"
 #include "store/history_query.h"
 #include "store/history_writer.h"
@@ -139,8 +141,9 @@ TEST_F(HistoryCommandTest, ExportWritesWhatTheCommandPrints) {
             std::vector<std::string> args = c.args;
             args.insert(args.end(), {"--format", name});
             const QString path = dir.filePath(QString("export.") + name);
+            HistoryQuery query(dir.path().toStdString());
             const Result<std::uint64_t> written =
-                exportHistory(dir.path().toStdString(), c.filter, format, path.toStdString(), {});
+                exportHistory(query, c.filter, format, path.toStdString(), {});
             ASSERT_TRUE(written) << written.error();
             EXPECT_EQ(fileText(path), run(dir.path(), args).out);
         }
@@ -163,14 +166,14 @@ TEST(HistoryExport, StreamsPagesAndCancelsWithoutHalfFile) {
         writer.flush();  // the end does not wait long for a slow disk
     }
     const QString path = dir.filePath("export.csv");
+    HistoryQuery query(dir.path().toStdString());
     std::vector<std::uint64_t> steps;
-    const Result<std::uint64_t> written =
-        exportHistory(dir.path().toStdString(), {}, HistoryFormat::Csv, path.toStdString(),
-                      [&steps](HistoryExportProgress p) {
-                          EXPECT_EQ(p.total, 4500u);
-                          steps.push_back(p.written);
-                          return true;
-                      });
+    const Result<std::uint64_t> written = exportHistory(
+        query, {}, HistoryFormat::Csv, path.toStdString(), [&steps](HistoryExportProgress p) {
+            EXPECT_EQ(p.total, 4500u);
+            steps.push_back(p.written);
+            return true;
+        });
     ASSERT_TRUE(written) << written.error();
     EXPECT_EQ(*written, 4500u);
     EXPECT_GE(steps.size(), 3u);
@@ -178,13 +181,12 @@ TEST(HistoryExport, StreamsPagesAndCancelsWithoutHalfFile) {
 
     const QString fresh = dir.filePath("cancelled.json");
     const Result<std::uint64_t> cancelled =
-        exportHistory(dir.path().toStdString(), {}, HistoryFormat::Json, fresh.toStdString(),
+        exportHistory(query, {}, HistoryFormat::Json, fresh.toStdString(),
                       [](HistoryExportProgress) { return false; });
     EXPECT_FALSE(cancelled);
     EXPECT_FALSE(QFile::exists(fresh));
     int pages = 0;
-    EXPECT_FALSE(exportHistory(dir.path().toStdString(), {}, HistoryFormat::Json,
-                               path.toStdString(),
+    EXPECT_FALSE(exportHistory(query, {}, HistoryFormat::Json, path.toStdString(),
                                [&pages](HistoryExportProgress) { return ++pages < 2; }));
     EXPECT_EQ(fileText(path), run(dir.path(), {"--verlauf", "--format", "csv"}).out);
     // No temporary file left beside them either.
@@ -345,6 +347,54 @@ TEST(HistoryImport, LargeFileComesInWhole) {
                   2500 * std::string("0193c1f2-7a3b-7c4d-9e8f-0123456789ab;01.03.2024 00:00:00;"
                                      "zvei;12345;;;\r\n")
                              .size());
+}
+
+// An import while the client stores its alarms: both go on, neither fails on the other's
+// writes, and every alarm of both is there once.
+TEST(HistoryImport, RunsWhileTheClientWrites) {
+    QTemporaryDir dir;
+    std::string file;
+    for (int i = 0; i < 5000; ++i) {
+        const Stamp stamp{"01.03.2024", QTime(0, 0).addSecs(i).toString("hh:mm:ss").toStdString()};
+        file += zveiAlarmLines(test::message(25, {{1, "300:"}, {16, "1"}, {18, "23456"}}), stamp)
+                    .first +
+                "\r\n";
+    }
+    const QString awdat = dir.filePath("alt.dat");
+    QFile out(awdat);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(file.data(), static_cast<qint64>(file.size()));
+    out.close();
+    std::vector<std::string> said;
+    {
+        HistoryWriter::Options options;
+        options.folder = dir.path().toStdString();
+        options.report = [&said](const std::string& line) { said.push_back(line); };
+        HistoryWriter writer(options);
+        writer.alarm(test::zvei("12345", {"14.12.2026", "10:00:00"}, "first"));
+        writer.flush();
+        std::thread live([&writer] {
+            for (int i = 0; i < 3000; ++i) {
+                writer.alarm(
+                    test::zvei("12345", {"14.12.2026", "10:00:01"}, "live-" + std::to_string(i)));
+                if (i % 100 == 0) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                }
+            }
+        });
+        const Result<ImportCounts> counts =
+            importAwDat({awdat.toStdString()}, dir.path().toStdString());
+        live.join();
+        ASSERT_TRUE(counts.ok()) << counts.error();
+        EXPECT_EQ(counts->added, 5000U);
+        writer.flush();
+    }
+    EXPECT_THAT(said,
+                ::testing::Not(::testing::Contains(::testing::HasSubstr("nicht geschrieben"))));
+    HistoryQuery query(dir.path().toStdString());
+    const Result<std::uint64_t> all = query.count({});
+    ASSERT_TRUE(all.ok()) << all.error();
+    EXPECT_EQ(*all, 8001U);
 }
 
 TEST(HistoryImport, UnreadableFileIsAnErrorNotACrash) {

@@ -1,5 +1,6 @@
 // The window "Verlauf" against a real store in a scratch folder: its model fetching pages as
 // the view asks, the fields' filter, the export beside leitwerk --verlauf, and its messages.
+#include "store/history_query.h"
 #include "ui/history_window.h"
 
 #include <gtest/gtest.h>
@@ -82,7 +83,7 @@ std::vector<std::int64_t> keysOf(HistoryTableModel& model) {
 
 // Page by page to the end, both orders: every alarm once, in order, and the count agrees.
 TEST_F(HistoryWindowTest, ModelFetchesPagesToTheEndInEitherOrder) {
-    HistoryReader reader(folder());
+    HistoryReader reader([] { return std::make_unique<HistoryQuery>(folder()); });
     HistoryTableModel model(reader);
     for (HistoryOrder order : {HistoryOrder::NewestFirst, HistoryOrder::OldestFirst}) {
         model.search({}, order);
