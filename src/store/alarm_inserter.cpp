@@ -23,8 +23,14 @@ QString insertSql(const QString& table, const QStringList& columns, const QStrin
 }  // namespace
 
 AlarmInserter::AlarmInserter(const QSqlDatabase& db, bool markCentral)
-    : m_db(db), m_newestKey(db), m_lastKey(db), m_central(db), m_markCentral(markCentral) {
+    : m_db(db),
+      m_newestKey(db),
+      m_lastKey(db),
+      m_name(db),
+      m_central(db),
+      m_markCentral(markCentral) {
     m_newestKey.prepare("SELECT max(rowid) FROM alarm");
+    m_name.prepare("INSERT OR IGNORE INTO alarm_name(name) VALUES (?)");
     m_lastKey.prepare("SELECT max(rowid) FROM alarm WHERE rowid BETWEEN ? AND ?");
     if (markCentral) {
         m_central.prepare("INSERT INTO central_pending(alarm_rowid) VALUES (?)");
@@ -158,6 +164,14 @@ bool AlarmInserter::insert(HistoryAlarm& alarm, bool& added) {
     if (!words->exec()) {
         return failed(*words);
     }
+    // Each name once a transaction: a batch holds few.
+    if (const QVariant& name = values[kNameColumn];
+        !name.isNull() && m_names.insert(name.toString()).second) {
+        m_name.addBindValue(name);
+        if (!m_name.exec()) {
+            return failed(m_name);
+        }
+    }
     if (m_markCentral) {
         m_central.addBindValue(QVariant::fromValue<qint64>(alarm.rowid));
         if (!m_central.exec()) {
@@ -169,6 +183,7 @@ bool AlarmInserter::insert(HistoryAlarm& alarm, bool& added) {
 
 void AlarmInserter::committed() {
     m_newest.reset();
+    m_names.clear();
 }
 
 }  // namespace lw

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "store/history_alarm.h"
 
@@ -23,7 +24,8 @@ class AlarmInserter {
     // transaction must be rolled back.
     bool insert(HistoryAlarm& alarm, bool& added);
     const QSqlError& lastError() const { return m_error; }
-    // A transaction ended: until the next begins, another writer may take keys.
+    // A transaction ended: until the next begins, another writer may take keys, and a
+    // rollback may have undone what this one wrote.
     void committed();
 
   private:
@@ -39,6 +41,8 @@ class AlarmInserter {
     std::map<std::uint32_t, QSqlQuery> m_words;    // by text and name present
     QSqlQuery m_newestKey;
     QSqlQuery m_lastKey;
+    QSqlQuery m_name;
+    std::set<QString> m_names;  // put into alarm_name by this transaction
     QSqlQuery m_central;
     bool m_markCentral;
     QSqlError m_error;

@@ -62,6 +62,9 @@ const char* const kSchema[] = {
     "CREATE TRIGGER IF NOT EXISTS alarm_fts_delete AFTER DELETE ON alarm BEGIN"
     " INSERT INTO alarm_fts(alarm_fts, rowid, text, name, code) VALUES ('delete', old.rowid,"
     " old.text, old.name, old.code); END",
+    // Every name an alarm was stored with: a part of a name is looked up here, and the alarms
+    // of the few names that have it are found through the word index instead of row by row.
+    "CREATE TABLE IF NOT EXISTS alarm_name(name TEXT PRIMARY KEY) WITHOUT ROWID",
     // Alarms not yet acknowledged by the broker, in the order they came.
     "CREATE TABLE IF NOT EXISTS outbox("
     " seq INTEGER PRIMARY KEY AUTOINCREMENT, alarm_rowid INTEGER, alarm_id TEXT,"
@@ -259,6 +262,17 @@ Result<QSqlDatabase, HistoryFailure> openHistory(const QString& path, const QStr
                 }
                 (void)execSql(db, "ROLLBACK");
                 return failed(failure);
+            }
+        }
+        // The names of a store from before their table.
+        if (stored < 3) {
+            if (Result<void, HistoryFailure> done =
+                    execSql(db,
+                            "INSERT OR IGNORE INTO alarm_name SELECT DISTINCT name FROM alarm"
+                            " WHERE name IS NOT NULL");
+                !done) {
+                (void)execSql(db, "ROLLBACK");
+                return failed(done.error());
             }
         }
         for (const QString& statement :

@@ -15,8 +15,8 @@ namespace lw {
 
 inline constexpr const char* kHistoryFileName = "verlauf.db";
 // Raised when the schema changes; an older file is brought up to date on opening (every
-// statement of the schema is IF NOT EXISTS). 2: central_pending.
-inline constexpr int kHistorySchemaVersion = 2;
+// statement of the schema is IF NOT EXISTS). 2: central_pending; 3: alarm_name.
+inline constexpr int kHistorySchemaVersion = 3;
 
 enum class HistoryFault { Unavailable, Damaged };
 

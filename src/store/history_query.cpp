@@ -1,6 +1,7 @@
 #include "store/history_query.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -49,6 +50,10 @@ struct CodeTest {
 
 // Decides the walk for a pattern's test in one kind.
 using CodeWalkChoice = std::function<CodeWalk(const CodeTest& test)>;
+
+// The stored names that hold a part (any case), or nothing when they are not known or too many
+// to be worth looking up one by one.
+using NameLookup = std::function<std::optional<QStringList>(const QString& part)>;
 
 std::optional<CodeTest> codeTest(const std::string& pattern, AlarmKind kind) {
     const std::optional<AliasKey> key = AliasKey::parse(pattern, aliasKindOf(kind));
@@ -99,20 +104,36 @@ struct Conditions {
     QStringList where;
     QVariantList binds;
     QString orderColumn;
+    // The keys of the time range, both ends inclusive; added with addBounds.
+    std::optional<std::int64_t> lowKey;
+    std::optional<std::int64_t> highKey;
+
+    // The range on the column that orders the rows: one lower and one upper bound, so that
+    // SQLite starts the walk at the right place (of two lower bounds it would seek by one and
+    // test the other on every row, which made each page of an export slower than the last).
+    void addBounds() {
+        if (lowKey) {
+            where << orderColumn + " >= ?";
+            binds << QVariant::fromValue<qint64>(*lowKey);
+        }
+        if (highKey) {
+            where << orderColumn + " <= ?";
+            binds << QVariant::fromValue<qint64>(*highKey);
+        }
+    }
 };
 
-Result<Conditions> conditionsOf(const HistoryFilter& filter, const CodeWalkChoice& choose) {
+Result<Conditions> conditionsOf(const HistoryFilter& filter, const CodeWalkChoice& choose,
+                                const NameLookup& lookUpNames) {
     Conditions c;
     QStringList& where = c.where;
     QVariantList& binds = c.binds;
     // Times through the key, which orders by time.
     if (filter.fromMs) {
-        where << "a.rowid >= ?";
-        binds << QVariant::fromValue<qint64>(timeKey(*filter.fromMs));
+        c.lowKey = timeKey(*filter.fromMs);
     }
     if (filter.toMs) {
-        where << "a.rowid <= ?";
-        binds << QVariant::fromValue<qint64>(timeKey(*filter.toMs + 1) - 1);
+        c.highKey = timeKey(*filter.toMs + 1) - 1;
     }
     if (filter.kind) {
         // With a code pattern the kind is part of the pattern's condition.
@@ -150,15 +171,33 @@ Result<Conditions> conditionsOf(const HistoryFilter& filter, const CodeWalkChoic
         where << "(" + any.join(" OR ") + ")";
     }
     const QString name = QString::fromStdString(filter.name).trimmed();
+    QString nameWords;
     if (!name.isEmpty()) {
         // SQLite's LIKE ignores the case of ASCII letters only: the part in small and in
         // capital letters covers "Müller" and "MÜLLER".
         where << "(a.name LIKE ? ESCAPE '\\' OR a.name LIKE ? ESCAPE '\\')";
         binds << likePattern(name.toLower()) << likePattern(name.toUpper());
+        // The few names that hold the part lead through the word index, where a part no
+        // alarm's name holds would read every row.
+        if (const std::optional<QStringList> names =
+                lookUpNames ? lookUpNames(name) : std::nullopt) {
+            if (names->isEmpty()) {
+                where << "0";
+            } else {
+                QStringList phrases;
+                for (QString each : *names) {
+                    phrases << "\"" + each.replace('"', "\"\"") + "\"";
+                }
+                nameWords = "name : (" + phrases.join(" OR ") + ")";
+            }
+        }
     }
     // With words the word index leads, in time order, and the rest is looked up by key: a
     // page stops after its rows however common the word.
-    const QString words = ftsQuery(filter.words);
+    QString words = ftsQuery(filter.words);
+    if (!nameWords.isEmpty()) {
+        words = words.isEmpty() ? nameWords : "(" + words + ") AND " + nameWords;
+    }
     if (!words.isEmpty()) {
         c.from = "alarm_fts f JOIN alarm a ON a.rowid = f.rowid";
         where.prepend("alarm_fts MATCH ?");
@@ -176,6 +215,34 @@ Result<Conditions> conditionsOf(const HistoryFilter& filter, const CodeWalkChoic
 // one is walked through the index, where the time walk would pass over many rows per match.
 // The newest rows of the kind are a few contiguous pages, so the sample costs about a
 // millisecond whatever the size of the store.
+// The names of alarm_name that hold the part, by the same test as the rows' (at most 50, each
+// with a letter or digit, which the word index holds).
+NameLookup nameLookup(const QString& connection) {
+    return [connection](const QString& part) -> std::optional<QStringList> {
+        constexpr int kMostNames = 50;
+        QSqlQuery names(QSqlDatabase::database(connection, false));
+        names.setForwardOnly(true);
+        names.prepare(QString("SELECT name FROM alarm_name WHERE name LIKE ? ESCAPE '\\' OR"
+                              " name LIKE ? ESCAPE '\\' LIMIT %1")
+                          .arg(kMostNames + 1));
+        names.addBindValue(likePattern(part.toLower()));
+        names.addBindValue(likePattern(part.toUpper()));
+        if (!names.exec()) {
+            return std::nullopt;  // a store from before the table: row by row
+        }
+        static const QRegularExpression word("[\\p{L}\\p{N}]");
+        QStringList found;
+        while (names.next()) {
+            const QString name = names.value(0).toString();
+            if (found.size() == kMostNames || !name.contains(word)) {
+                return std::nullopt;
+            }
+            found << name;
+        }
+        return found;
+    };
+}
+
 CodeWalkChoice codeWalkChoice(const QString& connection) {
     return [connection](const CodeTest& test) {
         constexpr int kSample = 2000;
@@ -243,17 +310,20 @@ Result<std::vector<std::int64_t>> HistoryQuery::keys(const HistoryFilter& filter
         return Failure{opened.error()};
     }
     Result<Conditions> c =
-        conditionsOf(filter, codeWalkChoice(QString::fromStdString(m_connection)));
+        conditionsOf(filter, codeWalkChoice(QString::fromStdString(m_connection)),
+                     nameLookup(QString::fromStdString(m_connection)));
     if (!c) {
         return Failure{c.error()};
     }
     // Walking the rows newest first, or oldest first; `before` walks the other way from the
     // key and turns the result round.
     const bool descending = (order == HistoryOrder::NewestFirst) != before;
-    if (key) {
-        c->where << c->orderColumn + (descending ? " < ?" : " > ?");
-        c->binds << QVariant::fromValue<qint64>(*key);
+    if (key && descending) {
+        c->highKey = std::min(c->highKey.value_or(*key - 1), *key - 1);
+    } else if (key) {
+        c->lowKey = std::max(c->lowKey.value_or(*key + 1), *key + 1);
     }
+    c->addBounds();
     QString sql = "SELECT a.rowid FROM " + c->from;
     if (!c->where.isEmpty()) {
         sql += " WHERE " + c->where.join(" AND ");
@@ -342,11 +412,13 @@ Result<std::uint64_t> HistoryQuery::count(const HistoryFilter& filter) {
     if (Result<> opened = ensureOpen(); !opened) {
         return Failure{opened.error()};
     }
-    const Result<Conditions> c =
-        conditionsOf(filter, codeWalkChoice(QString::fromStdString(m_connection)));
+    Result<Conditions> c =
+        conditionsOf(filter, codeWalkChoice(QString::fromStdString(m_connection)),
+                     nameLookup(QString::fromStdString(m_connection)));
     if (!c) {
         return Failure{c.error()};
     }
+    c->addBounds();
     QString sql = "SELECT count(*) FROM " + c->from;
     if (!c->where.isEmpty()) {
         sql += " WHERE " + c->where.join(" AND ");

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTime>
 #include <algorithm>
 
+#include "store/history_database.h"
 #include "store/history_writer.h"
 #include "store_fixture.h"
 
@@ -114,6 +116,10 @@ std::vector<FilterCase> filterCases() {
     nameNotKind.kind = AlarmKind::Zvei;
     HistoryFilter combined = codeFilter("1234567");
     combined.words = "brand";
+    HistoryFilter nameAndWord = nameFilter("nord");
+    nameAndWord.words = "brand";
+    HistoryFilter nameNotWord = nameFilter("nord");
+    nameNotWord.words = "keller";
     return {
         {"All", all, {"z1", "z2", "f1", "f2", "p1", "p2", "p3", "z3"}},
         {"Range", range, {"f2", "p1", "p2", "p3", "z3"}},
@@ -144,6 +150,9 @@ std::vector<FilterCase> filterCases() {
         {"NameLikeCharactersAreLiteral", nameFilter("d 50%"), {"p3"}},
         {"NameLikeWildcardIsNoWildcard", nameFilter("S_d"), {}},
         {"NameAndKind", nameNotKind, {}},
+        {"NameNoAlarmHas", nameFilter("ost"), {}},
+        {"NameAndWord", nameAndWord, {"p1"}},
+        {"NameButNotTheWord", nameNotWord, {}},
     };
 }
 
@@ -225,6 +234,57 @@ TEST_F(HistoryQueryTest, PatternOfNoKindIsAnError) {
         EXPECT_THAT(rows.error(), ::testing::HasSubstr("Kennung")) << pattern;
     }
     EXPECT_FALSE(query.find(codeFilter("6235abcd", AlarmKind::Zvei)));
+}
+
+// A store from before the table of names: a part of a name is still found, row by row, and
+// opening the store for writing fills the table with the names stored before.
+TEST(HistoryQueryNames, AStoreFromBeforeItsNamesGetsThem) {
+    QTemporaryDir dir;
+    HistoryWriter::Options options;
+    options.folder = dir.path().toStdString();
+    {
+        HistoryWriter writer(options);
+        AlarmEvent named = test::zvei("12345", {"01.03.2024", "10:00:00"}, "z1");
+        named.name = "Feuerwache Nord";
+        writer.alarm(named);
+        writer.flush();
+    }
+    const auto storedNames = [&dir] {
+        std::vector<std::string> names;
+        {
+            auto db = openHistory(dir.filePath(kHistoryFileName), "lw_test_names", true);
+            EXPECT_TRUE(db);
+            QSqlQuery q(*db);
+            if (q.exec("SELECT name FROM alarm_name")) {
+                while (q.next()) {
+                    names.push_back(q.value(0).toString().toStdString());
+                }
+            }
+        }
+        closeHistory("lw_test_names");
+        return names;
+    };
+    {
+        auto db = openHistory(dir.filePath(kHistoryFileName), "lw_test_older", true);
+        ASSERT_TRUE(db);
+        ASSERT_TRUE(execSql(*db, "DROP TABLE alarm_name"));
+        ASSERT_TRUE(execSql(*db, "PRAGMA user_version=2"));
+    }
+    closeHistory("lw_test_older");
+    HistoryFilter part;
+    part.name = "wache n";
+    {
+        HistoryQuery before(dir.path().toStdString());
+        const Result<std::vector<HistoryAlarm>> rows = before.find(part);
+        ASSERT_TRUE(rows) << rows.error();
+        EXPECT_EQ(idsOf(*rows), std::vector<std::string>{"z1"});
+    }
+    { HistoryWriter writer(options); }
+    EXPECT_EQ(storedNames(), std::vector<std::string>{"Feuerwache Nord"});
+    HistoryQuery after(dir.path().toStdString());
+    const Result<std::vector<HistoryAlarm>> rows = after.find(part);
+    ASSERT_TRUE(rows) << rows.error();
+    EXPECT_EQ(idsOf(*rows), std::vector<std::string>{"z1"});
 }
 
 TEST(HistoryQueryOpen, MissingStoreIsAnError) {
