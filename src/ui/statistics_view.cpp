@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <algorithm>
+#include <initializer_list>
 
 #include "store/statistics_csv.h"
 
@@ -43,6 +44,26 @@ QTableWidget* table(const QStringList& headers, QWidget* parent) {
     t->horizontalHeader()->setStretchLastSection(true);
     t->verticalHeader()->setDefaultSectionSize(t->fontMetrics().height() + 6);
     return t;
+}
+
+// Every column as wide as its contents but the `sharing` ones, which share the rest of the
+// width: a long name or status ends in "…" (in full as a tool tip) and the numbers at the
+// right stay in view, at any width of the window.
+void fitColumns(QTableWidget* t, std::initializer_list<int> sharing) {
+    QHeaderView* header = t->horizontalHeader();
+    header->setStretchLastSection(false);
+    for (int column = 0; column < t->columnCount(); ++column) {
+        const bool shares = std::find(sharing.begin(), sharing.end(), column) != sharing.end();
+        header->setSectionResizeMode(column,
+                                     shares ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
+    }
+    for (int row = 0; row < t->rowCount(); ++row) {
+        for (int column : sharing) {
+            if (QTableWidgetItem* item = t->item(row, column)) {
+                item->setToolTip(item->text());
+            }
+        }
+    }
 }
 
 // Numbers as a German reader writes them, whatever the system's language.
@@ -243,9 +264,8 @@ void StatisticsView::showTables() {
         m_status->setItem(row, 2, new QTableWidgetItem(status));
         m_status->setItem(row, 3, number(t.ms, text(durationText(t.ms))));
     }
-    for (QTableWidget* t : {m_codes, m_status}) {
-        t->resizeColumnsToContents();
-    }
+    fitColumns(m_codes, {2});
+    fitColumns(m_status, {1, 2});
 }
 
 void StatisticsView::save(const QString& title, const QString& name, const std::string& csv) {
