@@ -109,22 +109,8 @@ void readCentralOptions(IniReader& ini, CentralOptions& options) {
 }
 
 Result<std::string> centralPassword(SecretStore* store) {
-    Result<std::optional<std::string>> credential = readCredential(kCentralPasswordCredential);
-    if (credential && *credential) {
-        return std::move(**credential);
-    }
-    if (store == nullptr) {
-        if (!credential) {
-            return fail(credential.error());
-        }
-        return std::string();
-    }
-    SecretRead stored = store->readPassword();
-    if (!stored) {
-        return fail("Passwort des zentralen Verlaufs nicht lesbar (" +
-                    stored.error().toStdString() + "); Anmeldung ohne Passwort");
-    }
-    return std::move(*stored);
+    return credentialOrStoredPassword(kCentralPasswordCredential, store,
+                                      "Passwort des zentralen Verlaufs", "Anmeldung ohne Passwort");
 }
 
 }  // namespace lw

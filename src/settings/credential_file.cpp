@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "core/regular_file.h"
+#include "settings/secret_store.h"
 
 namespace lw {
 
@@ -37,6 +38,26 @@ Result<std::optional<std::string>> readCredential(std::string_view name) {
         value.pop_back();
     }
     return value;
+}
+
+Result<std::string> credentialOrStoredPassword(std::string_view name, SecretStore* store,
+                                               const std::string& what,
+                                               const std::string& without) {
+    Result<std::optional<std::string>> credential = readCredential(name);
+    if (credential && *credential) {
+        return std::move(**credential);
+    }
+    if (store == nullptr) {
+        if (!credential) {
+            return fail(credential.error());
+        }
+        return std::string();
+    }
+    SecretRead stored = store->readPassword();
+    if (!stored) {
+        return fail(what + " nicht lesbar (" + stored.error().toStdString() + "); " + without);
+    }
+    return std::move(*stored);
 }
 
 }  // namespace lw

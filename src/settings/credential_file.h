@@ -14,4 +14,12 @@ namespace lw {
 // device or socket of that name is never opened: that fails, with the message.
 Result<std::optional<std::string>> readCredential(std::string_view name);
 
+class SecretStore;
+
+// A password that is never in a file: the credential `name` when the service manager gives
+// one, else the entry of `store` (nullptr: the credential only). Empty: log in without one.
+// A store that cannot be read fails with "<what> nicht lesbar (<reason>); <without>".
+Result<std::string> credentialOrStoredPassword(std::string_view name, SecretStore* store,
+                                               const std::string& what, const std::string& without);
+
 }  // namespace lw

@@ -94,22 +94,8 @@ void readMqttOptions(IniReader& ini, const std::string& folder, MqttOptions& opt
 }
 
 Result<std::string> mqttPassword(SecretStore* store) {
-    Result<std::optional<std::string>> credential = readCredential(kMqttPasswordCredential);
-    if (credential && *credential) {
-        return std::move(**credential);
-    }
-    if (store == nullptr) {
-        if (!credential) {
-            return fail(credential.error());
-        }
-        return std::string();
-    }
-    SecretRead stored = store->readPassword();
-    if (!stored) {
-        return fail("MQTT-Passwort nicht lesbar (" + stored.error().toStdString() +
-                    "); Anmeldung am Broker ohne Passwort");
-    }
-    return std::move(*stored);
+    return credentialOrStoredPassword(kMqttPasswordCredential, store, "MQTT-Passwort",
+                                      "Anmeldung am Broker ohne Passwort");
 }
 
 }  // namespace lw

@@ -10,25 +10,17 @@
 #include <vector>
 
 #include "../alarms/alarm_stream.h"
+#include "stage_sink.h"
 
 namespace lw {
 namespace {
+
+using test::StageSink;
 
 class RecordingSink final : public AlarmSink {
   public:
     void alarm(const AlarmEvent& event) override { events.push_back(event); }
     std::vector<AlarmEvent> events;
-};
-
-// A receiver that notes its stage in a log shared by all, at the moment it gets an alarm.
-class StageSink final : public AlarmSink {
-  public:
-    StageSink(const char* stage, std::vector<std::string>& log) : m_stage(stage), m_log(log) {}
-    void alarm(const AlarmEvent& event) override { m_log.push_back(m_stage + " " + event.code); }
-
-  private:
-    std::string m_stage;
-    std::vector<std::string>& m_log;
 };
 
 AlarmEvent zvei(int code, bool shown = true) {

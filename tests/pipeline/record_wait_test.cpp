@@ -10,21 +10,14 @@
 
 #include "../alarms/alarm_stream.h"
 #include "pipeline/alarm_pipeline.h"
+#include "stage_sink.h"
 
 namespace lw {
 namespace {
 
+using test::StageSink;
+
 using namespace std::chrono_literals;
-
-class StageSink final : public AlarmSink {
-  public:
-    StageSink(const char* stage, std::vector<std::string>& log) : m_stage(stage), m_log(log) {}
-    void alarm(const AlarmEvent& event) override { m_log.push_back(m_stage + " " + event.code); }
-
-  private:
-    std::string m_stage;
-    std::vector<std::string>& m_log;
-};
 
 AlarmEvent zvei(int code) {
     return zveiEvent(test::zveiLine(1, code, 1), test::kStamp, "", {});
