@@ -11,18 +11,8 @@ mkdir -p "$demo"
 cp "$root/build/leitwerk" "$root/build/blaulicht.ico" "$demo/"
 # The made-up names of examples/, so that the alarms show them.
 cp "$root"/examples/*.csv "$demo/"
-line() { printf '%-20s%s\r\n' "$1" "$2"; }
-{
-    printf 'DEMO\\TELNET.INI\r\n'
-    line 127.0.0.1 "//IP-Adr. Server"
-    line 9333 "//Port FUNKWART"
-    line wache1 "//User"
-    line geheim "//Passwort"
-    line 1 "//autom. Start (0=nein)"
-    line 0 "//minimiert (0=nein)"
-    line 1 "//speichern (0=nein)"
-    line 111 "//ZVEI,FMS,Pocsag (111 alle EIN, 100 ZVEI EIN)"
-} >"$demo/telnet.ini"
+. "$root/tools/sim-telnet-ini.sh"
+sim_telnet_ini DEMO 9333 >"$demo/telnet.ini"
 "$root/build/leitwerk-sim" --port 9333 --script "$root/tools/scripts/demo.txt" >/dev/null &
 sim=$!
 trap 'kill $sim 2>/dev/null || true' EXIT

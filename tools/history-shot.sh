@@ -37,7 +37,7 @@ round=(
     "send 310:2010-12-13 1 65421240 2   0 0"
     "send 300:2010-12-13 2 91234 1"
 )
-line() { printf '%-20s%s\r\n' "$1" "$2"; }
+. "$root/tools/sim-telnet-ini.sh"
 day_index=0
 for back in 29 28 26 25 23 21 20 19 16 14 13 12 9 7 6 5 2 1 0; do
     count=$(( 5 + (day_index * 7) % ${#round[@]} ))
@@ -55,17 +55,7 @@ for back in 29 28 26 25 23 21 20 19 16 14 13 12 9 7 6 5 2 1 0; do
     sim=$!
     for _ in $(seq 50); do grep -q '^PORT ' "$work/sim.out" && break; sleep 0.1; done
     port=$(awk '/^PORT /{print $2; exit}' "$work/sim.out")
-    {
-        printf 'VERLAUF\\TELNET.INI\r\n'
-        line 127.0.0.1 "//IP-Adr. Server"
-        line "$port" "//Port FUNKWART"
-        line wache1 "//User"
-        line geheim "//Passwort"
-        line 1 "//autom. Start (0=nein)"
-        line 0 "//minimiert (0=nein)"
-        line 1 "//speichern (0=nein)"
-        line 111 "//ZVEI,FMS,Pocsag (111 alle EIN, 100 ZVEI EIN)"
-    } >"$work/telnet.ini"
+    sim_telnet_ini VERLAUF "$port" >"$work/telnet.ini"
     start="$(date -d "-$back days" '+%Y-%m-%d') $(printf '%02d:%02d:00' $((7 + day_index % 12)) $((day_index * 13 % 60)))"
     if ((back == 0)); then
         start="$(date -d '-1 hour' '+%Y-%m-%d %H:%M:%S')"  # today: before now
