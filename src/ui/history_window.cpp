@@ -178,7 +178,10 @@ HistoryWindow::HistoryWindow(const std::string& folder, std::optional<CentralSer
     m_table->setColumnWidth(HistoryTableModel::Code, digit * 11);
     m_table->setColumnWidth(HistoryTableModel::Name, digit * 22);
     m_table->setColumnWidth(HistoryTableModel::Status, digit * 18);
-    m_table->setColumnWidth(HistoryTableModel::Text, digit * 40);
+    // The station, shown for the central history only, beside the time; the text stays last
+    // and takes the rest of the width.
+    header->moveSection(HistoryTableModel::Station, HistoryTableModel::Kind);
+    m_table->setColumnWidth(HistoryTableModel::Station, digit * 16);
     m_table->setColumnHidden(HistoryTableModel::Station, true);
 
     m_count = new QLabel(this);
