@@ -33,6 +33,8 @@ namespace {
 // The smallest time of the fields stands for "no bound" and shows as "offen".
 const QDateTime kOpen(QDate(2000, 1, 1), QTime(0, 0));
 const char* const kTimeFormat = "dd.MM.yyyy hh:mm";
+// How long the central history may take to get a new alarm from this station's sync.
+constexpr int kCentralCatchUpMs = 2000;
 
 QDateTimeEdit* timeField(QWidget* parent, const char* name) {
     auto* field = new QDateTimeEdit(parent);
@@ -312,6 +314,14 @@ void HistoryWindow::updateStatistics() {
 
 void HistoryWindow::alarmsAdded() {
     m_model->alarmsAdded();
+    if (central()) {
+        // The central history has the alarm once the sync has sent it, a moment later.
+        QTimer::singleShot(kCentralCatchUpMs, this, [this] {
+            if (central()) {
+                m_model->alarmsAdded();
+            }
+        });
+    }
     // Worked out again when the tab is shown next or the search is repeated, not at each alarm.
     m_statisticsDue = true;
 }
