@@ -14,38 +14,22 @@ namespace {
 // on the type the first just made. A lock of the transaction (a number of our own) orders them.
 constexpr const char* kSchemaLock = "SELECT pg_advisory_xact_lock(7627315)";
 
-const char* const kSchema[] = {
-    "CREATE TABLE IF NOT EXISTS leitwerk_alarm("
-    " id TEXT PRIMARY KEY,"
-    " station TEXT NOT NULL,"
-    " time_ms BIGINT NOT NULL,"
-    " utc_offset INTEGER NOT NULL,"
-    " kind SMALLINT NOT NULL,"  // 0 zvei, 1 fms, 2 pocsag
-    " channel INTEGER NOT NULL,"
-    " code TEXT NOT NULL,"
-    " alarm_type TEXT,"
-    " fms_status TEXT,"
-    " fms_direction TEXT,"
-    " fms_tki TEXT,"
-    " pocsag_function INTEGER,"
-    " pocsag_sub TEXT,"
-    " text TEXT,"
-    " name TEXT,"
-    " status_text TEXT,"
-    " lines TEXT,"
-    " repeat BOOLEAN NOT NULL,"
-    " shown BOOLEAN NOT NULL,"
-    " raw TEXT)",
-    "CREATE INDEX IF NOT EXISTS leitwerk_alarm_time_id ON leitwerk_alarm(time_ms, id)",
-    "CREATE INDEX IF NOT EXISTS leitwerk_alarm_code ON leitwerk_alarm(code, kind, time_ms)",
-};
+QStringList schema() {
+    return {
+        "CREATE TABLE IF NOT EXISTS leitwerk_alarm(station TEXT NOT NULL, " +
+            alarmColumnDefinitions(true) + ")",
+        "CREATE INDEX IF NOT EXISTS leitwerk_alarm_time_id ON leitwerk_alarm(time_ms, id)",
+        "CREATE INDEX IF NOT EXISTS leitwerk_alarm_code ON leitwerk_alarm(code, kind, time_ms)",
+    };
+}
 
-constexpr int kColumns = 20;
+// The station and the alarm's columns.
+constexpr std::size_t kColumns = kAlarmColumnCount + 1;
 
 QString insertSql(std::size_t rows) {
     QString sql = "INSERT INTO leitwerk_alarm(station, " + alarmColumns() + ") VALUES ";
     QString row = "(";
-    for (int i = 0; i < kColumns; ++i) {
+    for (std::size_t i = 0; i < kColumns; ++i) {
         row += i == 0 ? "?" : ",?";
     }
     row += ")";
@@ -118,7 +102,7 @@ Result<QSqlDatabase> openCentral(const CentralServer& server, const QString& con
         // "already exists, skipping" is no news for standard error at every start.
         bool done =
             query.exec("SET LOCAL client_min_messages = warning") && query.exec(kSchemaLock);
-        for (const char* statement : kSchema) {
+        for (const QString& statement : schema()) {
             done = done && query.exec(statement);
         }
         if (!done) {

@@ -20,60 +20,73 @@ namespace {
 constexpr int kSqliteCorrupt = 11;
 constexpr int kSqliteNotADb = 26;
 
-const char* const kSchema[] = {
-    "CREATE TABLE IF NOT EXISTS alarm("
-    // The key orders the alarms by time: time_ms * 1024 plus a number within the millisecond
-    // (timeKey). So the table itself, every index (which ends in it) and the word index run in
-    // time order, and "the newest N" of any filter stops after N, imported alarms included.
-    " rowid INTEGER PRIMARY KEY,"
-    " id TEXT NOT NULL UNIQUE,"
-    " time_ms INTEGER NOT NULL,"
-    " utc_offset INTEGER NOT NULL,"
-    " kind INTEGER NOT NULL,"  // 0 zvei, 1 fms, 2 pocsag
-    " channel INTEGER NOT NULL,"
-    " code TEXT NOT NULL,"
-    " alarm_type TEXT,"
-    " fms_status TEXT,"
-    " fms_direction TEXT,"
-    " fms_tki TEXT,"
-    " pocsag_function INTEGER,"
-    " pocsag_sub TEXT,"
-    " text TEXT,"
-    " name TEXT,"
-    " status_text TEXT,"
-    " lines TEXT,"
-    " repeat INTEGER NOT NULL,"
-    " shown INTEGER NOT NULL,"
-    " raw TEXT)",
-    // Kind and time, code and time: the key is the time. The kind with the code, so that a
-    // pattern's condition is decided in the index alone.
-    "CREATE INDEX IF NOT EXISTS alarm_kind ON alarm(kind)",
-    "CREATE INDEX IF NOT EXISTS alarm_code_kind ON alarm(code, kind)",
-    "CREATE TABLE IF NOT EXISTS event("
-    " rowid INTEGER PRIMARY KEY, time_ms INTEGER NOT NULL, utc_offset INTEGER NOT NULL,"
-    " kind TEXT NOT NULL, text TEXT)",
-    "CREATE INDEX IF NOT EXISTS event_time ON event(time_ms)",
-    // The words of text, name and code; the alarm table holds the texts themselves. Without
-    // content of its own: the writer adds a row's words in the insert's transaction (a trigger
-    // on insert makes a batch several times slower), and a delete hands the same values back.
-    // No sizes of the rows' texts (columnsize=0): they serve only ranking, which is not used.
-    "CREATE VIRTUAL TABLE IF NOT EXISTS alarm_fts USING fts5(text, name, code, content='',"
-    " columnsize=0, tokenize='unicode61 remove_diacritics 2')",
-    "CREATE TRIGGER IF NOT EXISTS alarm_fts_delete AFTER DELETE ON alarm BEGIN"
-    " INSERT INTO alarm_fts(alarm_fts, rowid, text, name, code) VALUES ('delete', old.rowid,"
-    " old.text, old.name, old.code); END",
-    // Every name an alarm was stored with: a part of a name is looked up here, and the alarms
-    // of the few names that have it are found through the word index instead of row by row.
-    "CREATE TABLE IF NOT EXISTS alarm_name(name TEXT PRIMARY KEY) WITHOUT ROWID",
-    // Alarms not yet acknowledged by the broker, in the order they came.
-    "CREATE TABLE IF NOT EXISTS outbox("
-    " seq INTEGER PRIMARY KEY AUTOINCREMENT, alarm_rowid INTEGER, alarm_id TEXT,"
-    " topic TEXT NOT NULL, payload BLOB NOT NULL)",
-    "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value INTEGER NOT NULL)",
-    // Alarms the central database does not have yet, in the order they came (central_sync.h).
-    "CREATE TABLE IF NOT EXISTS central_pending("
-    " seq INTEGER PRIMARY KEY AUTOINCREMENT, alarm_rowid INTEGER NOT NULL)",
+// The columns of an alarm, with their types in verlauf.db and in the central database.
+struct AlarmColumn {
+    const char* name;
+    const char* local;
+    const char* central;
 };
+constexpr AlarmColumn kAlarmColumnTable[] = {
+    {"id", "TEXT NOT NULL UNIQUE", "TEXT PRIMARY KEY"},
+    {"time_ms", "INTEGER NOT NULL", "BIGINT NOT NULL"},
+    {"utc_offset", "INTEGER NOT NULL", "INTEGER NOT NULL"},
+    {"kind", "INTEGER NOT NULL", "SMALLINT NOT NULL"},  // 0 zvei, 1 fms, 2 pocsag
+    {"channel", "INTEGER NOT NULL", "INTEGER NOT NULL"},
+    {"code", "TEXT NOT NULL", "TEXT NOT NULL"},
+    {"alarm_type", "TEXT", "TEXT"},
+    {"fms_status", "TEXT", "TEXT"},
+    {"fms_direction", "TEXT", "TEXT"},
+    {"fms_tki", "TEXT", "TEXT"},
+    {"pocsag_function", "INTEGER", "INTEGER"},
+    {"pocsag_sub", "TEXT", "TEXT"},
+    {"text", "TEXT", "TEXT"},
+    {"name", "TEXT", "TEXT"},
+    {"status_text", "TEXT", "TEXT"},
+    {"lines", "TEXT", "TEXT"},
+    {"repeat", "INTEGER NOT NULL", "BOOLEAN NOT NULL"},
+    {"shown", "INTEGER NOT NULL", "BOOLEAN NOT NULL"},
+    {"raw", "TEXT", "TEXT"},
+};
+static_assert(std::size(kAlarmColumnTable) == kAlarmColumnCount);
+
+QStringList schema() {
+    return {
+        // The key orders the alarms by time: time_ms * 1024 plus a number within the
+        // millisecond (timeKey). So the table itself, every index (which ends in it) and the
+        // word index run in time order, and "the newest N" of any filter stops after N,
+        // imported alarms included.
+        "CREATE TABLE IF NOT EXISTS alarm(rowid INTEGER PRIMARY KEY, " +
+            alarmColumnDefinitions(false) + ")",
+        // Kind and time, code and time: the key is the time. The kind with the code, so that a
+        // pattern's condition is decided in the index alone.
+        "CREATE INDEX IF NOT EXISTS alarm_kind ON alarm(kind)",
+        "CREATE INDEX IF NOT EXISTS alarm_code_kind ON alarm(code, kind)",
+        "CREATE TABLE IF NOT EXISTS event("
+        " rowid INTEGER PRIMARY KEY, time_ms INTEGER NOT NULL, utc_offset INTEGER NOT NULL,"
+        " kind TEXT NOT NULL, text TEXT)",
+        "CREATE INDEX IF NOT EXISTS event_time ON event(time_ms)",
+        // The words of text, name and code; the alarm table holds the texts themselves. Without
+        // content of its own: the writer adds a row's words in the insert's transaction (a trigger
+        // on insert makes a batch several times slower), and a delete hands the same values back.
+        // No sizes of the rows' texts (columnsize=0): they serve only ranking, which is not used.
+        "CREATE VIRTUAL TABLE IF NOT EXISTS alarm_fts USING fts5(text, name, code, content='',"
+        " columnsize=0, tokenize='unicode61 remove_diacritics 2')",
+        "CREATE TRIGGER IF NOT EXISTS alarm_fts_delete AFTER DELETE ON alarm BEGIN"
+        " INSERT INTO alarm_fts(alarm_fts, rowid, text, name, code) VALUES ('delete', old.rowid,"
+        " old.text, old.name, old.code); END",
+        // Every name an alarm was stored with: a part of a name is looked up here, and the alarms
+        // of the few names that have it are found through the word index instead of row by row.
+        "CREATE TABLE IF NOT EXISTS alarm_name(name TEXT PRIMARY KEY) WITHOUT ROWID",
+        // Alarms not yet acknowledged by the broker, in the order they came.
+        "CREATE TABLE IF NOT EXISTS outbox("
+        " seq INTEGER PRIMARY KEY AUTOINCREMENT, alarm_rowid INTEGER, alarm_id TEXT,"
+        " topic TEXT NOT NULL, payload BLOB NOT NULL)",
+        "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value INTEGER NOT NULL)",
+        // Alarms the central database does not have yet, in the order they came (central_sync.h).
+        "CREATE TABLE IF NOT EXISTS central_pending("
+        " seq INTEGER PRIMARY KEY AUTOINCREMENT, alarm_rowid INTEGER NOT NULL)",
+    };
+}
 
 }  // namespace
 
@@ -99,10 +112,6 @@ std::string reasonOf(const QSqlError& error) {
     const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
     return text.toStdString();
 }
-
-const char* const kAlarmColumns =
-    "id, time_ms, utc_offset, kind, channel, code, alarm_type, fms_status, fms_direction,"
-    " fms_tki, pocsag_function, pocsag_sub, text, name, status_text, lines, repeat, shown, raw";
 
 namespace {
 
@@ -142,16 +151,20 @@ void bindAlarmColumns(QSqlQuery& insert, const HistoryAlarm& a) {
 }
 
 QString alarmColumns(const QString& table) {
-    if (table.isEmpty()) {
-        return kAlarmColumns;
-    }
-    QStringList columns = QString(kAlarmColumns).split(", ");
-    for (QString& column : columns) {
-        column = table + "." + column;
+    QStringList columns;
+    for (const AlarmColumn& column : kAlarmColumnTable) {
+        columns << (table.isEmpty() ? QString(column.name) : table + "." + column.name);
     }
     return columns.join(", ");
 }
 
+QString alarmColumnDefinitions(bool central) {
+    QStringList columns;
+    for (const AlarmColumn& column : kAlarmColumnTable) {
+        columns << QString(column.name) + " " + (central ? column.central : column.local);
+    }
+    return columns.join(", ");
+}
 bool beginWrite(QSqlDatabase& db, QSqlError& error) {
     QSqlQuery begin(db);
     if (!begin.exec("BEGIN IMMEDIATE")) {
@@ -252,7 +265,7 @@ Result<QSqlDatabase, HistoryFailure> openHistory(const QString& path, const QStr
         if (Result<void, HistoryFailure> begun = execSql(db, "BEGIN"); !begun) {
             return failed(begun.error());
         }
-        for (const char* statement : kSchema) {
+        for (const QString& statement : schema()) {
             if (Result<void, HistoryFailure> done = execSql(db, statement); !done) {
                 HistoryFailure failure = done.error();
                 if (failure.reason.find("fts5") != std::string::npos) {

@@ -55,6 +55,9 @@ inline constexpr std::int64_t timeKey(std::int64_t timeMs) {
 // The columns of an alarm's row, in the order alarmFromColumns reads them, each after
 // "`table`." when one is given. The same in verlauf.db and the central database.
 QString alarmColumns(const QString& table = {});
+// The same columns with their types, for CREATE TABLE in verlauf.db or (`central`) in the
+// central database.
+QString alarmColumnDefinitions(bool central);
 // An alarm's values for the columns of alarmColumns(), in their order; a null QVariant for
 // a column without a value.
 inline constexpr std::size_t kAlarmColumnCount = 19;

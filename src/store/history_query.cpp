@@ -111,6 +111,15 @@ struct Conditions {
     // The range on the column that orders the rows: one lower and one upper bound, so that
     // SQLite starts the walk at the right place (of two lower bounds it would seek by one and
     // test the other on every row, which made each page of an export slower than the last).
+    QString whereClause() const {
+        return where.isEmpty() ? QString() : " WHERE " + where.join(" AND ");
+    }
+    void bind(QSqlQuery& query) const {
+        for (const QVariant& value : binds) {
+            query.addBindValue(value);
+        }
+    }
+
     void addBounds() {
         if (lowKey) {
             where << orderColumn + " >= ?";
@@ -309,9 +318,8 @@ Result<std::vector<std::int64_t>> HistoryQuery::keys(const HistoryFilter& filter
     if (Result<> opened = ensureOpen(); !opened) {
         return Failure{opened.error()};
     }
-    Result<Conditions> c =
-        conditionsOf(filter, codeWalkChoice(QString::fromStdString(m_connection)),
-                     nameLookup(QString::fromStdString(m_connection)));
+    const QString connection = QString::fromStdString(m_connection);
+    Result<Conditions> c = conditionsOf(filter, codeWalkChoice(connection), nameLookup(connection));
     if (!c) {
         return Failure{c.error()};
     }
@@ -324,10 +332,7 @@ Result<std::vector<std::int64_t>> HistoryQuery::keys(const HistoryFilter& filter
         c->lowKey = std::max(c->lowKey.value_or(*key + 1), *key + 1);
     }
     c->addBounds();
-    QString sql = "SELECT a.rowid FROM " + c->from;
-    if (!c->where.isEmpty()) {
-        sql += " WHERE " + c->where.join(" AND ");
-    }
+    QString sql = "SELECT a.rowid FROM " + c->from + c->whereClause();
     sql += " ORDER BY " + c->orderColumn + (descending ? " DESC" : " ASC");
     if (limit) {
         sql += QString(" LIMIT %1").arg(static_cast<qulonglong>(*limit));
@@ -335,9 +340,7 @@ Result<std::vector<std::int64_t>> HistoryQuery::keys(const HistoryFilter& filter
     QSqlQuery query(QSqlDatabase::database(QString::fromStdString(m_connection), false));
     query.setForwardOnly(true);
     query.prepare(sql);
-    for (const QVariant& value : c->binds) {
-        query.addBindValue(value);
-    }
+    c->bind(query);
     if (!query.exec()) {
         return fail(readFailure(query.lastError()));
     }
@@ -412,23 +415,17 @@ Result<std::uint64_t> HistoryQuery::count(const HistoryFilter& filter) {
     if (Result<> opened = ensureOpen(); !opened) {
         return Failure{opened.error()};
     }
-    Result<Conditions> c =
-        conditionsOf(filter, codeWalkChoice(QString::fromStdString(m_connection)),
-                     nameLookup(QString::fromStdString(m_connection)));
+    const QString connection = QString::fromStdString(m_connection);
+    Result<Conditions> c = conditionsOf(filter, codeWalkChoice(connection), nameLookup(connection));
     if (!c) {
         return Failure{c.error()};
     }
     c->addBounds();
-    QString sql = "SELECT count(*) FROM " + c->from;
-    if (!c->where.isEmpty()) {
-        sql += " WHERE " + c->where.join(" AND ");
-    }
+    const QString sql = "SELECT count(*) FROM " + c->from + c->whereClause();
     QSqlQuery query(QSqlDatabase::database(QString::fromStdString(m_connection), false));
     query.setForwardOnly(true);
     query.prepare(sql);
-    for (const QVariant& value : c->binds) {
-        query.addBindValue(value);
-    }
+    c->bind(query);
     if (!query.exec() || !query.next()) {
         return fail(readFailure(query.lastError()));
     }
