@@ -24,7 +24,7 @@ AlarmServices::AlarmServices(ProgramState& state, ControlModel& controls, Output
                              const Clock& clock, ServerLink& link, MessageDispatcher& dispatcher,
                              HeldFailure& held, const LeitwerkIni& ini,
                              ConnectionSequence& sequence, AlarmPipeline& alarms,
-                             MainWindow* window, const std::string& logPath)
+                             MainWindow* window, const std::string& logPath, int timerDivisor)
     : m_infoLine(*controls.lblInfo),
       m_window(window != nullptr),
       m_options(ini.alerts),
@@ -97,13 +97,24 @@ AlarmServices::AlarmServices(ProgramState& state, ControlModel& controls, Output
     alarms.add(AlarmStage::Record, m_history.get(), AlarmPipeline::Takes::Every);
     alarms.waitForRecord(kRecordWait);
     m_forwarder = startForwarding(ini.mqtt, m_window, *m_history, m_notices.writer());
+    OpenAlarms::Options open;
+    open.repeatSeconds = m_options.repeatOpenSeconds;
+    open.escalationMinutes = m_options.escalationMinutes;
+    open.timerDivisor = timerDivisor;
     m_alerts = std::make_unique<AlarmAlerts>(state.AppDir, *controls.lblInfo, clock,
-                                             m_options.commandSeconds);
+                                             m_options.commandSeconds, open);
     m_alerts->setLog(m_notices.writer());
+    m_alerts->openAlarms().addAcknowledgedListener(
+        [this](const OpenAlarm& alarm, const std::string& who, std::int64_t seconds) {
+            m_history->connectionEvent(
+                ConnectionEventKind::Acknowledged,
+                acknowledgementText(alarm.label, who, seconds) + " (ID " + alarm.event.id + ")");
+        });
     if (window != nullptr) {
         m_desktopAlerts =
             std::make_unique<DesktopAlerts>(*window, sequence.phaseState(), m_options.sound);
         m_alerts->setOutputs(m_desktopAlerts->outputs());
+        m_desktopAlerts->attachOpenAlarms(m_alerts->openAlarms());
         setSilenceAlert([this](const std::string& title, const std::string& text) {
             m_desktopAlerts->warn(QString::fromStdString(title), QString::fromStdString(text));
         });

@@ -34,11 +34,12 @@ namespace lw {
 class AlarmServices {
   public:
     // ini: leitwerk.ini as read at the start. window: nullptr without one. logPath: AW.dat,
-    // beside which the history and its outbox live.
+    // beside which the history and its outbox live. timerDivisor: --timer-divisor.
     AlarmServices(ProgramState& state, ControlModel& controls, OutputPath& output,
                   const Clock& clock, ServerLink& link, MessageDispatcher& dispatcher,
                   HeldFailure& held, const LeitwerkIni& ini, ConnectionSequence& sequence,
-                  AlarmPipeline& alarms, MainWindow* window, const std::string& logPath);
+                  AlarmPipeline& alarms, MainWindow* window, const std::string& logPath,
+                  int timerDivisor);
     ~AlarmServices();
 
     SilenceWatches& silence() { return m_silence; }

@@ -117,7 +117,7 @@ Result<> ClientApp::StartUp() {
 void ClientApp::startAlarmServices(const LeitwerkIni& ini) {
     m_alarmServices = std::make_unique<AlarmServices>(
         m_state, *m_controls, *m_output, m_clock, m_link, *m_dispatcher, m_held, ini, *m_sequence,
-        m_alarms, m_window.get(), m_logPath);
+        m_alarms, m_window.get(), m_logPath, m_timerDivisor);
     SilenceWatches& silence = m_alarmServices->silence();
     const EventBinding tick = m_guard->guarded("tmrStille_Timer", &silence.timer(), EventKind::Tick,
                                                [&silence](QEvent*) { silence.tick(); });

@@ -7,12 +7,27 @@
 namespace lw {
 
 AlarmAlerts::AlarmAlerts(std::string folder, TextControl& infoLine, const Clock& clock,
-                         int commandSeconds)
+                         int commandSeconds, OpenAlarms::Options open)
     : m_folder(std::move(folder)),
       m_infoLine(infoLine),
       m_processes(clock, commandSeconds, [this](const QString& m) { report(m); }),
       m_ticker([this] { m_commands.tick(); }),
-      m_commands(clock, m_processes, m_ticker, [this](const QString& m) { report(m); }) {}
+      m_commands(clock, m_processes, m_ticker, [this](const QString& m) { report(m); }),
+      m_open(clock, open) {
+    OpenAlarms::Outputs outputs;
+    outputs.sound = [this](const QString& file) {
+        if (m_outputs.sound) {
+            m_outputs.sound(file);
+        }
+    };
+    outputs.log = [this](const std::string& line) {
+        if (m_log) {
+            m_log(line);
+        }
+    };
+    outputs.command = [this](const AlarmCommand& command) { m_commands.start(command); };
+    m_open.setOutputs(std::move(outputs));
+}
 
 void AlarmAlerts::report(const QString& message) {
     QMetaObject::invokeMethod(
@@ -39,13 +54,16 @@ void AlarmAlerts::alarm(const AlarmEvent& event) {
     }
     if (actions.notify && m_outputs.notify) {
         const AlarmNotice notice = alarmNotice(event);
-        m_outputs.notify(notice.title, notice.body);
+        m_outputs.notify(notice.title, notice.body, actions.acknowledge ? event.id : std::string());
     }
     if (actions.raise && m_outputs.raise) {
         m_outputs.raise();
     }
     for (const AlarmCommand& command : actions.commands) {
         m_commands.start(command);
+    }
+    if (actions.acknowledge) {
+        m_open.open(event, actions);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "alerting/alarm_rules.h"
 #include "alerting/command_processes.h"
 #include "alerting/command_runner.h"
+#include "alerting/open_alarms.h"
 #include "core/clock.h"
 #include "core/control_kinds.h"
 #include "settings/leitwerk_ini.h"
@@ -18,15 +19,18 @@ namespace lw {
 
 struct AlertOutputs {
     std::function<void(const QString& file)> sound;  // empty file: the built-in sound
-    std::function<void(const QString& title, const QString& body)> notify;
+    // `openId`: the alarm's id while it waits for acknowledgement (the notification offers
+    // "Quittieren" and stays until then), else empty.
+    std::function<void(const QString& title, const QString& body, const std::string& openId)>
+        notify;
     std::function<void()> raise;
 };
 
 class AlarmAlerts final : public AlarmSink {
   public:
-    // commandSeconds: leitwerk.ini's BefehlSek.
+    // commandSeconds: leitwerk.ini's BefehlSek; open: how open alarms repeat and escalate.
     AlarmAlerts(std::string folder, TextControl& infoLine, const Clock& clock,
-                int commandSeconds = AlertOptions{}.commandSeconds);
+                int commandSeconds = AlertOptions{}.commandSeconds, OpenAlarms::Options open = {});
 
     void setOutputs(AlertOutputs outputs) { m_outputs = std::move(outputs); }
     // Where what became of a command is written besides the info line: the list and AW.dat.
@@ -37,6 +41,7 @@ class AlarmAlerts final : public AlarmSink {
     void alarm(const AlarmEvent& event) override;
 
     const AlarmRules& rules() const { return m_rules; }
+    OpenAlarms& openAlarms() { return m_open; }
 
   private:
     // On the event thread, after the handler that found it: the info line and the log are
@@ -52,6 +57,7 @@ class AlarmAlerts final : public AlarmSink {
     CommandProcesses m_processes;
     TimerTicker m_ticker;
     CommandRunner m_commands;
+    OpenAlarms m_open;
 };
 
 }  // namespace lw

@@ -18,7 +18,7 @@ struct PlaceholderName {
     Placeholder placeholder;
 };
 
-constexpr std::array<PlaceholderName, 7> kPlaceholders{{
+constexpr std::array<PlaceholderName, 8> kPlaceholders{{
     {"CODE", Placeholder::Code},
     {"NAME", Placeholder::Name},
     {"TEXT", Placeholder::Text},
@@ -26,6 +26,7 @@ constexpr std::array<PlaceholderName, 7> kPlaceholders{{
     {"ART", Placeholder::Kind},
     {"STATUS", Placeholder::Status},
     {"KANAL", Placeholder::Channel},
+    {"OFFENSEIT", Placeholder::OpenFor},
 }};
 
 bool isLetters(QStringView word) {
@@ -182,7 +183,8 @@ bool interpretsPlaceholders(const QString& program,
     return false;
 }
 
-QString valueOf(Placeholder placeholder, const AlarmEvent& event) {
+QString valueOf(Placeholder placeholder, const AlarmEvent& event,
+                std::optional<std::int64_t> openSeconds) {
     switch (placeholder) {
         case Placeholder::Code:
             return fromCp1252(event.code);
@@ -200,6 +202,8 @@ QString valueOf(Placeholder placeholder, const AlarmEvent& event) {
                        : QString();
         case Placeholder::Channel:
             return QString::number(event.channel);
+        case Placeholder::OpenFor:
+            return openSeconds ? QString::number(*openSeconds) : QString();
     }
     return {};
 }
@@ -243,7 +247,8 @@ Result<CommandTemplate> CommandTemplate::parse(const QString& text, const QStrin
     return command;
 }
 
-AlarmCommand CommandTemplate::expand(const AlarmEvent& event, std::size_t line) const {
+AlarmCommand CommandTemplate::expand(const AlarmEvent& event, std::size_t line,
+                                     std::optional<std::int64_t> openSeconds) const {
     AlarmCommand out;
     out.program = m_program;
     out.workingDirectory = m_folder;
@@ -260,7 +265,7 @@ AlarmCommand CommandTemplate::expand(const AlarmEvent& event, std::size_t line) 
             }
             std::optional<QString>& value = values[static_cast<std::size_t>(piece.placeholder)];
             if (!value) {
-                value = valueOf(piece.placeholder, event);
+                value = valueOf(piece.placeholder, event, openSeconds);
             }
             argument += *value;
         }

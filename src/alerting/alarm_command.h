@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@ enum class Placeholder {
     Kind,     // %ART%: zvei, fms or pocsag
     Status,   // %STATUS%: FMS status character
     Channel,  // %KANAL%: the channel digit's value
+    OpenFor,  // %OFFENSEIT%: seconds an alarm has been open (escalation); empty elsewhere
 };
 
 // A program with its arguments, ready to start.
@@ -50,7 +52,9 @@ class CommandTemplate {
 
     // The program and its arguments with the fields of `event` in place of the placeholders.
     // A field is put in as it is and never searched for placeholders itself.
-    AlarmCommand expand(const AlarmEvent& event, std::size_t line) const;
+    // `openSeconds`: what %OFFENSEIT% stands for; nothing leaves it empty.
+    AlarmCommand expand(const AlarmEvent& event, std::size_t line,
+                        std::optional<std::int64_t> openSeconds = std::nullopt) const;
 
     const QString& program() const { return m_program; }
     const QString& workingDirectory() const { return m_folder; }
@@ -63,6 +67,6 @@ class CommandTemplate {
 
 // The names of the placeholders as they are written, for messages and the README.
 inline constexpr const char* kPlaceholderList =
-    "%CODE% %NAME% %TEXT% %ZEIT% %ART% %STATUS% %KANAL%";
+    "%CODE% %NAME% %TEXT% %ZEIT% %ART% %STATUS% %KANAL% %OFFENSEIT%";
 
 }  // namespace lw

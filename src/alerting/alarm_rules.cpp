@@ -19,9 +19,21 @@ namespace lw {
 
 namespace {
 
-constexpr std::array<std::string_view, 7> kHeader{"art",     "muster", "text",  "ton",
-                                                  "hinweis", "vorne",  "befehl"};
-enum Column : std::size_t { Art, Muster, Text, Ton, Hinweis, Vorne, Befehl };
+constexpr std::array<std::string_view, 9> kHeader{
+    "art", "muster", "text", "ton", "hinweis", "vorne", "befehl", "quittieren", "eskalation"};
+enum Column : std::size_t {
+    Art,
+    Muster,
+    Text,
+    Ton,
+    Hinweis,
+    Vorne,
+    Befehl,
+    Quittieren,
+    Eskalation
+};
+// A file written before acknowledgement existed ends after befehl.
+constexpr std::size_t kOptionalColumns = 2;
 
 // Long enough to recognize a value, short enough to keep a message on one line.
 constexpr std::size_t kShownFieldLength = 40;
@@ -233,6 +245,24 @@ Result<AlarmRule> parseRow(const TableRow& row, const QString& folder, FileProbl
         }
         rule.command = std::move(*parsed);
     }
+    const std::optional<bool> acknowledge = yesNo(f[Quittieren]);
+    if (!acknowledge) {
+        return fail(shown("quittieren", f[Quittieren], enc) +
+                    cp1252FromUtf8(" ist weder ja/1 noch nein/0"));
+    }
+    rule.acknowledge = *acknowledge;
+    const QString escalation = unicodeField(f[Eskalation], enc);
+    if (!escalation.isEmpty()) {
+        if (!rule.acknowledge) {
+            // Only an open alarm can stay unanswered.
+            return fail(cp1252FromUtf8("eskalation braucht quittieren=ja"));
+        }
+        Result<CommandTemplate> parsed = CommandTemplate::parse(escalation, folder);
+        if (!parsed) {
+            return fail(cp1252FromUtf8("Eskalation: " + parsed.error()));
+        }
+        rule.escalation = std::move(*parsed);
+    }
     return rule;
 }
 
@@ -280,7 +310,7 @@ AlarmRulesFile readAlarmRules(std::string_view bytes, const QString& folder) {
             }
             out.rules.rules.push_back(std::move(*rule));
         },
-        ';');
+        ';', kOptionalColumns);
     out.problems = problems.take();
     return out;
 }
@@ -361,6 +391,10 @@ AlarmActions actionsFor(const AlarmRules& rules, const AlarmEvent& event) {
         actions.raise = actions.raise || rule.raise;
         if (rule.command) {
             actions.commands.push_back(rule.command->expand(event, rule.line));
+        }
+        actions.acknowledge = actions.acknowledge || rule.acknowledge;
+        if (rule.escalation) {
+            actions.escalations.push_back({*rule.escalation, rule.line});
         }
     }
     return actions;

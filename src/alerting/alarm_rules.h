@@ -19,6 +19,9 @@
 //    to the folder of alarme.csv.
 //  - hinweis: a desktop notification; vorne: show and raise the window (1/ja, 0/nein/empty).
 //  - befehl: a program with arguments (alarm_command.h).
+//  - quittieren (optional column): ja/1: the alarm stays open until a person acknowledges it.
+//  - eskalation (optional column, after quittieren): a command like befehl, started once when
+//    the alarm is still open after [Alarmierung] EskalationMin; %OFFENSEIT% gives the seconds.
 // A bad row is left out with a message "alarme.csv Zeile N: ..."; the others are used.
 #include <QRegularExpression>
 #include <QString>
@@ -55,6 +58,8 @@ struct AlarmRule {
     bool notify = false;
     bool raise = false;
     std::optional<CommandTemplate> command;
+    bool acknowledge = false;
+    std::optional<CommandTemplate> escalation;
 };
 
 struct AlarmRules {
@@ -81,8 +86,17 @@ struct AlarmActions {
     bool notify = false;
     bool raise = false;
     std::vector<AlarmCommand> commands;  // in the order of the file, ready to start
+    // Some matching rule wants the alarm acknowledged: it stays open until then.
+    bool acknowledge = false;
+    struct Escalation {
+        CommandTemplate command;  // expanded when it is due, with the time the alarm was open
+        std::size_t line = 0;
+    };
+    std::vector<Escalation> escalations;  // in the order of the file
 
-    bool any() const { return sound != AlarmSound::None || notify || raise || !commands.empty(); }
+    bool any() const {
+        return sound != AlarmSound::None || notify || raise || !commands.empty() || acknowledge;
+    }
 };
 
 // What `event` sets off: every matching rule adds its actions; the first that has a sound

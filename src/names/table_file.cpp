@@ -20,12 +20,20 @@ bool sameName(std::string_view field, std::string_view name) {
                       [](char a, char b) { return lower(a) == b; });
 }
 
-bool isHeader(std::string_view line, std::span<const std::string_view> header, char separator) {
+// How many of `header`'s columns the line names, at least all but the `optional` last; 0 when
+// it is not the header.
+std::size_t headerColumns(std::string_view line, std::span<const std::string_view> header,
+                          char separator, std::size_t optional) {
     const Result<std::vector<std::string>> fields = splitCsvLine(line, separator);
-    return fields.ok() && std::equal(fields->begin(), fields->end(), header.begin(), header.end(),
-                                     [](const std::string& f, std::string_view name) {
-                                         return sameName(f, name);
-                                     });
+    if (!fields.ok() || fields->size() > header.size() ||
+        fields->size() + optional < header.size()) {
+        return 0;
+    }
+    const bool same =
+        std::equal(fields->begin(), fields->end(), header.begin(),
+                   header.begin() + static_cast<std::ptrdiff_t>(fields->size()),
+                   [](const std::string& f, std::string_view name) { return sameName(f, name); });
+    return same ? fields->size() : 0;
 }
 
 std::string joined(std::span<const std::string_view> header, char separator) {
@@ -35,6 +43,18 @@ std::string joined(std::span<const std::string_view> header, char separator) {
             out += separator;
         }
         out += name;
+    }
+    return out;
+}
+
+// "»art;muster«", and the optional columns after it: "»a;b« (wahlweise mit »;c;d«)".
+std::string headerText(std::span<const std::string_view> header, char separator,
+                       std::size_t optional) {
+    const std::size_t required = header.size() - optional;
+    std::string out = "»" + joined(header.first(required), separator) + "«";
+    if (optional > 0) {
+        out += " (wahlweise weiter mit »" + std::string(1, separator) +
+               joined(header.subspan(required), separator) + "«)";
     }
     return out;
 }
@@ -69,7 +89,8 @@ std::string fieldCountProblem(std::size_t found, std::size_t wanted, char separa
 
 void readTable(std::string_view bytes, std::span<const std::string_view> header,
                FileProblems& problems, const std::function<void(const TableRow&)>& onRow,
-               char separator) {
+               char separator, std::size_t optional) {
+    optional = std::min(optional, header.size());
     if (bytes.size() > kMaxNameFileBytes) {
         problems.file(0, cp1252FromUtf8("Datei ist größer als 10 MB und wird nicht verwendet"));
         return;
@@ -78,7 +99,7 @@ void readTable(std::string_view bytes, std::span<const std::string_view> header,
     TableRow row;
     row.encoding = text.encoding;
     std::string_view rest = text.bytes;
-    bool headerSeen = false;
+    std::size_t columns = 0;  // of the file's header; 0 until it is seen
     for (std::size_t number = 1; !rest.empty(); ++number) {
         const std::size_t end = rest.find('\n');
         std::string_view line = rest.substr(0, end);
@@ -91,14 +112,14 @@ void readTable(std::string_view bytes, std::span<const std::string_view> header,
             continue;
         }
         const bool overLong = tooLong(line, text.encoding);
-        if (!headerSeen) {
-            if (overLong || !isHeader(line, header, separator)) {
-                problems.file(number,
-                              cp1252FromUtf8("Kopfzeile muss »" + joined(header, separator) +
-                                             "« lauten; die Datei wird nicht verwendet"));
+        if (columns == 0) {
+            columns = overLong ? 0 : headerColumns(line, header, separator, optional);
+            if (columns == 0) {
+                problems.file(number, cp1252FromUtf8("Kopfzeile muss " +
+                                                     headerText(header, separator, optional) +
+                                                     " lauten; die Datei wird nicht verwendet"));
                 return;
             }
-            headerSeen = true;
             continue;
         }
         if (overLong) {
@@ -110,11 +131,12 @@ void readTable(std::string_view bytes, std::span<const std::string_view> header,
         Result<std::vector<std::string>> fields = splitCsvLine(line, separator);
         if (!fields) {
             problems.row(number, cp1252FromUtf8(fields.error()));
-        } else if (fields->size() != header.size()) {
-            problems.row(number, fieldCountProblem(fields->size(), header.size(), separator));
+        } else if (fields->size() != columns) {
+            problems.row(number, fieldCountProblem(fields->size(), columns, separator));
         } else {
             row.line = number;
             row.fields = std::move(*fields);
+            row.fields.resize(header.size());
             onRow(row);
         }
     }

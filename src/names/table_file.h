@@ -34,9 +34,12 @@ struct TableRow {
 // the order of its lines. A file with another header, or above kMaxNameFileBytes, gives no
 // rows; a row longer than kMaxNameLineCharacters or that cannot be cut into as many fields
 // gives a message instead. Comment lines may be of any length. `separator` divides the
-// fields of the header and of every row.
+// fields of the header and of every row. The last `optional` columns of `header` may be left
+// out of the file's header, from the end, so that a file written before they existed still
+// reads; a row has as many fields as the file's header names, and the fields of the columns it
+// left out come to `onRow` empty.
 void readTable(std::string_view bytes, std::span<const std::string_view> header,
                FileProblems& problems, const std::function<void(const TableRow&)>& onRow,
-               char separator = ',');
+               char separator = ',', std::size_t optional = 0);
 
 }  // namespace lw

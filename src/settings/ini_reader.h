@@ -33,6 +33,10 @@ inline constexpr IniKey kLeitwerkIniKeys[] = {
     {"Alarmierung/Ton", IniKind::Flag, "1"},
     // A rule's command running longer is ended; 0: no limit. A day bounds a forgotten one.
     {"Alarmierung/BefehlSek", IniKind::Number, "60", 0, 86400},
+    // An open alarm's sound comes again this often; 0: once. An hour between is no reminder.
+    {"Alarmierung/WiederholenSek", IniKind::Number, "30", 0, 3600},
+    // Minutes an alarm may stay open before its escalation starts; a day at most.
+    {"Alarmierung/EskalationMin", IniKind::Number, "5", 1, 1440},
     {"MQTT/Server", IniKind::Text, ""},
     {"MQTT/Port", IniKind::Number, "1883", 1, 65535},
     {"MQTT/Benutzer", IniKind::Text, ""},

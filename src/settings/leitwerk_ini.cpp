@@ -42,6 +42,8 @@ LeitwerkIni loadLeitwerkIni(const std::string& folder) {
     alerts.radioSilenceMinutes = whole(ini.number("Alarmierung/StilleFunkMin"));
     alerts.sound = ini.flag("Alarmierung/Ton");
     alerts.commandSeconds = whole(ini.number("Alarmierung/BefehlSek"));
+    alerts.repeatOpenSeconds = whole(ini.number("Alarmierung/WiederholenSek"));
+    alerts.escalationMinutes = whole(ini.number("Alarmierung/EskalationMin"));
     readMqttOptions(ini, folder, result.mqtt);
     result.historyDays = whole(ini.number("Verlauf/Tage"));
     readCentralOptions(ini, result.central);

@@ -24,6 +24,8 @@ struct AlertOptions {
     int radioSilenceMinutes = 0;       // StilleFunkMin: no alarm that long, warn; 0 = off
     bool sound = true;                 // Ton: the sound of the alarm rules
     int commandSeconds = 60;           // BefehlSek: a rule's command running longer is ended
+    int repeatOpenSeconds = 30;        // WiederholenSek: an open alarm's sound again; 0 = once
+    int escalationMinutes = 5;         // EskalationMin: still open then, the escalation starts
 };
 
 // The message when leitwerk.ini in `folder` is a FIFO, device, socket or folder, which is never

@@ -51,6 +51,10 @@ const char* eventKindName(ConnectionEventKind kind) {
             return "restored";
         case ConnectionEventKind::Silence:
             return "silence";
+        case ConnectionEventKind::Acknowledged:
+            return "acknowledged";
+        case ConnectionEventKind::Escalated:
+            return "escalated";
     }
     return "start";
 }

@@ -18,7 +18,9 @@
 
 namespace lw {
 
-enum class ConnectionEventKind { Start, Stop, Lost, Restored, Silence };
+// What the event table keeps besides alarms: the connection's story, and what became of open
+// alarms.
+enum class ConnectionEventKind { Start, Stop, Lost, Restored, Silence, Acknowledged, Escalated };
 
 class HistoryWriter final : public AlarmSink {
   public:

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/cp1252.h"
+#include "core/login_name.h"
 
 namespace lw {
 
@@ -48,13 +49,25 @@ DesktopAlerts::~DesktopAlerts() {
 
 AlertOutputs DesktopAlerts::outputs() {
     return {[this](const QString& file) { m_sound.play(file); },
-            [this](const QString& title, const QString& body) { m_notifier->notify(title, body); },
+            [this](const QString& title, const QString& body, const std::string& openId) {
+                m_notifier->notify(title, body, QString::fromStdString(openId));
+            },
             [this] { showWindow(); }};
+}
+
+void DesktopAlerts::attachOpenAlarms(OpenAlarms& open) {
+    const std::string who = loginName();
+    m_openDialog = std::make_unique<OpenAlarmsDialog>(open, who, &m_window);
+    m_notifier->setAcknowledgeRequest(
+        [&open, who](const QString& key) { open.acknowledge(key.toStdString(), who); });
+    open.addAcknowledgedListener([this](const OpenAlarm& alarm, const std::string&, std::int64_t) {
+        m_notifier->close(QString::fromStdString(alarm.event.id));
+    });
 }
 
 void DesktopAlerts::warn(const QString& title, const QString& text) {
     m_tray.setLastAlarm(title + QStringLiteral(": ") + text);
-    m_notifier->notify(title, text);
+    m_notifier->notify(title, text, {});
 }
 
 bool DesktopAlerts::eventFilter(QObject* watched, QEvent* event) {

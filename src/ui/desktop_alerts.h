@@ -10,6 +10,7 @@
 #include "ui/alarm_tray.h"
 #include "ui/desktop_notifier.h"
 #include "ui/main_window.h"
+#include "ui/open_alarms_dialog.h"
 #include "ui/sound_player.h"
 
 namespace lw {
@@ -24,6 +25,9 @@ class DesktopAlerts final : public QObject, public AlarmSink {
     ~DesktopAlerts() override;
 
     AlertOutputs outputs();
+    // Open alarms: the dialog "Offene Alarme", the notification's "Quittieren", and the
+    // notification closed once the alarm is acknowledged anywhere. `open` must outlive this.
+    void attachOpenAlarms(OpenAlarms& open);
     // The show stage: the tray names the alarm and marks it unseen while the window is not
     // in front.
     void alarm(const AlarmEvent& event) override;
@@ -32,6 +36,9 @@ class DesktopAlerts final : public QObject, public AlarmSink {
 
     AlarmTray& tray() { return m_tray; }
     SoundPlayer& sound() { return m_sound; }
+    DesktopNotifier& notifier() { return *m_notifier; }
+    // Null until attachOpenAlarms.
+    OpenAlarmsDialog* openAlarmsDialog() { return m_openDialog.get(); }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -43,6 +50,7 @@ class DesktopAlerts final : public QObject, public AlarmSink {
     AlarmTray m_tray;
     SoundPlayer m_sound;
     std::unique_ptr<DesktopNotifier> m_notifier;
+    std::unique_ptr<OpenAlarmsDialog> m_openDialog;
 };
 
 }  // namespace lw

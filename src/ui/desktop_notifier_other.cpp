@@ -10,11 +10,14 @@ namespace {
 class TrayNotifier final : public DesktopNotifier {
   public:
     explicit TrayNotifier(QSystemTrayIcon* tray) : m_tray(tray) {}
-    void notify(const QString& title, const QString& body) override {
+    // The tray's message has no buttons: an open alarm is acknowledged in the window or the
+    // tray's menu.
+    void notify(const QString& title, const QString& body, const QString&) override {
         if (m_tray != nullptr) {
             m_tray->showMessage(title, body, QSystemTrayIcon::Warning);
         }
     }
+    void close(const QString&) override {}
 
   private:
     QSystemTrayIcon* m_tray;

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QtTest/QTest>
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 #include "../alarms/alarm_stream.h"
@@ -41,8 +42,9 @@ class AlarmAlertsTest : public ::testing::Test {
         alerts = std::make_unique<AlarmAlerts>(dir.path().string(), info, clock);
         alerts->setOutputs(
             {[this](const QString& file) { done.push_back("ton " + file.toStdString()); },
-             [this](const QString& title, const QString& body) {
-                 done.push_back("hinweis " + title.toStdString() + " / " + body.toStdString());
+             [this](const QString& title, const QString& body, const std::string& openId) {
+                 done.push_back("hinweis " + title.toStdString() + " / " + body.toStdString() +
+                                (openId.empty() ? "" : " [offen]"));
              },
              [this] { done.push_back("vorne"); }});
         alerts->start();
@@ -123,11 +125,95 @@ TEST_F(AlarmAlertsTest, WhatBecameOfACommandGoesToTheInfoLineAndTheLog) {
     EXPECT_TRUE(info.text() == w1252(log[0]) || info.text() == w1252(log[1])) << info.text();
 }
 
+TEST_F(AlarmAlertsTest, AnOpenAlarmRepeatsItsSoundEscalatesOnceAndEndsWithItsLine) {
+    const std::string touched = dir.file("eskaliert-");
+    start(
+        "art;muster;text;ton;hinweis;vorne;befehl;quittieren;eskalation\n"
+        "zvei;12345;;1;ja;;;ja;" LW_COMMAND_HELPER " --touch " +
+        touched +
+        "%OFFENSEIT%\n"
+        // A file from before the two columns existed still reads in this form.
+        "zvei;54321;;1;;;;;\n");
+    ASSERT_EQ(info.text(), "");
+    std::vector<std::string> log;
+    alerts->setLog([&](const std::string& line) { log.push_back(line); });
+    OpenAlarms& open = alerts->openAlarms();
+    at(100, zvei(12345));
+    at(101, zvei(54321));
+    // A repeat within DoppelSek opens nothing more.
+    at(102, zvei(12345));
+    ASSERT_EQ(open.alarms().size(), 1u);
+    const std::string id = open.alarms().front().event.id;
+    done.clear();
+    const auto tickAt = [&](std::int64_t second) {
+        clock.setSteadySeconds(second);
+        open.tick();
+    };
+    tickAt(129);
+    EXPECT_EQ(done, std::vector<std::string>{}) << "30 s have not passed";
+    tickAt(130);
+    tickAt(131);
+    tickAt(160);
+    EXPECT_EQ(done, (std::vector<std::string>{"ton ", "ton "}));
+    EXPECT_EQ(log, std::vector<std::string>{});
+    tickAt(400);
+    tickAt(460);
+    EXPECT_EQ(log, (std::vector<std::string>{
+                       "Alarm 12345 seit 300 s nicht quittiert, Eskalation (alarme.csv Zeile 2)"}));
+    QElapsedTimer waited;
+    waited.start();
+    while (!std::filesystem::exists(touched + "300") && waited.elapsed() < 10'000) {
+        QTest::qWait(10);
+    }
+    EXPECT_TRUE(std::filesystem::exists(touched + "300")) << "%OFFENSEIT% in the escalation";
+
+    std::vector<std::string> heard;
+    open.addAcknowledgedListener([&](const OpenAlarm& a, const std::string& who, std::int64_t s) {
+        heard.push_back(a.event.id + " " + who + " " + std::to_string(s));
+    });
+    EXPECT_EQ(open.acknowledge("0190-keine-offene", "anna"), 0u);
+    clock.setSteadyMilliseconds(512'600);
+    EXPECT_EQ(open.acknowledge(id, "anna"), 1u);
+    EXPECT_TRUE(open.empty());
+    EXPECT_EQ(log.back(), "Alarm 12345 quittiert von anna nach 413 s");
+    EXPECT_EQ(heard, std::vector<std::string>{id + " anna 413"});
+    done.clear();
+    tickAt(1000);
+    EXPECT_EQ(done, std::vector<std::string>{}) << "nothing repeats once acknowledged";
+}
+
+TEST_F(AlarmAlertsTest, AllAcknowledgesEveryOpenAlarmAndANamedOneIsCalledByItsName) {
+    start(
+        "art;muster;text;ton;hinweis;vorne;befehl;quittieren\n"
+        "zvei;*;;;;;;ja\n"
+        "pocsag;*;;;;;;1\n");
+    std::vector<std::string> log;
+    alerts->setLog([&](const std::string& line) { log.push_back(line); });
+    AlarmEvent named = zvei(12345);
+    named.name = "FF Musterstadt";
+    at(10, named);
+    at(11, pocsag("Brand"));
+    ASSERT_EQ(alerts->openAlarms().alarms().size(), 2u);
+    EXPECT_EQ(alerts->openAlarms().acknowledge(kAcknowledgeAll, "MQTT"), 2u);
+    EXPECT_EQ(log, (std::vector<std::string>{"Alarm FF Musterstadt quittiert von MQTT nach 1 s",
+                                             "Alarm 1234567A quittiert von MQTT nach 0 s"}));
+}
+
+TEST_F(AlarmAlertsTest, AnEscalationWithoutAcknowledgementIsABadRow) {
+    start(
+        "art;muster;text;ton;hinweis;vorne;befehl;quittieren;eskalation\n"
+        "zvei;12345;;1;;;;nein;/bin/true\n"
+        "zvei;12345;;1;;;;vielleicht;\n");
+    EXPECT_NE(info.text().find("quittieren"), std::string::npos) << info.text();
+    EXPECT_TRUE(alerts->rules().rules.empty());
+}
+
 TEST_F(AlarmAlertsTest, WithoutAlarmeCsvNothingButTheTrayHearsOfAlarms) {
     alerts = std::make_unique<AlarmAlerts>(dir.path().string(), info, clock);
-    alerts->setOutputs({[this](const QString&) { done.push_back("ton"); },
-                        [this](const QString&, const QString&) { done.push_back("hinweis"); },
-                        [this] { done.push_back("vorne"); }});
+    alerts->setOutputs(
+        {[this](const QString&) { done.push_back("ton"); },
+         [this](const QString&, const QString&, const std::string&) { done.push_back("hinweis"); },
+         [this] { done.push_back("vorne"); }});
     alerts->start();
     fanout.add(AlarmStage::Act, alerts.get());
     fanout.add(AlarmStage::Show, &shown);

@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"BatchFileWithoutPlaceholders", "alarm.cmd fest", ""},
         ParseCase{"UnknownPlaceholder", "prog %TXT%",
                   "Befehl: unbekannter Platzhalter %TXT%; möglich sind %CODE% %NAME% %TEXT% "
-                  "%ZEIT% %ART% %STATUS% %KANAL%"},
+                  "%ZEIT% %ART% %STATUS% %KANAL% %OFFENSEIT%"},
         ParseCase{"UnclosedQuote", "prog \"a b", "Befehl: Anführungszeichen nicht geschlossen"},
         ParseCase{"TripleQuoteIsNoOpening", "prog \"\"\"a", ""},
         ParseCase{"EmptyQuotes", "\"\"", "Befehl ohne Programm"}));

@@ -91,7 +91,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "art,muster,text,ton,hinweis,vorne,befehl\nzvei,12345,,1,,,\n",
                  {},
                  {"alarme.csv Zeile 1: Kopfzeile muss »art;muster;text;ton;hinweis;vorne;befehl« "
-                  "lauten; die Datei wird nicht verwendet"}},
+                  "(wahlweise weiter mit »;quittieren;eskalation«) lauten; die Datei wird nicht "
+                  "verwendet"}},
+        // The optional columns come in their order, from the end only.
+        FileCase{"OptionalColumnOutOfOrder",
+                 "art;muster;text;ton;hinweis;vorne;befehl;eskalation\nzvei;12345;;1;;;;\n",
+                 {},
+                 {"alarme.csv Zeile 1: Kopfzeile muss »art;muster;text;ton;hinweis;vorne;befehl« "
+                  "(wahlweise weiter mit »;quittieren;eskalation«) lauten; die Datei wird nicht "
+                  "verwendet"}},
         FileCase{"OnlyAHeader", rows(""), {}, {}}, FileCase{"EmptyFile", "", {}, {}}));
 
 INSTANTIATE_TEST_SUITE_P(
@@ -170,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {6},
                  {"alarme.csv Zeile 2: Befehl: im Programm selbst ist kein Platzhalter erlaubt",
                   "alarme.csv Zeile 3: Befehl: unbekannter Platzhalter %TXT%; möglich sind "
-                  "%CODE% %NAME% %TEXT% %ZEIT% %ART% %STATUS% %KANAL%",
+                  "%CODE% %NAME% %TEXT% %ZEIT% %ART% %STATUS% %KANAL% %OFFENSEIT%",
                   "alarme.csv Zeile 4: Befehl: Anführungszeichen nicht geschlossen",
                   "alarme.csv Zeile 5: Befehl: alarm.bat würde Zeichen des Alarmtexts als "
                   "Befehle ausführen; ein Skript aufrufen und ihm die Platzhalter als Argumente "
