@@ -21,15 +21,18 @@ class NotificationRecorder final : public QObject {
     struct Call {
         QString app, summary, body;
         QVariantMap hints;
+        QStringList actions;
     };
     std::vector<Call> calls;
+    std::vector<uint> closed;
 
   public slots:
     uint Notify(const QString& app, uint, const QString&, const QString& summary,
-                const QString& body, const QStringList&, const QVariantMap& hints, int) {
-        calls.push_back({app, summary, body, hints});
+                const QString& body, const QStringList& actions, const QVariantMap& hints, int) {
+        calls.push_back({app, summary, body, hints, actions});
         return static_cast<uint>(calls.size());
     }
+    void CloseNotification(uint id) { closed.push_back(id); }
     QStringList GetCapabilities() {
         return {QStringLiteral("body"), QStringLiteral("body-markup"),
                 QStringLiteral("body-hyperlinks"), QStringLiteral("body-images")};
@@ -69,9 +72,63 @@ TEST(DesktopNotifier, ReachesTheNotificationServiceOnTheSessionBus) {
     QDBusConnection::disconnectFromBus(QStringLiteral("recorder"));
 }
 
+template <typename Done>
+bool waitFor(Done done) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done() && waited.elapsed() < 5000) {
+        QTest::qWait(20);
+    }
+    return done();
+}
+
+TEST(DesktopNotifier, AnOpenAlarmsNotificationOffersQuittierenAndGoesWhenAcknowledged) {
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run under dbus-run-session";
+    QDBusConnection service =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("service"));
+    NotificationRecorder recorder;
+    ASSERT_TRUE(service.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &recorder,
+                                       QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(service.registerService(QStringLiteral("org.freedesktop.Notifications")));
+    const auto notifier = makeDesktopNotifier(nullptr);
+    std::vector<QString> requested;
+    notifier->setAcknowledgeRequest([&](const QString& key) { requested.push_back(key); });
+
+    notifier->notify(QStringLiteral("Warnung"), QStringLiteral("ohne Quittierung"));
+    notifier->notify(QStringLiteral("12345"), QStringLiteral("Vollalarm"),
+                     QStringLiteral("alarm-7"));
+    ASSERT_TRUE(waitFor([&] { return recorder.calls.size() == 2; }));
+    EXPECT_TRUE(recorder.calls[0].actions.isEmpty());
+    EXPECT_EQ(recorder.calls[1].actions,
+              (QStringList{QStringLiteral("quittieren"), QStringLiteral("Quittieren")}));
+    QTest::qWait(100);  // the reply with the id reaches the notifier
+
+    // The user clicks the button: the desktop says so with a signal.
+    const auto invoke = [&](uint id, const QString& action) {
+        QDBusMessage signal = QDBusMessage::createSignal(
+            QStringLiteral("/org/freedesktop/Notifications"),
+            QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("ActionInvoked"));
+        signal << id << action;
+        service.send(signal);
+    };
+    invoke(1, QStringLiteral("quittieren"));  // the plain warning: nothing to acknowledge
+    invoke(2, QStringLiteral("default"));     // a click on the body is no acknowledgement
+    invoke(2, QStringLiteral("quittieren"));
+    ASSERT_TRUE(waitFor([&] { return !requested.empty(); }));
+    QTest::qWait(100);
+    EXPECT_EQ(requested, std::vector<QString>{QStringLiteral("alarm-7")});
+
+    notifier->close(QStringLiteral("alarm-7"));
+    ASSERT_TRUE(waitFor([&] { return !recorder.closed.empty(); }));
+    EXPECT_EQ(recorder.closed, std::vector<uint>{2});
+    QDBusConnection::disconnectFromBus(QStringLiteral("service"));
+}
+
 TEST(DesktopNotifier, WithoutAServiceNothingHangsOrCrashes) {
     const auto notifier = makeDesktopNotifier(nullptr);
     notifier->notify(QStringLiteral("Titel"), QStringLiteral("Text"));
+    notifier->notify(QStringLiteral("Titel"), QStringLiteral("Text"), QStringLiteral("k"));
+    notifier->close(QStringLiteral("k"));
     QTest::qWait(200);
 }
 
