@@ -39,6 +39,11 @@ AlarmServices::AlarmServices(ProgramState& state, ControlModel& controls, Output
     HistoryWriter::Options history;
     history.folder = QFileInfo(QString::fromStdString(logPath)).absolutePath().toStdString();
     history.retentionDays = ini.historyDays;
+    // --timer-divisor reaches every interval, so that tests see a retry in moments.
+    const auto divided = [timerDivisor](int ms) {
+        return std::max(1, ms / std::max(1, timerDivisor));
+    };
+    history.retryMilliseconds = divided(history.retryMilliseconds);
     if (ini.mqtt.enabled()) {
         history.outbox = MqttForwarder::outboxFor(ini.mqtt);
         history.outboxLimit = static_cast<std::size_t>(std::max<long long>(1, ini.mqtt.queueLimit));
@@ -84,6 +89,9 @@ AlarmServices::AlarmServices(ProgramState& state, ControlModel& controls, Output
         sync.server = centralServerFor(ini.central, storeReachable, m_notices.writer());
         m_centralServer = sync.server;
         sync.report = history.report;
+        sync.pollMilliseconds = divided(sync.pollMilliseconds);
+        sync.retryMilliseconds = divided(sync.retryMilliseconds);
+        sync.longestRetryMilliseconds = divided(sync.longestRetryMilliseconds);
         m_centralSync = std::make_unique<CentralSync>(std::move(sync));
         history.central = true;
         history.centralAdded = m_centralSync->waker();
