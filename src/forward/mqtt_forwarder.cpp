@@ -3,6 +3,8 @@
 #include <mosquitto.h>
 
 #include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMetaObject>
 #include <algorithm>
 #include <mutex>
@@ -28,6 +30,11 @@ constexpr std::chrono::seconds kShortSession{5};
 constexpr int kShortSessionsForIdInUse = 2;
 // A connection lost while up is news only when it is not back this soon.
 constexpr std::chrono::milliseconds kOutageGrace{5000};
+// Events beside the alarms: kept while the broker is away, and with the client at once.
+constexpr std::size_t kEventLimit = 1000;
+constexpr std::size_t kEventWindow = 16;
+// Commands waiting for the event thread; more at once is a flood, not an operator.
+constexpr std::size_t kCommandLimit = 64;
 
 // mosquitto_publish keeps a QoS 1 message in its own list once it got past the checks of
 // topic and size, and sends it after a reconnect; these results come after that point.
@@ -38,6 +45,13 @@ bool keptByClient(int rc) {
 
 int length(const std::string& s) {
     return static_cast<int>(s.size());
+}
+
+QString alarmIdOf(const std::string& payload) {
+    return QJsonDocument::fromJson(QByteArray::fromStdString(payload))
+        .object()
+        .value(QLatin1String("id"))
+        .toString();
 }
 
 }  // namespace
@@ -64,7 +78,10 @@ MqttForwarder::MqttForwarder(MqttOptions options, std::string password, HistoryW
       m_store(store),
       m_prefix(topicPrefix(m_options.prefix)),
       m_statusTopic(m_prefix + "/status"),
-      m_lastTopic(m_prefix + "/letzte") {
+      m_lastTopic(m_prefix + "/letzte"),
+      m_acknowledgeTopic(m_prefix + "/befehl/quittieren"),
+      m_probeTopic(m_prefix + "/befehl/probealarm"),
+      m_events(kEventLimit, kEventWindow) {
     m_outageTimer.setSingleShot(true);
     m_outageTimer.setInterval(kOutageGrace);
     connect(&m_outageTimer, &QTimer::timeout, this, [this] { reportOutage(); });
@@ -128,8 +145,9 @@ void MqttForwarder::start() {
     }
     mosquitto_threaded_set(m_mosq, true);
     mosquitto_int_option(m_mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
-    // Each alarm goes out twice (its topic and "letzte"), and "online" besides.
-    mosquitto_max_inflight_messages_set(m_mosq, static_cast<unsigned>(2 * kWindow + 2));
+    // Each alarm goes out twice (its topic and "letzte"), "online" and the events besides.
+    mosquitto_max_inflight_messages_set(m_mosq,
+                                        static_cast<unsigned>(2 * kWindow + 2 + 2 * kEventWindow));
     mosquitto_will_set(m_mosq, m_statusTopic.c_str(), 7, "offline", 1, true);
     if (!m_options.user.empty()) {
         mosquitto_username_pw_set(m_mosq, m_options.user.c_str(),
@@ -150,6 +168,7 @@ void MqttForwarder::start() {
     }
     mosquitto_connect_callback_set(m_mosq, &MqttForwarder::onConnectCallback);
     mosquitto_publish_callback_set(m_mosq, &MqttForwarder::onPublishCallback);
+    mosquitto_message_callback_set(m_mosq, &MqttForwarder::onMessageCallback);
     m_thread = std::thread([this] { runNetwork(); });
 }
 
@@ -206,11 +225,14 @@ void MqttForwarder::runNetwork() {
     }
 }
 
-void MqttForwarder::onConnectCallback(mosquitto*, void* self, int rc) {
+void MqttForwarder::onConnectCallback(mosquitto* mosq, void* self, int rc) {
     auto* forwarder = static_cast<MqttForwarder*>(self);
     if (rc == 0) {
         forwarder->m_sessionStart = std::chrono::steady_clock::now();
         forwarder->m_sessionUp = true;
+        // A clean session forgets the subscriptions: each connect renews them.
+        mosquitto_subscribe(mosq, nullptr, forwarder->m_acknowledgeTopic.c_str(), 1);
+        mosquitto_subscribe(mosq, nullptr, forwarder->m_probeTopic.c_str(), 1);
     }
     QMetaObject::invokeMethod(
         forwarder, [forwarder, rc] { forwarder->connectedNow(rc); }, Qt::QueuedConnection);
@@ -229,6 +251,105 @@ void MqttForwarder::onPublishCallback(mosquitto*, void* self, int mid) {
     }
     QMetaObject::invokeMethod(
         forwarder, [forwarder, mid] { forwarder->published(mid); }, Qt::QueuedConnection);
+}
+
+void MqttForwarder::onMessageCallback(mosquitto*, void* self, const mosquitto_message* message) {
+    auto* forwarder = static_cast<MqttForwarder*>(self);
+    if (message->topic == nullptr) {
+        return;
+    }
+    if (forwarder->m_acknowledgeTopic == message->topic) {
+        forwarder->commandIn(MqttCommand::Acknowledge, *message);
+    } else if (forwarder->m_probeTopic == message->topic) {
+        forwarder->commandIn(MqttCommand::Probe, *message);
+    }
+}
+
+void MqttForwarder::commandIn(MqttCommand::Kind kind, const mosquitto_message& message) {
+    const std::string_view payload(
+        static_cast<const char*>(message.payload),
+        message.payload == nullptr ? 0 : static_cast<std::size_t>(std::max(message.payloadlen, 0)));
+    auto parsed = parseMqttCommand(kind, payload, message.retain);
+    if (const auto* fault = std::get_if<MqttCommandFault>(&parsed)) {
+        commandFault(kind, *fault);
+        return;
+    }
+    bool full = false;
+    bool post = false;
+    {
+        std::lock_guard lock(m_commandMutex);
+        full = m_commands.size() >= kCommandLimit;
+        if (!full) {
+            m_commands.push_back(std::move(std::get<MqttCommand>(parsed)));
+            post = !m_commandsPosted;
+            m_commandsPosted = true;
+        }
+    }
+    if (full) {
+        commandFault(kind, MqttCommandFault::Flood);
+    } else if (post) {
+        // One call drains what came meanwhile: a flood costs the event thread no more calls.
+        QMetaObject::invokeMethod(
+            this, [this] { runCommands(); }, Qt::QueuedConnection);
+    }
+}
+
+void MqttForwarder::commandFault(MqttCommand::Kind kind, MqttCommandFault fault) {
+    bool& reported = m_faultReported[kind][static_cast<int>(fault)];
+    if (reported) {
+        return;
+    }
+    reported = true;
+    const std::string line =
+        "MQTT: Befehl auf " +
+        (kind == MqttCommand::Acknowledge ? m_acknowledgeTopic : m_probeTopic) +
+        " übergangen: " + describe(fault);
+    QMetaObject::invokeMethod(
+        this, [this, line] { say(line); }, Qt::QueuedConnection);
+}
+
+void MqttForwarder::runCommands() {
+    std::deque<MqttCommand> commands;
+    {
+        std::lock_guard lock(m_commandMutex);
+        commands.swap(m_commands);
+        m_commandsPosted = false;
+    }
+    for (MqttCommand& command : commands) {
+        if (m_commandHandler) {
+            m_commandHandler(std::move(command));
+        }
+    }
+}
+
+void MqttForwarder::setCommandHandler(std::function<void(MqttCommand)> handler) {
+    m_commandHandler = std::move(handler);
+}
+
+void MqttForwarder::publishEvent(const std::string& topicSuffix, std::string json, bool retained) {
+    if (m_events.add(m_prefix + "/" + topicPrefix(topicSuffix), std::move(json), retained)) {
+        say("MQTT: Mehr als " + std::to_string(kEventLimit) +
+            " Meldungen warten auf den Broker; die ältesten werden verworfen");
+    }
+    pumpEvents();
+}
+
+void MqttForwarder::pumpEvents() {
+    if (!m_connected || m_mosq == nullptr) {
+        return;
+    }
+    m_events.pump([this](const std::string& topic, const std::string& payload,
+                         bool retained) -> std::optional<int> {
+        int mid = 0;
+        const int rc = mosquitto_publish(m_mosq, &mid, topic.c_str(), length(payload),
+                                         payload.data(), 1, retained);
+        if (!keptByClient(rc)) {
+            say("MQTT: Meldung nicht sendbar (" + std::string(mosquitto_strerror(rc)) +
+                "): " + topic);
+            return std::nullopt;
+        }
+        return mid;
+    });
 }
 
 void MqttForwarder::connectedNow(int rc) {
@@ -251,6 +372,8 @@ void MqttForwarder::connectedNow(int rc) {
     m_everConnected = true;
     m_outageReported = false;
     mosquitto_publish(m_mosq, nullptr, m_statusTopic.c_str(), 6, "online", 1, true);
+    m_events.reconnected();
+    pumpEvents();
     pump();
 }
 
@@ -286,12 +409,22 @@ void MqttForwarder::reportOutage() {
 void MqttForwarder::published(int mid) {
     const auto it = m_inFlight.find(mid);
     if (it == m_inFlight.end()) {
-        return;  // "letzte" or "online"
+        if (m_events.acknowledged(mid)) {
+            pumpEvents();
+        }
+        return;  // else "letzte" or "online"
     }
     // The writer deletes it before it answers the next fetch: a kill resends at most the
     // alarms of one window.
-    m_store.acknowledgeOutbox(it->second);
+    m_store.acknowledgeOutbox(it->second.seq);
+    const InFlight delivered = std::move(it->second);
     m_inFlight.erase(it);
+    if (!delivered.alarmId.isEmpty()) {
+        emit alarmDelivered(delivered.alarmId,
+                            std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now() - delivered.taken)
+                                .count());
+    }
     pump();
 }
 
@@ -309,7 +442,7 @@ void MqttForwarder::fetched(std::vector<OutboxEntry> entries, std::size_t asked)
     m_more = entries.size() >= asked;
     for (OutboxEntry& entry : entries) {
         m_fetchedUpTo = std::max(m_fetchedUpTo, entry.seq);
-        m_ready.push_back(std::move(entry));
+        m_ready.push_back({std::move(entry), std::chrono::steady_clock::now()});
     }
     pump();
 }
@@ -319,8 +452,9 @@ void MqttForwarder::pump() {
         return;
     }
     while (m_inFlight.size() < kWindow && !m_ready.empty()) {
-        const OutboxEntry entry = std::move(m_ready.front());
+        const Taken taken = std::move(m_ready.front());
         m_ready.pop_front();
+        const OutboxEntry& entry = taken.entry;
         const OutboxMessage& message = entry.message;
         int mid = 0;
         const int rc = mosquitto_publish(m_mosq, &mid, message.topic.c_str(),
@@ -332,7 +466,7 @@ void MqttForwarder::pump() {
             m_store.acknowledgeOutbox(entry.seq);
             continue;
         }
-        m_inFlight[mid] = entry.seq;
+        m_inFlight[mid] = {entry.seq, alarmIdOf(message.payload), taken.at};
         mosquitto_publish(m_mosq, nullptr, m_lastTopic.c_str(), length(message.payload),
                           message.payload.data(), 1, true);
     }

@@ -13,7 +13,9 @@
 //
 // Topics (see alarm_payload.h): <prefix>/alarm/<kind>/<code> for each alarm, the same message
 // retained at <prefix>/letzte, and <prefix>/status retained "online", with "offline" as the
-// last will and on a clean end.
+// last will and on a clean end. Besides the alarms: events of the program (publishEvent), and
+// commands in on <prefix>/befehl/quittieren and <prefix>/befehl/probealarm (see
+// mqtt_command.h), subscribed again after every connect.
 #include <QObject>
 #include <QTimer>
 #include <atomic>
@@ -28,11 +30,16 @@
 #include <unordered_map>
 #include <vector>
 
+#include <QString>
+
 #include "alarms/alarm_event.h"
+#include "forward/mqtt_command.h"
+#include "forward/mqtt_event_queue.h"
 #include "settings/mqtt_options.h"
 #include "store/history_writer.h"
 
 struct mosquitto;
+struct mosquitto_message;
 
 namespace lw {
 
@@ -67,13 +74,31 @@ class MqttForwarder final : public QObject {
     // The longest wait between two connection attempts (default 30 s); call before start().
     void setMaxRetryDelay(std::chrono::milliseconds delay) { m_maxRetry = delay; }
 
+    // Called on the event thread for each command taken from the broker, in the order they
+    // came. A command that is retained, longer than 200 bytes or (quittieren) names no alarm
+    // id is dropped, and so is one that finds 64 others still waiting for the event thread;
+    // each kind of fault is reported once. Without a handler commands are dropped.
+    void setCommandHandler(std::function<void(MqttCommand)> handler);
+
+    // Event thread: `json` to <prefix>/<topicSuffix> (levels kept, wildcards become '_'), QoS 1.
+    // While the broker is away the plain ones wait, at most 1000 (the oldest go first, reported
+    // once), and go out in order once it is back; of a retained topic only the newest value is
+    // kept, and it goes out again after every reconnect. Never waits.
+    void publishEvent(const std::string& topicSuffix, std::string json, bool retained);
+
   signals:
     // Every alarm handed in so far has been acknowledged.
     void drained();
+    // The broker acknowledged (PUBACK) the message of the alarm with this id (the "id" of its
+    // JSON), `msSinceTaken` milliseconds after the forwarder took it from the outbox; an alarm
+    // sent again after a reconnect counts from its first taking. Not for alarms of a kind
+    // [MQTT] Arten leaves out: those never reach the outbox.
+    void alarmDelivered(QString id, qint64 msSinceTaken);
 
   private:
     static void onConnectCallback(mosquitto* mosq, void* self, int rc);
     static void onPublishCallback(mosquitto* mosq, void* self, int mid);
+    static void onMessageCallback(mosquitto* mosq, void* self, const mosquitto_message* message);
 
     void runNetwork();
     void connectedNow(int rc);
@@ -84,6 +109,11 @@ class MqttForwarder final : public QObject {
     void published(int mid);
     void fetched(std::vector<OutboxEntry> entries, std::size_t asked);
     void pump();
+    void pumpEvents();
+    // Network thread: a command or its fault on its way to the event thread.
+    void commandIn(MqttCommand::Kind kind, const mosquitto_message& message);
+    void commandFault(MqttCommand::Kind kind, MqttCommandFault fault);
+    void runCommands();
     std::string brokerName() const;
     void say(const std::string& line);
 
@@ -94,6 +124,8 @@ class MqttForwarder final : public QObject {
     std::string m_prefix;
     std::string m_statusTopic;
     std::string m_lastTopic;
+    std::string m_acknowledgeTopic;
+    std::string m_probeTopic;
     mosquitto* m_mosq = nullptr;
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
@@ -104,6 +136,11 @@ class MqttForwarder final : public QObject {
     std::chrono::steady_clock::time_point m_sessionStart;  // network thread only
     std::atomic<bool> m_closing{false};
     std::vector<int> m_closingAcks;  // under m_waitMutex
+    std::mutex m_commandMutex;
+    std::deque<MqttCommand> m_commands;  // under m_commandMutex, bounded
+    bool m_commandsPosted = false;       // under m_commandMutex: a runCommands() is on its way
+    // Network thread only: which faults of which command were reported.
+    bool m_faultReported[2][kMqttCommandFaults] = {};
 
     // Event thread only.
     // Whether this is still there when the writer's answer arrives.
@@ -114,9 +151,20 @@ class MqttForwarder final : public QObject {
     bool m_idInUseReported = false;
     QTimer m_outageTimer;
     int m_refusedReported = 0;
-    std::unordered_map<int, std::uint64_t> m_inFlight;  // message id -> outbox entry
-    std::deque<OutboxEntry> m_ready;                    // fetched, not yet handed to the client
-    std::uint64_t m_fetchedUpTo = 0;                    // seq of the last message fetched
+    struct Taken {
+        OutboxEntry entry;
+        std::chrono::steady_clock::time_point at;  // from the outbox
+    };
+    struct InFlight {
+        std::uint64_t seq = 0;  // of the outbox entry
+        QString alarmId;
+        std::chrono::steady_clock::time_point taken;
+    };
+    std::function<void(MqttCommand)> m_commandHandler;
+    MqttEventQueue m_events;
+    std::unordered_map<int, InFlight> m_inFlight;  // message id -> alarm
+    std::deque<Taken> m_ready;                     // fetched, not yet handed to the client
+    std::uint64_t m_fetchedUpTo = 0;               // seq of the last message fetched
     bool m_fetching = false;
     bool m_more = true;  // the outbox may hold messages after m_fetchedUpTo
 };

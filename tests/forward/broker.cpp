@@ -118,6 +118,30 @@ void Broker::stop() {
     }
 }
 
+bool publishAll(int port, const std::string& topic, const std::vector<std::string>& payloads,
+                bool retained, std::chrono::milliseconds timeout) {
+    mosquitto_lib_init();
+    mosquitto* mosq = mosquitto_new(nullptr, true, nullptr);
+    std::size_t acknowledged = 0;
+    mosquitto_user_data_set(mosq, &acknowledged);
+    mosquitto_publish_callback_set(
+        mosq, [](mosquitto*, void* count, int) { ++*static_cast<std::size_t*>(count); });
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    bool ok = mosquitto_connect(mosq, "127.0.0.1", port, 30) == MOSQ_ERR_SUCCESS;
+    for (std::size_t i = 0; ok && i < payloads.size(); ++i) {
+        const std::string& p = payloads[i];
+        ok = mosquitto_publish(mosq, nullptr, topic.c_str(), static_cast<int>(p.size()), p.data(),
+                               1, retained) == MOSQ_ERR_SUCCESS;
+    }
+    while (ok && acknowledged < payloads.size() && std::chrono::steady_clock::now() < end) {
+        ok = mosquitto_loop(mosq, 10, 1) == MOSQ_ERR_SUCCESS;
+    }
+    ok = ok && acknowledged == payloads.size();
+    mosquitto_disconnect(mosq);
+    mosquitto_destroy(mosq);
+    return ok;
+}
+
 Subscriber::Subscriber(int port, std::string filter, std::string clientId, bool cleanSession)
     : m_filter(std::move(filter)) {
     mosquitto_lib_init();

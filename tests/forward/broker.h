@@ -48,6 +48,11 @@ struct Received {
     bool retained = false;
 };
 
+// Publishes each payload to `topic` with QoS 1 from a client of its own and returns once the
+// broker acknowledged them all (true) or after the timeout.
+bool publishAll(int port, const std::string& topic, const std::vector<std::string>& payloads,
+                bool retained, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
 class Subscriber {
   public:
     // `clientId` and !`cleanSession`: the broker keeps the subscription and the QoS 1
