@@ -104,7 +104,7 @@ AlarmServices::AlarmServices(ProgramState& state, ControlModel& controls, Output
     m_connectionHistory = std::make_unique<ConnectionHistory>(sequence.phaseState(), *m_history);
     alarms.add(AlarmStage::Record, m_history.get(), AlarmPipeline::Takes::Every);
     alarms.waitForRecord(kRecordWait);
-    m_forwarder = startForwarding(ini.mqtt, m_window, *m_history, m_notices.writer());
+    m_forwarder = startForwarding(ini.mqtt, m_window, *m_history, m_notices.writer(), timerDivisor);
     OpenAlarms::Options open;
     open.repeatSeconds = m_options.repeatOpenSeconds;
     open.escalationMinutes = m_options.escalationMinutes;

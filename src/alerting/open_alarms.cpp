@@ -1,5 +1,7 @@
 #include "alerting/open_alarms.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <algorithm>
 
 #include "core/cp1252.h"
@@ -28,6 +30,15 @@ std::string acknowledgementText(const QString& label, const std::string& who,
                                 std::int64_t seconds) {
     return "Alarm " + label.toStdString() + " quittiert von " + who + " nach " +
            std::to_string(seconds) + " s";
+}
+
+std::string acknowledgementJson(const std::string& id, const std::string& who,
+                                const QDateTime& at) {
+    const QJsonObject message{
+        {QStringLiteral("id"), QString::fromStdString(id)},
+        {QStringLiteral("von"), QString::fromStdString(who)},
+        {QStringLiteral("zeit"), at.toOffsetFromUtc(at.offsetFromUtc()).toString(Qt::ISODate)}};
+    return QJsonDocument(message).toJson(QJsonDocument::Compact).toStdString();
 }
 
 OpenAlarms::OpenAlarms(const Clock& clock, Options options) : m_clock(clock), m_options(options) {

@@ -5,6 +5,7 @@
 // alarm that has one repeats every [Alarmierung] WiederholenSek; an alarm still open after
 // EskalationMin starts its rules' escalation commands, once. Each acknowledgement and each
 // escalation is a line of AW.dat, stamped like the client's other notices.
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -93,6 +94,10 @@ class OpenAlarms final : public QObject {
 
 // "Alarm <label> quittiert von <who> nach <n> s", UTF-8, for AW.dat and the history.
 std::string acknowledgementText(const QString& label, const std::string& who, std::int64_t seconds);
+
+// The broker's and the web's word of an acknowledgement, compact UTF-8 JSON:
+// {"id":"<alarm id>","von":"<who>","zeit":"<ISO 8601 with the UTC offset>"}.
+std::string acknowledgementJson(const std::string& id, const std::string& who, const QDateTime& at);
 
 // The name, else the code; a POCSAG address with its sub-address letter.
 QString openAlarmLabel(const AlarmEvent& event);

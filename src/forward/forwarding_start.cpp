@@ -1,5 +1,8 @@
 #include "forward/forwarding_start.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include <QtGlobal>
 
 #include "settings/secret_store.h"
@@ -8,7 +11,8 @@ namespace lw {
 
 std::unique_ptr<MqttForwarder> startForwarding(const MqttOptions& options, bool window,
                                                HistoryWriter& history,
-                                               const std::function<void(const std::string&)>& log) {
+                                               const std::function<void(const std::string&)>& log,
+                                               int timerDivisor) {
     if (!options.enabled()) {
         return nullptr;
     }
@@ -21,6 +25,7 @@ std::unique_ptr<MqttForwarder> startForwarding(const MqttOptions& options, bool 
     }
     auto forwarder = std::make_unique<MqttForwarder>(
         options, password ? std::move(*password) : std::string(), history, log);
+    forwarder->setMaxRetryDelay(std::chrono::milliseconds(30000 / std::max(1, timerDivisor)));
     forwarder->start();
     return forwarder;
 }

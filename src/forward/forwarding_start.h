@@ -14,9 +14,10 @@ namespace lw {
 // without one and without a session bus there is no secret store (a service), so only the
 // credential counts and AW.dat gets no complaint about the store at every start. history: its
 // writer, built with MqttForwarder::outboxFor(options). log: a line for the list and AW.dat
-// (UTF-8).
+// (UTF-8). timerDivisor: --timer-divisor, which shortens the longest wait between attempts.
 std::unique_ptr<MqttForwarder> startForwarding(const MqttOptions& options, bool window,
                                                HistoryWriter& history,
-                                               const std::function<void(const std::string&)>& log);
+                                               const std::function<void(const std::string&)>& log,
+                                               int timerDivisor = 1);
 
 }  // namespace lw
