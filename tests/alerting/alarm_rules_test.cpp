@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"UnknownKind",
                  rows("zvei;12345;;1;;;\nzwei;12345;;1;;;\nfms;;;1;;;\n"),
                  {2, 4},
-                 {"alarme.csv Zeile 3: Art »zwei« ist weder zvei noch fms noch pocsag"}},
+                 {"alarme.csv Zeile 3: Art »zwei« ist weder zvei, fms, pocsag noch probe"}},
         FileCase{"Patterns",
                  rows("zvei;1234;;;;;\n"
                       "zvei;12*45;;;;;\n"

@@ -211,7 +211,7 @@ TEST_F(HistoryCommandTest, BadOptionsNameTheOption) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{"--verlauf", "--von", "2024-03-01"}, "--von erwartet ein Datum"},
         {{"--verlauf", "--bis", "31.02.2024"}, "--bis erwartet ein Datum"},
-        {{"--verlauf", "--art", "funk"}, "--art erwartet zvei, fms oder pocsag"},
+        {{"--verlauf", "--art", "funk"}, "--art erwartet zvei, fms, pocsag oder probe"},
         {{"--verlauf", "--format", "xml"}, "--format erwartet text, csv oder json"},
         {{"--verlauf", "--max", "0"}, "--max erwartet eine Zahl ab 1"},
         {{"--verlauf", "--max"}, "--max erwartet einen Wert"},
