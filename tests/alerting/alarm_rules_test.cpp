@@ -472,7 +472,7 @@ TEST(ReadAlarmRules, TheExampleOfTheReadmeHoldsNoMistake) {
     const std::size_t end = text.find("```", start);
     ASSERT_NE(end, std::string::npos);
     const AlarmRulesFile file = readAlarmRules(text.substr(start, end - start), "/x");
-    EXPECT_EQ(file.rules.rules.size(), 5u);
+    EXPECT_EQ(file.rules.rules.size(), 6u);
     EXPECT_EQ(file.problems, std::vector<std::string>{});
 }
 
