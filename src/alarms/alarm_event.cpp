@@ -5,6 +5,7 @@
 #include "alarms/fms_lines.h"
 #include "alarms/pocsag_heading.h"
 #include "alarms/pocsag_text.h"
+#include "core/cp1252_from_utf8.h"
 #include "core/text.h"
 #include "names/pocsag_name.h"
 
@@ -18,12 +19,14 @@ const char* alarmKindName(AlarmKind kind) {
             return "fms";
         case AlarmKind::Pocsag:
             return "pocsag";
+        case AlarmKind::Probe:
+            return "probe";
     }
     return "zvei";
 }
 
 std::optional<AlarmKind> alarmKindFromName(std::string_view name) {
-    for (AlarmKind kind : {AlarmKind::Zvei, AlarmKind::Fms, AlarmKind::Pocsag}) {
+    for (AlarmKind kind : {AlarmKind::Zvei, AlarmKind::Fms, AlarmKind::Pocsag, AlarmKind::Probe}) {
         if (name == alarmKindName(kind)) {
             return kind;
         }
@@ -31,7 +34,7 @@ std::optional<AlarmKind> alarmKindFromName(std::string_view name) {
     return std::nullopt;
 }
 
-AliasKind aliasKindOf(AlarmKind kind) {
+std::optional<AliasKind> aliasKindOf(AlarmKind kind) {
     switch (kind) {
         case AlarmKind::Zvei:
             return AliasKind::Zvei;
@@ -39,8 +42,10 @@ AliasKind aliasKindOf(AlarmKind kind) {
             return AliasKind::Fms;
         case AlarmKind::Pocsag:
             return AliasKind::Pocsag;
+        case AlarmKind::Probe:
+            return std::nullopt;
     }
-    return AliasKind::Zvei;
+    return std::nullopt;
 }
 
 namespace {
@@ -111,6 +116,32 @@ AlarmEvent pocsagEvent(std::string_view message, const Stamp& stamp, std::string
     if (names.tables) {
         event.name = pocsagName(names.tables->pocsag, event.code, event.subAddress).value_or("");
     }
+    return event;
+}
+
+AlarmEvent probeEvent(const Stamp& stamp, const std::string& who) {
+    // Counted in characters, so that no UTF-8 sequence is cut in two.
+    std::string kept;
+    std::size_t characters = 0;
+    for (const char c : who) {
+        const bool continuation = (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+        if (!continuation && ++characters > kProbeWhoLength) {
+            break;
+        }
+        kept += c;
+    }
+    std::string name = trimBlanks(blankControls(cp1252FromUtf8(kept)));
+    if (name.empty()) {
+        name = "unbekannt";
+    }
+    AlarmEvent event;
+    event.kind = AlarmKind::Probe;
+    event.stamp = stamp;
+    event.code = kProbeCode;
+    event.name = "Probealarm";
+    event.text = w1252("Probealarm ausgelöst von ") + name;
+    event.line = blankControls(stamp.date + ' ' + stamp.time + " - " + event.text);
+    event.lines = {event.line};
     return event;
 }
 

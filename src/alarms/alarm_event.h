@@ -1,6 +1,7 @@
 #pragma once
 // One alarm as data, for everything that acts on alarms besides the lines: alerting rules,
 // forwarding. Built from the server's message by the same field positions the lines use.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,13 +13,15 @@
 
 namespace lw {
 
-enum class AlarmKind { Zvei, Fms, Pocsag };
+// Probe: a test alarm raised at the station, not received, that runs the whole alarm chain.
+// The values are stored in the history: new kinds go at the end.
+enum class AlarmKind { Zvei, Fms, Pocsag, Probe };
 
-// "zvei", "fms", "pocsag": the kind as commands, topics and the history name it.
+// "zvei", "fms", "pocsag", "probe": the kind as commands, topics and the history name it.
 const char* alarmKindName(AlarmKind kind);
 std::optional<AlarmKind> alarmKindFromName(std::string_view name);
-// The name files' kind of the same codes.
-AliasKind aliasKindOf(AlarmKind kind);
+// The name files' kind of the same codes; nothing for a probe, which has no code of its own.
+std::optional<AliasKind> aliasKindOf(AlarmKind kind);
 
 // Texts are Windows-1252 as everywhere inside; control characters are blanks.
 struct AlarmEvent {
@@ -45,8 +48,9 @@ struct AlarmEvent {
     // False when the switch of its kind hides it from the list and AW.dat: forwarded all the
     // same, but no alerting rule acts on it.
     bool shown = true;
-    // Unique for every alarm received, given where it enters the pipeline; it goes with the
-    // alarm everywhere (queue, broker, history), so a receiver can drop one delivered twice.
+    // Unique for every alarm received, given where it enters the pipeline (a probe's where it is
+    // raised); it goes with the alarm everywhere (queue, broker, history), so a receiver can
+    // drop one delivered twice.
     std::string id;
 };
 
@@ -58,6 +62,15 @@ AlarmEvent fmsEvent(std::string_view message, const Stamp& stamp, std::string li
                     const NameDisplay& names);
 AlarmEvent pocsagEvent(std::string_view message, const Stamp& stamp, std::string line,
                        const NameDisplay& names);
+
+inline constexpr const char* kProbeCode = "PROBE";
+// Of the one who raised a probe: enough for a name or a station, short enough for one line.
+inline constexpr std::size_t kProbeWhoLength = 60;
+// A test alarm raised by `who` (UTF-8, from outside: a menu, a command, a message; at most
+// kProbeWhoLength characters are kept, control characters become blanks, empty is
+// "unbekannt"): code kProbeCode, name "Probealarm", text "Probealarm ausgelöst von <wer>", and
+// the one line "<Datum> <Zeit> - Probealarm ausgelöst von <wer>" the list and AW.dat show.
+AlarmEvent probeEvent(const Stamp& stamp, const std::string& who);
 
 // Receives every alarm the dispatcher gets, shown or not, right after its lines. Must not
 // throw.

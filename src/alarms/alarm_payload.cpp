@@ -116,6 +116,9 @@ std::string alarmTopic(std::string_view prefix, const AlarmEvent& event) {
             }
             return topic + "pocsag/" + topicSegment(address);
         }
+        case AlarmKind::Probe:
+            // One topic for every probe: who raised it is in the message, never in the topic.
+            return topic + "probe";
     }
     return topic;
 }
@@ -156,6 +159,10 @@ std::string alarmPayload(const AlarmEvent& event) {
                                    : QJsonValue(QJsonValue::Null);
             json["functionChar"] = functionChar(event.function);
             json["msg"] = unicode(event.text);
+            break;
+        case AlarmKind::Probe:
+            json["type"] = "probe";
+            json["text"] = unicode(event.text);
             break;
     }
     return QJsonDocument(json).toJson(QJsonDocument::Compact).toStdString();

@@ -17,17 +17,20 @@ std::string topicSegment(std::string_view cp1252);
 std::string topicPrefix(std::string_view cp1252);
 
 // <prefix>/alarm/zvei/<code>, <prefix>/alarm/fms/<identifier in upper case>,
-// <prefix>/alarm/pocsag/<address><A to D, none when the function is not 0 to 3>.
+// <prefix>/alarm/pocsag/<address><A to D, none when the function is not 0 to 3>,
+// <prefix>/alarm/probe.
 std::string alarmTopic(std::string_view prefix, const AlarmEvent& event);
 
-// Compact UTF-8 JSON. Every kind: id (the alarm's), type ("zvei", "fms", "pocsag"), timestamp
-// (ISO 8601 with the UTC offset, from the stamp as local time; "" when the stamp is no date),
-// channel (number), description (name or ""), duplicate (bool), raw (the server's line).
+// Compact UTF-8 JSON. Every kind: id (the alarm's), type ("zvei", "fms", "pocsag", "probe"),
+// timestamp (ISO 8601 with the UTC offset, from the stamp as local time; "" when the stamp is
+// no date), channel (number), description (name or ""), duplicate (bool), raw (the server's
+// line).
 // ZVEI: zvei (code), alarmType (the type digit as text, "" when none), alarmTypeText.
 // FMS: fms (identifier), status, direction ("0" from the vehicle, "1" to it), directionText,
 // tsi (the digit as sent), tsiText ("I" to "IV" as the line shows it), statusText, text.
 // POCSAG: ric (address), function (the digit as sent, null when the message has no digit
 // there), functionChar (the character AW.dat shows for it, "" when none), msg.
+// Probe: text ("Probealarm ausgelöst von <wer>"); description is "Probealarm", raw "".
 std::string alarmPayload(const AlarmEvent& event);
 
 }  // namespace lw

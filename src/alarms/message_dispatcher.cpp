@@ -104,6 +104,19 @@ void MessageDispatcher::dispatchLine(const std::string& line, LineFramer& input)
     }
 }
 
+AlarmEvent MessageDispatcher::dispatchProbe(const std::string& who) {
+    AlarmEvent event = probeEvent(m_clock.now(), who);
+    event.id = m_probeIds.next();
+    m_state.OutputLine = event.line;
+    // The probe tests AW.dat too: its line is logged whatever SaveFlag holds.
+    m_failure.run([this] { m_output.showAndAlwaysLog(); });
+    if (m_sink != nullptr) {
+        m_sink->alarm(event);
+    }
+    m_failure.raise();
+    return event;
+}
+
 void MessageDispatcher::answered(bool positive) {
     if (m_answers) {
         m_answers(positive);

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "alarms/alarm_event.h"
+#include "alarms/alarm_id.h"
 #include "alarms/fms_lines.h"
 #include "alarms/line_framer.h"
 #include "alarms/name_lines.h"
@@ -59,6 +60,14 @@ class MessageDispatcher {
     // line is dispatched. Log failures as with dispatchPending.
     void dispatchUntil(LineFramer& input, const std::function<bool(std::string_view)>& isAnswer);
 
+    // A test alarm raised by `who` (UTF-8, from outside; see probeEvent), on the event thread:
+    // its line goes into the list and AW.dat whatever the display switches and SaveFlag hold,
+    // then the event to the sink. The probe gets its id here, and the pipeline keeps an id it
+    // is given, so the returned event (as the sink got it) names the probe everywhere it
+    // arrives: history, outbox, broker, commands. A failure of AW.dat is raised once the sink
+    // has the probe. A probe does not count as a message received.
+    AlarmEvent dispatchProbe(const std::string& who);
+
     // The information lines behind a "100" just taken from input, wherever it was taken: into
     // the list, the message line kept for the login, the last entry selected.
     void takeInformationBlock(LineFramer& input);
@@ -96,6 +105,7 @@ class MessageDispatcher {
     AlarmSink* m_sink = nullptr;
     std::function<void(bool)> m_answers;
     std::uint64_t m_alarmMessages = 0;
+    AlarmIdSource m_probeIds;
 };
 
 }  // namespace lw

@@ -14,12 +14,16 @@ std::string repeatKey(const AlarmEvent& event) {
         case AlarmKind::Pocsag:
             key = "p:" + event.code + ':' + event.subAddress + ':' + event.text;
             break;
+        case AlarmKind::Probe:
+            key = "t:" + event.id;
+            break;
     }
     return key;
 }
 
 bool RepeatFilter::isRepeat(const AlarmEvent& event, std::int64_t nowMilliseconds) {
-    if (m_window <= 0) {
+    // Each probe tests the chain anew, however soon after another or after a real alarm.
+    if (m_window <= 0 || event.kind == AlarmKind::Probe) {
         return false;
     }
     forgetBefore(nowMilliseconds - m_window);

@@ -12,6 +12,7 @@ namespace lw {
 
 // What makes two alarms the same: ZVEI code and type; FMS identifier, status and direction;
 // POCSAG address and sub-address, plus the text, so that a text after a tone-only call is new.
+// A probe is its own, by its id: it is never a repeat (isRepeat).
 std::string repeatKey(const AlarmEvent& event);
 
 class RepeatFilter {
@@ -23,6 +24,7 @@ class RepeatFilter {
 
     // True when the same key was seen less than the window ago, on a clock that never jumps.
     // Each alarm renews its key's time, so a call repeated every few seconds stays a repeat.
+    // A probe is never one and is not kept.
     bool isRepeat(const AlarmEvent& event, std::int64_t nowMilliseconds);
 
     std::size_t keysKept() const { return m_lastSeen.size(); }

@@ -21,7 +21,7 @@ enum class Placeholder {
     Name,     // %NAME%: from the alias files
     Text,     // %TEXT%: FMS or POCSAG text
     Time,     // %ZEIT%: "dd.MM.yyyy hh:mm:ss"
-    Kind,     // %ART%: zvei, fms or pocsag
+    Kind,     // %ART%: zvei, fms, pocsag or probe
     Status,   // %STATUS%: FMS status character
     Channel,  // %KANAL%: the channel digit's value
     OpenFor,  // %OFFENSEIT%: seconds an alarm has been open (escalation); empty elsewhere

@@ -79,6 +79,9 @@ std::optional<AlarmKind> kindOf(std::string_view field) {
     if (sameWord(field, "pocsag")) {
         return AlarmKind::Pocsag;
     }
+    if (sameWord(field, "probe")) {
+        return AlarmKind::Probe;
+    }
     return std::nullopt;
 }
 
@@ -90,6 +93,8 @@ std::string_view formText(AlarmKind kind) {
             return "ist keine achtstellige FMS-Kennung aus Hexziffern (wahlweise mit /Status)";
         case AlarmKind::Pocsag:
             return "ist keine siebenstellige Adresse mit Unteradresse A–D oder ohne";
+        case AlarmKind::Probe:
+            return "bleibt beim Probealarm leer oder *";
     }
     return {};
 }
@@ -154,7 +159,12 @@ Result<> parsePattern(std::string_view field, FileEncoding encoding, AlarmRule& 
     if (codePart.empty() || codePart == "*") {
         return {};
     }
-    rule.code = AliasKey::parse(codePart, aliasKindOf(rule.kind));
+    // A probe has no code to match: its rules hold for every probe.
+    const std::optional<AliasKind> alias = aliasKindOf(rule.kind);
+    if (!alias) {
+        return fail(shown("Muster", field, encoding) + ' ' + cp1252FromUtf8(formText(rule.kind)));
+    }
+    rule.code = AliasKey::parse(codePart, *alias);
     if (rule.code) {
         return {};
     }
@@ -190,7 +200,7 @@ Result<AlarmRule> parseRow(const TableRow& row, const QString& folder, FileProbl
     const std::optional<AlarmKind> kind = kindOf(f[Art]);
     if (!kind) {
         return fail(shown("Art", f[Art], enc) +
-                    cp1252FromUtf8(" ist weder zvei noch fms noch pocsag"));
+                    cp1252FromUtf8(" ist weder zvei, fms, pocsag noch probe"));
     }
     rule.kind = *kind;
     if (Result<> pattern = parsePattern(f[Muster], enc, rule); !pattern) {

@@ -2,7 +2,8 @@
 // alarme.csv beside telnet.ini: which alarms alert the user, and how. Rows
 // "art;muster;text;ton;hinweis;vorne;befehl" under that header (any case), comments with '#',
 // UTF-8 or Windows-1252, as the name files:
-//  - art: zvei, fms or pocsag.
+//  - art: zvei, fms, pocsag or probe. A rule acts on alarms of its kind alone: a probe never
+//    sets off the rules of a received alarm, nor a received alarm those of probe.
 //  - muster: the code, '?' for one character, a final '*' for the rest, as in the alias
 //    files; empty or '*' for every alarm of the kind.
 //      ZVEI: five digits ("12345", "123??").
@@ -13,8 +14,10 @@
 //      POCSAG: the seven-digit address, which matches every sub-address, or the address and
 //        its sub-address letter A-D, which matches that one only ("1234567", "1234567B",
 //        "12345*").
+//      probe: empty or '*': a probe has no code.
 //  - text: a regular expression searched in the FMS or POCSAG text, upper and lower case
-//    alike (pager texts are often all capitals); empty for none. ZVEI has no text.
+//    alike (pager texts are often all capitals); empty for none. ZVEI has no text; a probe's
+//    is "Probealarm ausgelöst von <wer>".
 //  - ton: empty, 0 or nein: no sound; 1 or ja: the built-in sound; else a WAV file, relative
 //    to the folder of alarme.csv.
 //  - hinweis: a desktop notification; vorne: show and raise the window (1/ja, 0/nein/empty).

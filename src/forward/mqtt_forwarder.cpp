@@ -59,9 +59,11 @@ QString alarmIdOf(const std::string& payload) {
 HistoryWriter::ToOutbox MqttForwarder::outboxFor(const MqttOptions& options) {
     return [options, prefix = topicPrefix(options.prefix)](
                const AlarmEvent& event) -> std::optional<OutboxMessage> {
-        const bool forwarded = event.kind == AlarmKind::Zvei  ? options.zvei
-                               : event.kind == AlarmKind::Fms ? options.fms
-                                                              : options.pocsag;
+        // A probe tests the chain up to the broker: whatever Arten lists, it goes out.
+        const bool forwarded = event.kind == AlarmKind::Zvei     ? options.zvei
+                               : event.kind == AlarmKind::Fms    ? options.fms
+                               : event.kind == AlarmKind::Pocsag ? options.pocsag
+                                                                 : true;
         if (!forwarded) {
             return std::nullopt;
         }

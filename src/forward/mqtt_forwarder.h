@@ -49,7 +49,7 @@ class MqttForwarder final : public QObject {
     using Report = std::function<void(const std::string&)>;
 
     // What the writer puts into the outbox for an alarm: the alarm's message when [MQTT] Arten
-    // names its kind, whether the display shows it or not.
+    // names its kind, whether the display shows it or not; a probe's always.
     static HistoryWriter::ToOutbox outboxFor(const MqttOptions& options);
 
     // `store`: the writer whose outbox this forwards, built with outboxFor(); it must outlive

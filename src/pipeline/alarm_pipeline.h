@@ -1,6 +1,7 @@
 #pragma once
 // The path of a dispatched alarm to everything that takes it, in named stages. Each alarm is
-// given its id and marked as a repeat or not once, before any stage, so that every receiver
+// given its id (unless it brings one, as a probe does) and marked as a repeat or not once,
+// before any stage, so that every receiver
 // agrees on both; then it is recorded (the history and the forwarding outbox) before anything
 // acts on it (commands, sound, notification, window), and shown (the tray's last alarm and its
 // mark of an alarm not yet seen) once the actions are under way. The order is the stages',

@@ -53,7 +53,9 @@ QString likeOfPart(const QString& part) {
 
 std::optional<QString> codeCondition(const std::string& pattern, AlarmKind kind,
                                      QVariantList& binds) {
-    const std::optional<AliasKey> key = AliasKey::parse(pattern, aliasKindOf(kind));
+    const std::optional<AliasKind> alias = aliasKindOf(kind);
+    const std::optional<AliasKey> key =
+        alias ? AliasKey::parse(pattern, *alias) : std::optional<AliasKey>();
     if (!key) {
         return std::nullopt;
     }

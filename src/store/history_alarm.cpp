@@ -92,6 +92,8 @@ HistoryAlarm historyAlarmOf(const AlarmEvent& event, std::int64_t receivedMs) {
                 a.pocsagSub = charText(event.subAddress);
             }
             break;
+        case AlarmKind::Probe:
+            break;
     }
     a.text = utf8FromCp1252(event.text);
     a.name = utf8FromCp1252(event.name);

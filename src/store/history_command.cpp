@@ -126,7 +126,8 @@ Result<QueryOptions> queryOptions(const std::vector<std::string>& args) {
         } else if (arg == "--art") {
             const std::optional<AlarmKind> kind = alarmKindFromName(*value);
             if (!kind) {
-                return fail("--art erwartet zvei, fms oder pocsag, nicht \"" + *value + "\"");
+                return fail("--art erwartet zvei, fms, pocsag oder probe, nicht \"" + *value +
+                            "\"");
             }
             filter.kind = *kind;
         } else if (arg == "--kennung") {

@@ -30,7 +30,7 @@ constexpr AlarmColumn kAlarmColumnTable[] = {
     {"id", "TEXT NOT NULL UNIQUE", "TEXT PRIMARY KEY"},
     {"time_ms", "INTEGER NOT NULL", "BIGINT NOT NULL"},
     {"utc_offset", "INTEGER NOT NULL", "INTEGER NOT NULL"},
-    {"kind", "INTEGER NOT NULL", "SMALLINT NOT NULL"},  // 0 zvei, 1 fms, 2 pocsag
+    {"kind", "INTEGER NOT NULL", "SMALLINT NOT NULL"},  // 0 zvei, 1 fms, 2 pocsag, 3 probe
     {"channel", "INTEGER NOT NULL", "INTEGER NOT NULL"},
     {"code", "TEXT NOT NULL", "TEXT NOT NULL"},
     {"alarm_type", "TEXT", "TEXT"},
@@ -304,7 +304,9 @@ HistoryAlarm alarmFromColumns(const QSqlQuery& q, int first) {
     a.id = q.value(i++).toString().toStdString();
     a.timeMs = q.value(i++).toLongLong();
     a.utcOffsetMinutes = q.value(i++).toInt();
-    a.kind = static_cast<AlarmKind>(std::clamp(q.value(i++).toInt(), 0, 2));
+    // Only a damaged row holds another number: it is read as one of the kinds there are.
+    a.kind = static_cast<AlarmKind>(
+        std::clamp(q.value(i++).toInt(), 0, static_cast<int>(AlarmKind::Probe)));
     a.channel = q.value(i++).toInt();
     a.code = q.value(i++).toString().toStdString();
     a.alarmType = q.value(i++).toString().toStdString();

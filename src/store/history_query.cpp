@@ -56,7 +56,9 @@ using CodeWalkChoice = std::function<CodeWalk(const CodeTest& test)>;
 using NameLookup = std::function<std::optional<QStringList>(const QString& part)>;
 
 std::optional<CodeTest> codeTest(const std::string& pattern, AlarmKind kind) {
-    const std::optional<AliasKey> key = AliasKey::parse(pattern, aliasKindOf(kind));
+    const std::optional<AliasKind> alias = aliasKindOf(kind);
+    const std::optional<AliasKey> key =
+        alias ? AliasKey::parse(pattern, *alias) : std::optional<AliasKey>();
     if (!key) {
         return std::nullopt;
     }

@@ -12,6 +12,8 @@ QString kindText(AlarmKind kind) {
             return QStringLiteral("FMS");
         case AlarmKind::Pocsag:
             return QStringLiteral("POCSAG");
+        case AlarmKind::Probe:
+            return QStringLiteral("Probe");
     }
     return {};
 }

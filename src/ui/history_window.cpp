@@ -102,7 +102,7 @@ HistoryWindow::HistoryWindow(const std::string& folder, std::optional<CentralSer
     m_to = timeField(this, "bis");
     m_kind = new QComboBox(this);
     m_kind->setObjectName("art");
-    m_kind->addItems({"alle", "ZVEI", "FMS", "POCSAG"});
+    m_kind->addItems({"alle", "ZVEI", "FMS", "POCSAG", "Probe"});
     m_code = textField(this, "kennung", QStringLiteral("z. B. 123??, 6235*"));
     m_name = textField(this, "name", QStringLiteral("Teil des Namens"));
     m_words = textField(this, "freitext", QStringLiteral("Wörter in Text, Name, Kennung"));
@@ -263,8 +263,8 @@ HistoryFilter HistoryWindow::filter() const {
         f.toMs = m_to->dateTime().toMSecsSinceEpoch() + 59'999;
     }
     static const std::optional<AlarmKind> kinds[] = {std::nullopt, AlarmKind::Zvei, AlarmKind::Fms,
-                                                     AlarmKind::Pocsag};
-    f.kind = kinds[std::clamp(m_kind->currentIndex(), 0, 3)];
+                                                     AlarmKind::Pocsag, AlarmKind::Probe};
+    f.kind = kinds[std::clamp(m_kind->currentIndex(), 0, static_cast<int>(std::size(kinds)) - 1)];
     f.codePattern = m_code->text().trimmed().toStdString();
     f.name = m_name->text().trimmed().toStdString();
     f.words = m_words->text().trimmed().toStdString();

@@ -248,7 +248,10 @@ void StatisticsView::showTables() {
     m_codes->setRowCount(static_cast<int>(codes.size()));
     for (int row = 0; row < static_cast<int>(codes.size()); ++row) {
         const CodeCount& c = codes[static_cast<std::size_t>(row)];
-        m_codes->setItem(row, 0, new QTableWidgetItem(QString(alarmKindName(c.kind)).toUpper()));
+        // The kinds received are known by their capitals; the test alarm is no abbreviation.
+        const QString kind = c.kind == AlarmKind::Probe ? QStringLiteral("Probe")
+                                                        : QString(alarmKindName(c.kind)).toUpper();
+        m_codes->setItem(row, 0, new QTableWidgetItem(kind));
         m_codes->setItem(row, 1, new QTableWidgetItem(text(c.code)));
         m_codes->setItem(row, 2, new QTableWidgetItem(text(c.name)));
         m_codes->setItem(row, 3, number(static_cast<long long>(c.count), germanNumber(c.count)));

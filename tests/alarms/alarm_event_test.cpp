@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "alarm_stream.h"
 #include "message_text.h"
@@ -73,6 +75,78 @@ TEST(AlarmEvent, ShortAndOddMessagesGiveEmptyFields) {
         "45 1",
         test::kStamp, "", {});
     EXPECT_EQ(c.code, "12 45");
+}
+
+// The names commands, topics, the history and alarme.csv use: each kind has one, and its
+// name gives it back.
+TEST(AlarmKindName, EachKindByItsName) {
+    const struct {
+        AlarmKind kind;
+        const char* name;
+    } cases[] = {{AlarmKind::Zvei, "zvei"},
+                 {AlarmKind::Fms, "fms"},
+                 {AlarmKind::Pocsag, "pocsag"},
+                 {AlarmKind::Probe, "probe"}};
+    for (const auto& c : cases) {
+        EXPECT_STREQ(alarmKindName(c.kind), c.name);
+        EXPECT_EQ(alarmKindFromName(c.name), c.kind) << c.name;
+    }
+    for (const char* unknown : {"", "Probe", "probealarm", "zvei "}) {
+        EXPECT_FALSE(alarmKindFromName(unknown)) << '"' << unknown << '"';
+    }
+    // The history stores the number: a probe is 3, and the kinds before it keep theirs.
+    EXPECT_EQ(static_cast<int>(AlarmKind::Probe), 3);
+    EXPECT_FALSE(aliasKindOf(AlarmKind::Probe));
+    EXPECT_EQ(aliasKindOf(AlarmKind::Pocsag), AliasKind::Pocsag);
+}
+
+TEST(ProbeEvent, MarkedAsProbeWithTheLineTheListShows) {
+    const AlarmEvent e = probeEvent(test::kStamp, "Leitstelle Nord");
+    EXPECT_EQ(e.kind, AlarmKind::Probe);
+    EXPECT_EQ(e.code, "PROBE");
+    EXPECT_EQ(e.name, "Probealarm");
+    EXPECT_EQ(e.text, "Probealarm ausgel\xF6st von Leitstelle Nord");
+    EXPECT_EQ(e.line, "12.03.2011 18:05:12 - Probealarm ausgel\xF6st von Leitstelle Nord");
+    EXPECT_EQ(e.lines, std::vector<std::string>{e.line});
+    EXPECT_TRUE(e.shown);
+    EXPECT_FALSE(e.duplicate);
+    EXPECT_EQ(e.id, "");
+    EXPECT_EQ(e.raw, "");
+    EXPECT_EQ(e.stamp.date, test::kStamp.date);
+}
+
+// Who raised it comes from outside: converted as all text inside, never able to break the line
+// or run on without end.
+TEST(ProbeEvent, WhoRaisedItIsOneTameStretchOfTheLine) {
+    const std::string sixty(kProbeWhoLength, 'x');
+    const struct {
+        const char* name;
+        std::string who;
+        std::string shown;  // Windows-1252, after "ausgelöst von "
+    } cases[] = {
+        {"umlauts in UTF-8", "J\xC3\xBCrgen M\xC3\xBCller", "J\xFCrgen M\xFCller"},
+        {"euro sign", "\xE2\x82\xAC-Test", "\x80-Test"},
+        {"outside Windows-1252", "\xE4\xB8\xAD", "?"},
+        {"line end and escape", "Wache\r\n12:00:00 - Alarm\x1b[2J", "Wache  12:00:00 - Alarm [2J"},
+        {"malformed UTF-8",
+         "a\xFF"
+         "b",
+         "a?b"},
+        {"blanks around", "  Nord  ", "Nord"},
+        {"empty", "", "unbekannt"},
+        {"only controls", "\t\n", "unbekannt"},
+        {"as long as kept", sixty, sixty},
+        {"longer is cut", sixty + "yyy", sixty},
+        // Cut by characters: a two-byte character at the end is kept whole or not at all.
+        {"cut between characters", std::string(kProbeWhoLength - 1, 'x') + "\xC3\xA4\xC3\xA4",
+         std::string(kProbeWhoLength - 1, 'x') + "\xE4"},
+    };
+    const std::string head = "12.03.2011 18:05:12 - Probealarm ausgel\xF6st von ";
+    for (const auto& c : cases) {
+        const AlarmEvent e = probeEvent(test::kStamp, c.who);
+        EXPECT_EQ(e.line, head + c.shown) << c.name;
+        EXPECT_EQ(e.text, "Probealarm ausgel\xF6st von " + c.shown) << c.name;
+    }
 }
 
 }  // namespace

@@ -113,6 +113,15 @@ TEST(AlarmPayload, TopicAndMessageOfEachKind) {
          R"({"id":"","type":"pocsag","timestamp":"2026-12-14T08:15:00+01:00","channel":1,
              "ric":"7654321","function":8,"functionChar":"1","msg":"","description":"",
              "duplicate":false,"raw":"320:2010-12-13 1 7654321 8 "})"},
+        // Who raised it is in the message only: the topic is the same for every probe.
+        {"probe raised by someone with a slash and a wildcard in the name",
+         probeEvent(winter,
+                    "Leitstelle S\xC3\xBC"
+                    "d/#1"),
+         "leitwerk/alarm/probe",
+         R"({"id":"","type":"probe","timestamp":"2026-12-14T08:15:00+01:00","channel":0,
+             "text":"Probealarm ausgelöst von Leitstelle Süd/#1","description":"Probealarm",
+             "duplicate":false,"raw":""})"},
         {"empty code", zveiEvent("300:2010-12-13 1", winter, "", {}), "leitwerk/alarm/zvei/_",
          R"({"id":"","type":"zvei","timestamp":"2026-12-14T08:15:00+01:00","channel":1,"zvei":"",
              "alarmType":"","alarmTypeText":"","description":"","duplicate":false,

@@ -535,5 +535,58 @@ TEST_F(DispatcherTest, ShownAlarmCarriesItsOutputLines) {
     EXPECT_TRUE(sink.events[0].lines.empty());
 }
 
+// A probe is always shown and logged: it tests the list and AW.dat, whatever the switches
+// and SaveFlag say. It reaches the sink with the id the caller gets back, and does not count
+// as a message from the radio.
+TEST_F(DispatcherTest, ProbeIsShownLoggedAndHandedOnWithItsId) {
+    RecordingSink sink;
+    dispatcher.setAlarmSink(&sink);
+    state.ZveiFilter = state.FmsFilter = state.PocsagFilter = 0;
+    state.SaveFlag = 0;
+    const std::string line = "13.12.2026 08:15:00 - Probealarm ausgel\xF6st von Leitstelle";
+    const AlarmEvent first = dispatcher.dispatchProbe("Leitstelle");
+    const AlarmEvent second = dispatcher.dispatchProbe("Leitstelle");
+    EXPECT_EQ(list.entries, (std::vector<std::string>{line, line}));
+    EXPECT_EQ(log(), line + "\r\n" + line + "\r\n");
+    ASSERT_EQ(sink.events.size(), 2U);
+    EXPECT_EQ(sink.events[0].kind, AlarmKind::Probe);
+    EXPECT_TRUE(sink.events[0].shown);
+    EXPECT_EQ(sink.events[0].lines, std::vector<std::string>{line});
+    EXPECT_EQ(sink.events[0].id, first.id);
+    EXPECT_EQ(sink.events[1].id, second.id);
+    EXPECT_FALSE(first.id.empty());
+    EXPECT_NE(first.id, second.id);
+    EXPECT_EQ(dispatcher.alarmMessagesReceived(), 0U);
+}
+
+// Received lines around a probe keep their own event: the probe's line is not one of theirs.
+TEST_F(DispatcherTest, ProbeBetweenAlarmsStandsApart) {
+    RecordingSink sink;
+    dispatcher.setAlarmSink(&sink);
+    receive(test::zveiLine(2, 12345, 2) + "\r\n");
+    dispatcher.dispatchProbe("A");
+    receive(test::pocsagLine(1234567, 3, "Hallo") + "\r\n");
+    ASSERT_EQ(sink.events.size(), 3U);
+    std::vector<std::string> joined;
+    for (const AlarmEvent& e : sink.events) {
+        joined.insert(joined.end(), e.lines.begin(), e.lines.end());
+    }
+    EXPECT_EQ(joined, list.entries);
+    EXPECT_EQ(sink.events[1].lines.size(), 1U);
+}
+
+// AW.dat that cannot be written is reported, but only once the probe went on: the history and
+// the broker still get it.
+TEST_F(DispatcherTest, ProbeWhoseLogFailsStillReachesTheSink) {
+    RecordingSink sink;
+    OutputPath unwritable(state, list, dir.file("missing/AW.dat"), test::appendLinesWithStream);
+    MessageDispatcher failing(state, unwritable, list, display, clock);
+    failing.setAlarmSink(&sink);
+    EXPECT_THROW(failing.dispatchProbe("Leitstelle"), LogWriteError);
+    EXPECT_EQ(list.entries.size(), 1U);
+    ASSERT_EQ(sink.events.size(), 1U);
+    EXPECT_EQ(sink.events[0].kind, AlarmKind::Probe);
+}
+
 }  // namespace
 }  // namespace lw

@@ -21,6 +21,10 @@ AlarmEvent pocsag(int address, int function, const std::string& text) {
     return pocsagEvent(test::pocsagLine(address, function, text), test::kStamp, "", {});
 }
 
+AlarmEvent probe() {
+    return probeEvent(test::kStamp, "Leitstelle");
+}
+
 struct Arrival {
     AlarmEvent event;
     std::int64_t ms;  // on the steady clock
@@ -88,6 +92,14 @@ INSTANTIATE_TEST_SUITE_P(
                     {zvei(12345, 1), 120'800, false},
                     {zvei(54321, 1), 130'999, false},
                     {zvei(54321, 1), 140'000, true}}},
+        // Each probe tests the chain anew, and a real alarm stays a repeat of the one before
+        // however many probes came between.
+        RepeatCase{"ProbeIsNeverARepeat",
+                   10'000,
+                   {{zvei(12345, 1), 100'000, false},
+                    {probe(), 100'500, false},
+                    {probe(), 100'600, false},
+                    {zvei(12345, 1), 101'000, true}}},
         RepeatCase{"WindowZeroMarksNothing",
                    0,
                    {{zvei(12345, 1), 100'000, false}, {zvei(12345, 1), 100'000, false}}}));

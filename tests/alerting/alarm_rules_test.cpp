@@ -108,7 +108,16 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"UnknownKind",
                  rows("zvei;12345;;1;;;\nzwei;12345;;1;;;\nfms;;;1;;;\n"),
                  {2, 4},
-                 {"alarme.csv Zeile 3: Art »zwei« ist weder zvei noch fms noch pocsag"}},
+                 {"alarme.csv Zeile 3: Art »zwei« ist weder zvei, fms, pocsag noch probe"}},
+        FileCase{"ProbeTakesNoCode",
+                 rows("probe;;;1;;;\n"
+                      "Probe; * ;;;1;;\n"
+                      "probe;12345;;;;;\n"
+                      "probe;PROBE;;;;;\n"
+                      "probe;;Nord;;;;\n"),
+                 {2, 3, 6},
+                 {"alarme.csv Zeile 4: Muster »12345« bleibt beim Probealarm leer oder *",
+                  "alarme.csv Zeile 5: Muster »PROBE« bleibt beim Probealarm leer oder *"}},
         FileCase{"Patterns",
                  rows("zvei;1234;;;;;\n"
                       "zvei;12*45;;;;;\n"
@@ -362,6 +371,32 @@ INSTANTIATE_TEST_SUITE_P(
                       MatchCase{"RegexOnEmptyText", "fms;;.;;1;;\n", fmsAlarm("62350001", '3'),
                                 kNothing}));
 
+AlarmEvent probe(const std::string& who = "Leitstelle Nord") {
+    return probeEvent({"14.12.2026", "08:15:00"}, who);
+}
+
+// A probe tests the chain: it sets off the rules written for probes, and a real alarm's rules
+// never; nor does a probe rule ever act on a real alarm.
+INSTANTIATE_TEST_SUITE_P(
+    Probes, ActionsFor,
+    ::testing::Values(
+        MatchCase{"ProbeRuleOnAProbe",
+                  "probe;;;1;1;1;melde %TEXT%\n",
+                  probe(),
+                  {kBuiltIn, {}, true, true, {2}}},
+        MatchCase{"ProbeRuleWithStar", "probe;*;;;1;;\n", probe(), kNotified},
+        MatchCase{"ProbeRuleTextOfWhoRaisedIt", "probe;;von leitstelle;;1;;\n", probe(), kNotified},
+        MatchCase{"ProbeRuleOtherText", "probe;;von leitstelle;;1;;\n", probe("Wache 2"), kNothing},
+        MatchCase{"ProbeRuleNotOnZvei", "probe;;;1;1;1;a\n", zveiAlarm("12345"), kNothing},
+        MatchCase{"ProbeRuleNotOnFms", "probe;;;1;1;1;a\n", fmsAlarm("62350001", '3'), kNothing},
+        MatchCase{"ProbeRuleNotOnPocsag", "probe;;Probe;1;1;1;a\n",
+                  pocsagAlarm("1234567", 'A', "Probealarm ausgel\xF6st von Leitstelle Nord"),
+                  kNothing},
+        MatchCase{"RulesOfTheOtherKindsNotOnAProbe",
+                  "zvei;;;1;1;1;a\nfms;*;;1;1;1;b\npocsag;;;1;1;1;c\nfms;;Probe;1;;;\n"
+                  "pocsag;;.;1;;;\n",
+                  probe(), kNothing}));
+
 INSTANTIATE_TEST_SUITE_P(Combined, ActionsFor,
                          ::testing::Values(MatchCase{"FirstRuleWithASoundChoosesIt",
                                                      "zvei;12345;;;;1;a\n"
@@ -445,7 +480,7 @@ TEST(ReadAlarmRules, TheExampleOfTheReadmeHoldsNoMistake) {
     const std::size_t end = text.find("```", start);
     ASSERT_NE(end, std::string::npos);
     const AlarmRulesFile file = readAlarmRules(text.substr(start, end - start), "/x");
-    EXPECT_EQ(file.rules.rules.size(), 5u);
+    EXPECT_EQ(file.rules.rules.size(), 6u);
     EXPECT_EQ(file.problems, std::vector<std::string>{});
 }
 

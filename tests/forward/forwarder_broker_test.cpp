@@ -19,8 +19,8 @@
 
 #include "../support/alarm_events.h"
 #include "../support/temp_dir.h"
-#include "broker.h"
 #include "alarms/alarm_payload.h"
+#include "broker.h"
 #include "forward/mqtt_forwarder.h"
 #include "forwarding_fixture.h"
 
@@ -246,6 +246,28 @@ TEST(MqttForwarder, ForwardsEveryAlarmOfTheKindsInArtenShownOrNot) {
     }
     forwarding.writer.flush();
     EXPECT_EQ(forwarding.forwarder.pending(), 4u);
+}
+
+// A probe tests the chain up to the broker: Arten lists only the kinds received, and a probe
+// goes out even when it names none of them.
+TEST(MqttForwarder, ForwardsAProbeWhateverArtenLists) {
+    test::TempDir dir;
+    MqttOptions options = optionsFor(test::freePort());
+    options.zvei = options.fms = options.pocsag = false;
+    options.prefix = "wache";
+    AlarmEvent probe = probeEvent({"14.12.2026", "08:15:00"}, "Leitstelle");
+    probe.id = "id-probe";
+    const std::optional<OutboxMessage> message = MqttForwarder::outboxFor(options)(probe);
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->topic, "wache/alarm/probe");
+    EXPECT_EQ(message->payload, alarmPayload(probe));
+    test::Forwarding forwarding(options, dir.file("state"));
+    for (AlarmEvent e : test::mixedEvents(3)) {
+        forwarding.writer.alarm(e);
+    }
+    forwarding.writer.alarm(probe);
+    forwarding.writer.flush();
+    EXPECT_EQ(forwarding.forwarder.pending(), 1u);
 }
 
 TEST(MqttForwarder, StatusTurnsOfflineWhenTheProcessIsKilled) {

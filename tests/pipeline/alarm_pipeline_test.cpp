@@ -95,5 +95,33 @@ TEST(AlarmPipeline, RepeatWindowInMilliseconds) {
     EXPECT_FALSE(sink.events[2].duplicate) << "10 s after the last";
 }
 
+// A probe comes with the id its caller was given, and that id is the one every stage sees; it
+// reaches the actions however soon it follows another probe or a real alarm.
+TEST(AlarmPipeline, ProbeKeepsItsIdAndIsNeverARepeat) {
+    FixedClock clock;
+    AlarmPipeline fanout(clock);
+    fanout.setRepeatSeconds(10);
+    RecordingSink record;
+    RecordingSink act;
+    fanout.add(AlarmStage::Record, &record, AlarmPipeline::Takes::Every);
+    fanout.add(AlarmStage::Act, &act);
+    AlarmEvent probe = probeEvent(test::kStamp, "Leitstelle");
+    fanout.alarm(zvei(12345));
+    for (const char* id :
+         {"0193c1f2-7a3b-7c4d-9e8f-000000000001", "0193c1f2-7a3b-7c4d-9e8f-000000000002"}) {
+        clock.setSteadyMilliseconds(clock.steadyMilliseconds() + 100);
+        probe.id = id;
+        fanout.alarm(probe);
+    }
+    fanout.alarm(zvei(12345));
+    ASSERT_EQ(act.events.size(), 4u);
+    EXPECT_EQ(act.events[1].kind, AlarmKind::Probe);
+    EXPECT_EQ(act.events[1].id, "0193c1f2-7a3b-7c4d-9e8f-000000000001");
+    EXPECT_EQ(record.events[2].id, "0193c1f2-7a3b-7c4d-9e8f-000000000002");
+    EXPECT_FALSE(act.events[1].duplicate);
+    EXPECT_FALSE(act.events[2].duplicate);
+    EXPECT_TRUE(act.events[3].duplicate) << "the real alarm is still a repeat of the first";
+}
+
 }  // namespace
 }  // namespace lw

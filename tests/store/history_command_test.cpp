@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTime>
+#include <algorithm>
 #include <sstream>
 #include <thread>
 
@@ -106,6 +107,40 @@ TEST_F(HistoryCommandTest, FiltersAndFormats) {
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.err, "");
     }
+}
+
+// --art probe finds the probes alone, and a probe's line, fields and message read as it was.
+TEST(HistoryCommand, ArtProbeFindsTheProbesAlone) {
+    QTemporaryDir dir;
+    {
+        HistoryWriter::Options options;
+        options.folder = dir.path().toStdString();
+        HistoryWriter writer(options);
+        writer.alarm(test::zvei("12345", {"01.03.2024", "10:00:00"}, "z1"));
+        AlarmEvent probe = probeEvent({"01.03.2024", "10:00:05"}, "Leitstelle");
+        probe.id = "t1";
+        writer.alarm(probe);
+        writer.alarm(test::pocsag("1234567", '1', "Probe", {"01.03.2024", "10:00:09"}, "p1"));
+    }
+    const struct {
+        const char* format;
+        std::string out;
+    } cases[] = {
+        {"text", "01.03.2024 10:00:05 - Probealarm ausgelöst von Leitstelle\n"},
+        {"csv",
+         "\xEF\xBB\xBFid;zeit;art;kennung;name;status;text\r\n"
+         "t1;01.03.2024 10:00:05;probe;PROBE;Probealarm;;Probealarm ausgelöst von Leitstelle\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        const Outcome r = run(dir.path(), {"--verlauf", "--art", "probe", "--format", c.format});
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out, c.out);
+    }
+    const Outcome json = run(dir.path(), {"--verlauf", "--art", "probe", "--format", "json"});
+    EXPECT_THAT(json.out, HasSubstr(R"("type":"probe")"));
+    EXPECT_THAT(json.out, HasSubstr(R"("id":"t1")"));
+    EXPECT_EQ(std::count(json.out.begin(), json.out.end(), '\n'), 1);
 }
 
 std::string fileText(const QString& path) {
@@ -211,7 +246,7 @@ TEST_F(HistoryCommandTest, BadOptionsNameTheOption) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{"--verlauf", "--von", "2024-03-01"}, "--von erwartet ein Datum"},
         {{"--verlauf", "--bis", "31.02.2024"}, "--bis erwartet ein Datum"},
-        {{"--verlauf", "--art", "funk"}, "--art erwartet zvei, fms oder pocsag"},
+        {{"--verlauf", "--art", "funk"}, "--art erwartet zvei, fms, pocsag oder probe"},
         {{"--verlauf", "--format", "xml"}, "--format erwartet text, csv oder json"},
         {{"--verlauf", "--max", "0"}, "--max erwartet eine Zahl ab 1"},
         {{"--verlauf", "--max"}, "--max erwartet einen Wert"},

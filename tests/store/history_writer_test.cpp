@@ -18,6 +18,7 @@
 #include <mutex>
 
 #include "store/history_database.h"
+#include "store/history_export.h"
 #include "store/history_query.h"
 #include "store_fixture.h"
 
@@ -145,6 +146,67 @@ TEST(HistoryWriter, AlarmsComeBackAsRows) {
         ASSERT_TRUE(q.exec("PRAGMA user_version"));
         ASSERT_TRUE(q.next());
         EXPECT_EQ(q.value(0).toInt(), kHistorySchemaVersion);
+    }
+    QSqlDatabase::removeDatabase("check");
+}
+
+// A store written before there were probes takes one without any change, keeps it as kind 3,
+// and gives it back as a probe: in a search by kind, in the exports and as the event it was.
+TEST(HistoryWriter, ProbeInAStoreFromBeforeProbesComesBackAsAProbe) {
+    QTemporaryDir dir;
+    {
+        HistoryWriter writer(optionsFor(dir.path()));
+        writer.alarm(test::zvei("12345", kStamp, "id-1"));
+        writer.flush();
+    }
+    AlarmEvent probe = probeEvent(kStamp, "J\xC3\xBCrgen");
+    probe.id = "id-2";
+    {
+        HistoryWriter writer(optionsFor(dir.path()));
+        writer.alarm(probe);
+        writer.alarm(test::pocsag("1234567", '1', "Probe", kStamp, "id-3"));
+        writer.flush();
+        EXPECT_EQ(writer.held(), 0u);
+    }
+    const std::vector<HistoryAlarm> rows = everything(dir.path());
+    ASSERT_EQ(rows.size(), 3u);
+    const HistoryAlarm& row = rows[1];
+    EXPECT_EQ(row.kind, AlarmKind::Probe);
+    EXPECT_EQ(row.code, "PROBE");
+    EXPECT_EQ(row.name, "Probealarm");
+    EXPECT_EQ(row.text, "Probealarm ausgelöst von Jürgen");
+    EXPECT_EQ(row.lines, "12.03.2011 18:05:12 - Probealarm ausgelöst von Jürgen");
+    EXPECT_TRUE(row.shown);
+    EXPECT_EQ(row.pocsagFunction, -1);
+    EXPECT_EQ(localTimeText(row), "12.03.2011 18:05:12");
+    const AlarmEvent back = eventOf(row);
+    EXPECT_EQ(back.kind, AlarmKind::Probe);
+    EXPECT_EQ(back.line, probe.line);
+    EXPECT_EQ(back.text, probe.text);
+
+    HistoryQuery query(dir.path().toStdString());
+    const std::pair<AlarmKind, const char*> byKind[] = {
+        {AlarmKind::Zvei, "id-1"}, {AlarmKind::Probe, "id-2"}, {AlarmKind::Pocsag, "id-3"}};
+    for (const auto& [kind, id] : byKind) {
+        HistoryFilter filter;
+        filter.kind = kind;
+        const Result<std::vector<HistoryAlarm>> found = query.find(filter);
+        ASSERT_TRUE(found) << found.error();
+        ASSERT_EQ(found->size(), 1u) << alarmKindName(kind);
+        EXPECT_EQ((*found)[0].id, id);
+    }
+    EXPECT_EQ(historyCsvLine(row),
+              "id-2;12.03.2011 18:05:12;probe;PROBE;Probealarm;;Probealarm ausgelöst von "
+              "Jürgen\r\n");
+    EXPECT_THAT(historyJsonLine(row), HasSubstr(R"("type":"probe")"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "check");
+        db.setDatabaseName(dir.filePath("verlauf.db"));
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("SELECT kind FROM alarm WHERE id = 'id-2'"));
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), 3);
     }
     QSqlDatabase::removeDatabase("check");
 }

@@ -1,7 +1,7 @@
 // The window "Verlauf" against a real store in a scratch folder: its model fetching pages as
 // the view asks, the fields' filter, the export beside leitwerk --verlauf, and its messages.
-#include "store/history_query.h"
 #include "ui/history_window.h"
+#include "store/history_query.h"
 
 #include <gtest/gtest.h>
 
@@ -266,6 +266,42 @@ TEST(HistoryWindowNews, MissingStoreIsSaidInTheWindow) {
     window.alarmsAdded();
     ASSERT_TRUE(waitFor([&] { return window.model().rowCount() == 1; }));
     EXPECT_TRUE(window.message().isEmpty());
+}
+
+// The kind "Probe" is a choice of its own: it finds the probes alone, the table names their kind
+// and the statistics count them apart from the alarms received.
+TEST(HistoryWindowProbe, KindProbeFindsAndNamesTheProbes) {
+    QTemporaryDir dir;
+    writeAlarms(dir.path(), 0, 4);
+    {
+        HistoryWriter::Options options;
+        options.folder = dir.path().toStdString();
+        HistoryWriter writer(options);
+        AlarmEvent probe = probeEvent({"01.03.2024", "01:00:00"}, "Leitstelle");
+        probe.id = "t1";
+        writer.alarm(probe);
+        writer.flush();
+    }
+    HistoryWindow window(dir.path().toStdString());
+    window.show();
+    QComboBox* kind = window.findChild<QComboBox*>("art");
+    ASSERT_EQ(kind->count(), 5);
+    EXPECT_EQ(kind->itemText(4), "Probe");
+    kind->setCurrentIndex(4);
+    EXPECT_EQ(window.filter().kind, AlarmKind::Probe);
+    window.search();
+    ASSERT_TRUE(waitFor([&] { return window.model().matches() == 1u; }));
+    ASSERT_TRUE(waitFor([&] { return window.model().rowCount() == 1; }));
+    EXPECT_EQ(window.model().alarm(0).id, "t1");
+    EXPECT_EQ(window.model()
+                  .data(window.model().index(0, HistoryTableModel::Kind), Qt::DisplayRole)
+                  .toString(),
+              "Probe");
+    window.showStatistics(true);
+    QTableWidget* codes = window.statisticsView().codesTable();
+    ASSERT_TRUE(waitFor([&] { return codes->rowCount() == 1; }, 10000));
+    EXPECT_EQ(codes->item(0, 0)->text(), "Probe");
+    EXPECT_EQ(codes->item(0, 1)->text(), "PROBE");
 }
 
 }  // namespace
