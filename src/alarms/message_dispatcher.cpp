@@ -104,9 +104,13 @@ void MessageDispatcher::dispatchLine(const std::string& line, LineFramer& input)
     }
 }
 
-AlarmEvent MessageDispatcher::dispatchProbe(const std::string& who) {
+AlarmEvent MessageDispatcher::dispatchProbe(
+    const std::string& who, const std::function<void(const AlarmEvent&)>& announce) {
     AlarmEvent event = probeEvent(m_clock.now(), who);
     event.id = m_probeIds.next();
+    if (announce) {
+        announce(event);
+    }
     m_state.OutputLine = event.line;
     // The probe tests AW.dat too: its line is logged whatever SaveFlag holds.
     m_failure.run([this] { m_output.showAndAlwaysLog(); });

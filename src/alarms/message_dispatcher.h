@@ -65,8 +65,10 @@ class MessageDispatcher {
     // then the event to the sink. The probe gets its id here, and the pipeline keeps an id it
     // is given, so the returned event (as the sink got it) names the probe everywhere it
     // arrives: history, outbox, broker, commands. A failure of AW.dat is raised once the sink
-    // has the probe. A probe does not count as a message received.
-    AlarmEvent dispatchProbe(const std::string& who);
+    // has the probe. A probe does not count as a message received. `announce` gets the probe
+    // with its id before anything else does, so that its way can be followed from the start.
+    AlarmEvent dispatchProbe(const std::string& who,
+                             const std::function<void(const AlarmEvent&)>& announce = {});
 
     // The information lines behind a "100" just taken from input, wherever it was taken: into
     // the list, the message line kept for the login, the last entry selected.

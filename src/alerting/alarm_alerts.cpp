@@ -47,8 +47,67 @@ void AlarmAlerts::start() {
     m_rules = std::move(file.rules);
 }
 
+void AlarmAlerts::follow(ProbeReport& report) {
+    m_followed.emplace_back(&report);
+}
+
+QPointer<ProbeReport> AlarmAlerts::followed(const AlarmEvent& event) {
+    QPointer<ProbeReport> found;
+    std::erase_if(m_followed, [&](const QPointer<ProbeReport>& report) {
+        if (report.isNull()) {
+            return true;
+        }
+        if (event.kind == AlarmKind::Probe && report->alarmId() == event.id) {
+            found = report;
+            return true;
+        }
+        return false;
+    });
+    return found;
+}
+
+void AlarmAlerts::tellProbe(ProbeReport& report, AlarmActions& actions) const {
+    const auto outcome = [this](ProbeReport::Link link, bool present) {
+        if (!present) {
+            return std::string("fehlt (ohne Fenster)");
+        }
+        const std::string problem = m_outputs.problem ? m_outputs.problem(link) : std::string();
+        return problem.empty() ? std::string("ok") : "fehlt (" + problem + ")";
+    };
+    if (actions.sound != AlarmSound::None) {
+        report.expect(ProbeReport::Link::Sound);
+        report.settle(ProbeReport::Link::Sound,
+                      outcome(ProbeReport::Link::Sound, bool(m_outputs.sound)));
+    }
+    if (actions.notify) {
+        report.expect(ProbeReport::Link::Notice);
+        report.settle(ProbeReport::Link::Notice,
+                      outcome(ProbeReport::Link::Notice, bool(m_outputs.notify)));
+    }
+    if (actions.raise) {
+        report.expect(ProbeReport::Link::Window);
+        report.settle(ProbeReport::Link::Window,
+                      outcome(ProbeReport::Link::Window, bool(m_outputs.raise)));
+    }
+    report.expectCommands(static_cast<int>(actions.commands.size()));
+    for (AlarmCommand& command : actions.commands) {
+        command.ended = [report = QPointer<ProbeReport>(&report)](bool ok) {
+            if (report) {
+                report->commandEnded(ok);
+            }
+        };
+    }
+    if (actions.acknowledge) {
+        report.staysOpen();
+    }
+}
+
 void AlarmAlerts::alarm(const AlarmEvent& event) {
-    const AlarmActions actions = actionsFor(m_rules, event);
+    AlarmActions actions = actionsFor(m_rules, event);
+    const QPointer<ProbeReport> probe = followed(event);
+    if (probe) {
+        tellProbe(*probe, actions);
+    }
     if (actions.sound != AlarmSound::None && m_outputs.sound) {
         m_outputs.sound(actions.sound == AlarmSound::File ? actions.soundFile : QString());
     }
@@ -64,6 +123,9 @@ void AlarmAlerts::alarm(const AlarmEvent& event) {
     }
     if (actions.acknowledge) {
         m_open.open(event, actions);
+    }
+    if (probe) {
+        probe->complete();
     }
 }
 

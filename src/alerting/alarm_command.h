@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +34,9 @@ struct AlarmCommand {
     QStringList arguments;
     QString workingDirectory;  // the folder of alarme.csv
     std::size_t line = 0;      // of the rule in alarme.csv, for messages
+    // Told once whether it ran through (status 0) or not (did not start, failed, was ended or
+    // dropped); for the report of a probe alarm.
+    std::function<void(bool ok)> ended;
 };
 
 class CommandTemplate {

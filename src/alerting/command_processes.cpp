@@ -135,6 +135,9 @@ void CommandProcesses::failedToStart(Entry entry) {
     m_report(commandName(entry->command) +
              QStringLiteral(" startet nicht (%1); Programm und Pfad prüfen")
                  .arg(entry->process->errorString()));
+    if (entry->command.ended) {
+        entry->command.ended(false);
+    }
     forget(entry);
 }
 
@@ -155,6 +158,9 @@ void CommandProcesses::finished(Entry entry, int exitCode, QProcess::ExitStatus 
     }
     if (!message.isEmpty()) {
         m_report(withErrorLine(message, entry->errorOutput));
+    }
+    if (entry->command.ended) {
+        entry->command.ended(message.isEmpty());
     }
     forget(entry);
 }

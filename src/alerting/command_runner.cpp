@@ -50,6 +50,9 @@ void CommandRunner::start(const AlarmCommand& command) noexcept {
                              .arg(dropped.line)
                              .arg(dropped.program)
                              .arg(kMaxWaitingCommands));
+                if (dropped.ended) {
+                    dropped.ended(false);
+                }
             }
             m_waiting.push_back(command);
             ++rule.waiting;

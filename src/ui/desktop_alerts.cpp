@@ -52,7 +52,14 @@ AlertOutputs DesktopAlerts::outputs() {
             [this](const QString& title, const QString& body, const std::string& openId) {
                 m_notifier->notify(title, body, QString::fromStdString(openId));
             },
-            [this] { showWindow(); }};
+            [this] { showWindow(); }, [this](ProbeReport::Link link) { return problemOf(link); }};
+}
+
+std::string DesktopAlerts::problemOf(ProbeReport::Link link) const {
+    if (link == ProbeReport::Link::Sound && !m_sound.enabled()) {
+        return "Alarmton ausgeschaltet";
+    }
+    return {};
 }
 
 void DesktopAlerts::attachOpenAlarms(OpenAlarms& open) {

@@ -45,6 +45,8 @@ class DesktopAlerts final : public QObject, public AlarmSink {
 
   private:
     void showWindow();
+    // Why a link cannot act now, "" when it can.
+    std::string problemOf(ProbeReport::Link link) const;
 
     MainWindow& m_window;
     AlarmTray m_tray;

@@ -46,7 +46,10 @@ class AlarmAlertsTest : public ::testing::Test {
                  done.push_back("hinweis " + title.toStdString() + " / " + body.toStdString() +
                                 (openId.empty() ? "" : " [offen]"));
              },
-             [this] { done.push_back("vorne"); }});
+             [this] { done.push_back("vorne"); },
+             [this](ProbeReport::Link link) {
+                 return link == ProbeReport::Link::Notice ? missingNotice : std::string();
+             }});
         alerts->start();
         fanout.setRepeatSeconds(10);
         fanout.add(AlarmStage::Show, &shown);
@@ -57,6 +60,7 @@ class AlarmAlertsTest : public ::testing::Test {
         fanout.alarm(event);
     }
     std::unique_ptr<AlarmAlerts> alerts;
+    std::string missingNotice;  // what the face says of its notifications
 };
 
 AlarmEvent zvei(int code) {
@@ -208,12 +212,63 @@ TEST_F(AlarmAlertsTest, AnEscalationWithoutAcknowledgementIsABadRow) {
     EXPECT_TRUE(alerts->rules().rules.empty());
 }
 
+TEST_F(AlarmAlertsTest, AProbeReportsEachLinkOnceItsCommandsHaveEnded) {
+    start(
+        "art;muster;text;ton;hinweis;vorne;befehl;quittieren\n"
+        "probe;;;1;ja;;" LW_COMMAND_HELPER
+        " --exit 0;ja\n"
+        "probe;*;;;;;" LW_COMMAND_HELPER
+        " --exit 3;\n"
+        // A real alarm's rule sets off nothing of a probe.
+        "zvei;*;;;;ja;;\n");
+    missingNotice = "kein Benachrichtigungsdienst";
+    std::vector<std::string> lines;
+    AlarmEvent probe = probeEvent(test::kStamp, "anna");
+    probe.id = "probe-1";
+    ProbeReport report(probe.id, 10'000, [&](const std::string& line) { lines.push_back(line); });
+    report.expect(ProbeReport::Link::Mqtt);
+    alerts->follow(report);
+    at(100, probe);
+    EXPECT_EQ(lines, std::vector<std::string>{}) << "the broker and the commands have not answered";
+    report.settle(ProbeReport::Link::Mqtt, "ok (nach 12 ms bestätigt)");
+    QElapsedTimer waited;
+    waited.start();
+    while (lines.empty() && waited.elapsed() < 10'000) {
+        QTest::qWait(10);
+    }
+    EXPECT_EQ(lines,
+              std::vector<std::string>{
+                  "Probealarm: Ton ok, Hinweis fehlt (kein Benachrichtigungsdienst), Fenster "
+                  "nicht verlangt, MQTT ok (nach 12 ms bestätigt), Befehle 1 ok, 1 "
+                  "fehlgeschlagen, wartet auf Quittierung"});
+    EXPECT_EQ(alerts->openAlarms().alarms().size(), 1u) << "the probe waits for acknowledgement";
+}
+
+TEST(ProbeReportAlone, WhatDoesNotAnswerInTimeIsSaidAsSuch) {
+    std::vector<std::string> lines;
+    ProbeReport report("p", 50, [&](const std::string& line) { lines.push_back(line); });
+    report.expect(ProbeReport::Link::Mqtt);
+    report.expectCommands(1);
+    report.complete();
+    QElapsedTimer waited;
+    waited.start();
+    while (lines.empty() && waited.elapsed() < 5'000) {
+        QTest::qWait(10);
+    }
+    EXPECT_EQ(lines, std::vector<std::string>{"Probealarm: Ton nicht verlangt, Hinweis nicht "
+                                              "verlangt, Fenster nicht verlangt, MQTT keine "
+                                              "Antwort, Befehle 0 ok, 1 ohne Ende"});
+    report.settle(ProbeReport::Link::Mqtt, "ok");
+    EXPECT_EQ(lines.size(), 1u) << "once";
+}
+
 TEST_F(AlarmAlertsTest, WithoutAlarmeCsvNothingButTheTrayHearsOfAlarms) {
     alerts = std::make_unique<AlarmAlerts>(dir.path().string(), info, clock);
     alerts->setOutputs(
         {[this](const QString&) { done.push_back("ton"); },
          [this](const QString&, const QString&, const std::string&) { done.push_back("hinweis"); },
-         [this] { done.push_back("vorne"); }});
+         [this] { done.push_back("vorne"); },
+         {}});
     alerts->start();
     fanout.add(AlarmStage::Act, alerts.get());
     fanout.add(AlarmStage::Show, &shown);
