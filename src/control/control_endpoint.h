@@ -20,4 +20,8 @@ std::string controlFolderText(const std::string& folder);
 // elsewhere it is a named pipe of that name. Fails with the German reason.
 Result<QString> controlEndpoint(const std::string& folder);
 
+// True when something is at the endpoint already: a living program's socket or one a crashed
+// run left. QLocalServer would put its own in its place without asking.
+bool endpointTaken(const QString& endpoint);
+
 }  // namespace lw

@@ -7,4 +7,9 @@ Result<QString> controlEndpoint(const std::string& folder) {
     return controlSocketName(folder);
 }
 
+// A pipe of a living program refuses a second server of the same name by itself.
+bool endpointTaken(const QString&) {
+    return false;
+}
+
 }  // namespace lw

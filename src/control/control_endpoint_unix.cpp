@@ -23,4 +23,9 @@ Result<QString> controlEndpoint(const std::string& folder) {
     return dir + "/" + controlSocketName(folder);
 }
 
+bool endpointTaken(const QString& endpoint) {
+    const QFileInfo info(endpoint);
+    return info.exists() || info.isSymLink();
+}
+
 }  // namespace lw

@@ -28,6 +28,9 @@ Result<> ControlServer::listen(bool takeOverStale) {
     }
     if (takeOverStale) {
         QLocalServer::removeServer(*endpoint);
+    } else if (endpointTaken(*endpoint)) {
+        return fail("Befehlskanal " + endpoint->toStdString() +
+                    " nicht geöffnet: er ist belegt, vielleicht von einem zweiten Leitwerk");
     }
     if (!m_server->listen(*endpoint)) {
         return fail("Befehlskanal " + endpoint->toStdString() +
