@@ -28,7 +28,7 @@ int runControlCall(const ControlCall& call, const std::string& folder, int timer
                    std::ostream& out, std::ostream& err) {
     const std::string notRunning =
         "leitwerk: Leitwerk läuft nicht für " + controlFolderText(folder);
-    const Result<QString> endpoint = controlEndpoint(folder);
+    const Result<QString> endpoint = controlEndpoint(folder, EndpointUse::Connect);
     if (!endpoint) {
         err << notRunning << " (" << endpoint.error() << ")\n";
         return kControlNotRunning;

@@ -3,7 +3,7 @@
 
 namespace lw {
 
-Result<QString> controlEndpoint(const std::string& folder) {
+Result<QString> controlEndpoint(const std::string& folder, EndpointUse) {
     return controlSocketName(folder);
 }
 

@@ -22,7 +22,7 @@ ControlServer::ControlServer(std::string folder, ControlCommands& commands, QObj
 ControlServer::~ControlServer() = default;
 
 Result<> ControlServer::listen(bool takeOverStale) {
-    const Result<QString> endpoint = controlEndpoint(m_folder);
+    const Result<QString> endpoint = controlEndpoint(m_folder, EndpointUse::Listen);
     if (!endpoint) {
         return fail("Befehlskanal nicht geöffnet: " + endpoint.error());
     }
