@@ -11,6 +11,7 @@
 #include "headless/service_notify.h"
 #include "headless/service_stop.h"
 #include "headless/settings_presence.h"
+#include "program_control.h"
 #include "settings/credential_file.h"
 #include "settings/location_facts.h"
 #include "termination_signals.h"
@@ -45,6 +46,8 @@ int runWithoutWindow(int& argc, char** argv, const CommandOptions& options) {
     face.takeQtMessages();
     ClientApp client(locations.settingsDir, clock, &face.dialogs(), nullptr, Face::None);
     ServiceStop stop(notify);
+    // Goes before the client it asks.
+    std::optional<ProgramControl> control;
     const auto startFailed = [&face](const std::string& why) {
         face.finish();
         std::fprintf(stderr, "leitwerk: Fehler beim Start: %s\n", why.c_str());
@@ -80,6 +83,11 @@ int runWithoutWindow(int& argc, char** argv, const CommandOptions& options) {
         // Only once the start went well: a start that fails says why and nothing else.
         if (held == FolderLock::Result::Unavailable) {
             std::fprintf(stderr, "leitwerk: %s\n", lock.message().c_str());
+        }
+        control.emplace(client, locations.settingsDir, options.timerDivisor);
+        if (const Result<> listening = control->start(held == FolderLock::Result::Held);
+            !listening) {
+            std::fprintf(stderr, "leitwerk: %s\n", listening.error().c_str());
         }
         if (!stop.started(client.controls()) && client.controls().chkStart->checkValue() != 1) {
             // Unattended, whatever autostart says: a service is there to receive.

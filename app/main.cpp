@@ -9,10 +9,12 @@
 #include <stdexcept>
 
 #include "client_app.h"
+#include "control/control_call.h"
 #include "core/command_options.h"
 #include "core/folder_lock.h"
 #include "forward/central_start.h"
 #include "headless_run.h"
+#include "program_control.h"
 #include "settings/leitwerk_ini.h"
 #include "settings/location_facts.h"
 #include "store/history_command.h"
@@ -35,6 +37,15 @@ int main(int argc, char** argv) {
     if (options.version) {
         std::puts(lw::versionText().c_str());
         return 0;
+    }
+    if (options.controlCall) {
+        QCoreApplication::setApplicationName("leitwerk");
+        const QCoreApplication app(argc, argv);
+        // The folder the running program found; nothing in it is read, locked or written.
+        const std::string folder =
+            options.configDir ? *options.configDir : lw::locateFiles(options.configDir).settingsDir;
+        return lw::runControlCall(*options.controlCall, folder, options.timerDivisor, std::cout,
+                                  std::cerr);
     }
     if (!options.historyCommand.empty()) {
         QCoreApplication::setApplicationName("leitwerk");
@@ -134,6 +145,11 @@ int main(int argc, char** argv) {
     // Only once the start went well: a start that fails says why and nothing else.
     if (held == lw::FolderLock::Result::Unavailable) {
         std::fprintf(stderr, "leitwerk: %s\n", lock.message().c_str());
+    }
+    lw::ProgramControl control(client, locations.settingsDir, options.timerDivisor);
+    if (const lw::Result<> listening = control.start(held == lw::FolderLock::Result::Held);
+        !listening) {
+        std::fprintf(stderr, "leitwerk: %s\n", listening.error().c_str());
     }
     return app.exec();
 }

@@ -55,6 +55,20 @@ Result<CommandOptions> parseCommandOptions(const std::vector<std::string>& args)
                     options.historyCommand.push_back(args[at]);
                 }
             }
+        } else if (arg == "--status" || arg == "--probealarm" || arg == "--quittieren") {
+            if (options.controlCall) {
+                return fail(arg + " und " + options.controlCall->option +
+                            " gehen nicht zusammen: ein Befehl auf einmal");
+            }
+            ControlCall call{arg, {}};
+            if (arg == "--quittieren") {
+                Result<std::string> target = valueAfter(args, at);
+                if (!target) {
+                    return fail("--quittieren erwartet eine Alarm-ID oder \"alle\"");
+                }
+                call.target = std::move(*target);
+            }
+            options.controlCall = std::move(call);
         } else if (arg == "--timer-divisor") {
             const Result<std::string> text = valueAfter(args, at);
             if (!text) {
@@ -68,6 +82,11 @@ Result<CommandOptions> parseCommandOptions(const std::vector<std::string>& args)
         } else {
             return fail("unbekannte Angabe \"" + arg + "\" (--help zeigt, was möglich ist)");
         }
+    }
+    if (options.controlCall && (options.withoutWindow || !options.historyCommand.empty())) {
+        return fail(options.controlCall->option +
+                    " fragt ein laufendes Leitwerk und geht nicht mit " +
+                    (options.withoutWindow ? "--ohne-fenster" : options.historyCommand.front()));
     }
     return options;
 }
@@ -92,6 +111,14 @@ std::string usageText(const std::string& programName) {
            "                        Datenbank in leitwerk.ini), mit der Station\n"
            "  --verlauf-import DATEI...\n"
            "                        Alarme aus alten AW.dat-Dateien in verlauf.db übernehmen\n"
+           "\n"
+           "Befehle an das laufende Programm (für den Ordner von --config):\n"
+           "  --status              Version, Ordner, Verbindung und Infozeile zeigen\n"
+           "  --quittieren ID|alle  einen offenen Alarm (Alarm-ID) oder alle quittieren\n"
+           "  --probealarm          einen Probealarm auslösen\n"
+           "                        Ende mit dem Code der Antwort (0: erledigt);\n"
+           "                        4: kein Leitwerk läuft für den Ordner\n"
+           "\n"
            "  -h, --help            diese Hilfe zeigen und beenden\n"
            "  -v, --version         die Version zeigen und beenden\n"
            "\n"

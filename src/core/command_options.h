@@ -9,6 +9,13 @@
 
 namespace lw {
 
+// --status, --probealarm or --quittieren ID|alle: a request to the program running on the
+// folder.
+struct ControlCall {
+    std::string option;  // "--status", "--probealarm", "--quittieren"
+    std::string target;  // --quittieren: an alarm id or "alle"
+};
+
 struct CommandOptions {
     bool help = false;
     bool version = false;
@@ -22,6 +29,8 @@ struct CommandOptions {
     // --verlauf or --verlauf-import and what follows it but --config: read or fill the alarm
     // history and end, without a window or a connection.
     std::vector<std::string> historyCommand;
+    // Asks the running program and ends, without a window, the folder lock or any file.
+    std::optional<ControlCall> controlCall;
 };
 
 // Reads the arguments after the program name. Fails with a German message for an unknown

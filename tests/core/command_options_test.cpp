@@ -36,6 +36,52 @@ TEST(CommandOptions, HistoryTakesWhatFollowsIt) {
               "--config erwartet einen Wert");
 }
 
+// One request to the running program; the folder still comes from --config, before or after.
+TEST(CommandOptions, ReadsOneCommandForTheRunningProgram) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string option;
+        std::string target;
+    };
+    const Case cases[] = {
+        {{"--status"}, "--status", ""},
+        {{"--probealarm", "--config", "/srv/alarm"}, "--probealarm", ""},
+        {{"--config", "/srv/alarm", "--quittieren", "alle"}, "--quittieren", "alle"},
+        {{"--quittieren", "0193c1f2-7a3b", "--timer-divisor", "5"},
+         "--quittieren",
+         "0193c1f2-7a3b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        const Result<CommandOptions> o = parseCommandOptions(c.args);
+        ASSERT_TRUE(o.ok()) << o.error();
+        ASSERT_TRUE(o->controlCall);
+        EXPECT_EQ(o->controlCall->option, c.option);
+        EXPECT_EQ(o->controlCall->target, c.target);
+    }
+    EXPECT_FALSE(parseCommandOptions({"--ohne-fenster"})->controlCall);
+    struct Refused {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Refused refused[] = {
+        {{"--quittieren"}, "--quittieren erwartet eine Alarm-ID oder \"alle\""},
+        {{"--quittieren", ""}, "--quittieren erwartet eine Alarm-ID oder \"alle\""},
+        {{"--status", "--probealarm"},
+         "--probealarm und --status gehen nicht zusammen: ein Befehl auf einmal"},
+        {{"--status", "--ohne-fenster"},
+         "--status fragt ein laufendes Leitwerk und geht nicht mit --ohne-fenster"},
+        {{"--status", "--verlauf"},
+         "--status fragt ein laufendes Leitwerk und geht nicht mit --verlauf"},
+    };
+    for (const Refused& c : refused) {
+        SCOPED_TRACE(c.args.front() + " " + (c.args.size() > 1 ? c.args[1] : ""));
+        const Result<CommandOptions> parsed = parseCommandOptions(c.args);
+        ASSERT_FALSE(parsed.ok());
+        EXPECT_EQ(parsed.error(), c.message);
+    }
+}
+
 // The message is what main prints behind "leitwerk: " before it ends with exit code 2.
 TEST(CommandOptions, RefusesWhatItCannotUse) {
     struct Case {
@@ -72,6 +118,9 @@ TEST(CommandOptions, UsageAndVersionAreGerman) {
     EXPECT_NE(usageText("leitwerk").find("Aufruf: leitwerk [Optionen]"), std::string::npos);
     EXPECT_NE(usageText("leitwerk").find("--config ORDNER"), std::string::npos);
     EXPECT_NE(usageText("leitwerk").find("--ohne-fenster"), std::string::npos);
+    for (const char* command : {"--status", "--quittieren ID|alle", "--probealarm"}) {
+        EXPECT_NE(usageText("leitwerk").find(command), std::string::npos) << command;
+    }
     EXPECT_EQ(versionText().rfind("Leitwerk Telnet-Client ", 0), 0U);
 }
 
