@@ -2,6 +2,7 @@
 // Desktop notifications for alarms and warnings: the desktop's notification service where
 // there is one (freedesktop.org on Linux), else the tray's own message.
 #include <QString>
+#include <functional>
 #include <memory>
 
 class QSystemTrayIcon;
@@ -15,7 +16,9 @@ class DesktopNotifier {
     virtual void notify(const QString& title, const QString& body) = 0;
 };
 
-// `tray` may be null (no tray); it must outlive the notifier.
-std::unique_ptr<DesktopNotifier> makeDesktopNotifier(QSystemTrayIcon* tray);
+// The tray icon of the moment, for the tray's own message; it comes and goes with the panel.
+// Empty or giving null: no tray.
+using TrayIconNow = std::function<QSystemTrayIcon*()>;
+std::unique_ptr<DesktopNotifier> makeDesktopNotifier(TrayIconNow tray);
 
 }  // namespace lw

@@ -39,7 +39,7 @@ QString asMarkupText(const QString& text) {
 
 class FreedesktopNotifier final : public DesktopNotifier {
   public:
-    explicit FreedesktopNotifier(QSystemTrayIcon* tray) : m_tray(tray) {}
+    explicit FreedesktopNotifier(TrayIconNow tray) : m_tray(std::move(tray)) {}
 
     void notify(const QString& title, const QString& body) override {
         QDBusConnection bus = QDBusConnection::sessionBus();
@@ -70,19 +70,20 @@ class FreedesktopNotifier final : public DesktopNotifier {
 
   private:
     void fallBack(const QString& title, const QString& body) {
-        if (m_tray != nullptr) {
-            m_tray->showMessage(title, body, QSystemTrayIcon::Warning);
+        QSystemTrayIcon* tray = m_tray ? m_tray() : nullptr;
+        if (tray != nullptr) {
+            tray->showMessage(title, body, QSystemTrayIcon::Warning);
         }
     }
 
-    QSystemTrayIcon* m_tray;
+    TrayIconNow m_tray;
     QObject m_pending;
 };
 
 }  // namespace
 
-std::unique_ptr<DesktopNotifier> makeDesktopNotifier(QSystemTrayIcon* tray) {
-    return std::make_unique<FreedesktopNotifier>(tray);
+std::unique_ptr<DesktopNotifier> makeDesktopNotifier(TrayIconNow tray) {
+    return std::make_unique<FreedesktopNotifier>(std::move(tray));
 }
 
 }  // namespace lw
