@@ -108,17 +108,12 @@ AlarmTray::AlarmTray(QIcon base, Availability trayAvailable)
         m_probe = makeDesktopProbe();
         m_trayAvailable = [this] { return m_probe->tray(); };
         // The first answer comes a moment after the start: the icon need not wait a minute.
-        m_probe->setAnswered([this] { lookForTray(); });
+        m_probe->setAnswered([this] { applyTrayAvailability(); });
     }
     m_toolTipTimer.setSingleShot(true);
     m_toolTipTimer.setInterval(kToolTipDelayMs);
     connect(&m_toolTipTimer, &QTimer::timeout, this, &AlarmTray::refreshToolTip);
-    connect(&m_lookTimer, &QTimer::timeout, this, [this] {
-        if (m_probe) {
-            m_probe->look();
-        }
-        lookForTray();
-    });
+    connect(&m_lookTimer, &QTimer::timeout, this, &AlarmTray::lookForTray);
     connect(&m_blinkTimer, &QTimer::timeout, this, &AlarmTray::blink);
     connect(m_menu->addAction(QStringLiteral("Fenster zeigen")), &QAction::triggered, this,
             &AlarmTray::showWindowRequested);
@@ -139,7 +134,7 @@ AlarmTray::AlarmTray(QIcon base, Availability trayAvailable)
             &AlarmTray::quitRequested);
     setSoundOn(true);
     setTimerDivisor(1);
-    lookForTray();
+    applyTrayAvailability();
     refresh();
 }
 
@@ -152,6 +147,13 @@ void AlarmTray::setTimerDivisor(int divisor) {
 }
 
 void AlarmTray::lookForTray() {
+    if (m_probe) {
+        m_probe->look();
+    }
+    applyTrayAvailability();
+}
+
+void AlarmTray::applyTrayAvailability() {
     const bool available = m_trayAvailable();
     if (available && !m_tray) {
         makeIcon();

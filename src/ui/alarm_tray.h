@@ -51,6 +51,7 @@ class AlarmTray final : public QObject {
     // Divides the intervals of looking for the tray and of blinking.
     void setTimerDivisor(int divisor);
     // The timer's tick: makes the icon when a tray has come, drops it when the tray has gone.
+    // With the desktop's probe, its answer comes a moment later and is applied then.
     void lookForTray();
 
     void setLinkState(LinkState state);
@@ -82,6 +83,7 @@ class AlarmTray final : public QObject {
     void quitRequested();
 
   private:
+    void applyTrayAvailability();
     void makeIcon();
     void refresh();
     void refreshToolTip();

@@ -1,8 +1,9 @@
 // Linux desktops: the session bus says whether org.freedesktop.Notifications has an owner and
 // whether a panel hosts StatusNotifierItems; both asked asynchronously. Qt 6 decides once per
 // process whether its tray goes over D-Bus, at its first look: so Qt is asked only once a host
-// is there, and before that only where no watcher runs at all and an X11 tray (XEmbed) is the
-// one chance. A panel that starts after the client is then still found.
+// is there. Where no watcher runs at all, an X11 tray (XEmbed) is the one chance: Qt is asked
+// from the second such answer on, which gives a panel that starts with the session the time to
+// bring its watcher first.
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -20,6 +21,7 @@ namespace {
 
 const QString kBusService = QStringLiteral("org.freedesktop.DBus");
 const QString kWatcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+constexpr int kAnswersBeforeXEmbed = 2;
 
 enum class Host { Unknown, NoWatcher, NotRegistered, Registered };
 
@@ -32,6 +34,7 @@ class BusProbe final : public DesktopProbe {
         if (!bus.isConnected()) {
             m_notifications = false;
             m_host = Host::NoWatcher;
+            m_noWatcherAnswers = kAnswersBeforeXEmbed;
             return;
         }
         if (!m_notificationsAsked) {
@@ -57,6 +60,7 @@ class BusProbe final : public DesktopProbe {
                 m_hostAsked = false;
                 if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
                     m_host = Host::NoWatcher;
+                    ++m_noWatcherAnswers;
                     return;
                 }
                 const bool registered =
@@ -77,7 +81,12 @@ class BusProbe final : public DesktopProbe {
                 }
                 return *m_qtTray;
             case Host::NoWatcher:
-                return QGuiApplication::platformName() == QLatin1String("xcb") &&
+                // Once Qt's tray went over D-Bus, it stays there for this process.
+                if (m_qtTray.has_value()) {
+                    return false;
+                }
+                return m_noWatcherAnswers >= kAnswersBeforeXEmbed &&
+                       QGuiApplication::platformName() == QLatin1String("xcb") &&
                        QSystemTrayIcon::isSystemTrayAvailable();
             case Host::NotRegistered:
             case Host::Unknown:
@@ -104,6 +113,7 @@ class BusProbe final : public DesktopProbe {
     std::optional<bool> m_qtTray;
     bool m_notificationsAsked = false;
     bool m_hostAsked = false;
+    int m_noWatcherAnswers = 0;
     QObject m_pending;
 };
 
