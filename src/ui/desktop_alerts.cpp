@@ -30,7 +30,7 @@ DesktopAlerts::DesktopAlerts(MainWindow& window, const ConnectionPhaseState& pha
           std::fprintf(stderr, "leitwerk: %s\n", text.toUtf8().constData());
           m_window.model().lblInfo->setText(toCp1252(text));
       }),
-      m_notifier(makeDesktopNotifier(m_tray.trayIcon())) {
+      m_notifier(makeDesktopNotifier([this] { return m_tray.trayIcon(); })) {
     m_sound.setEnabled(soundOn);
     m_tray.setSoundOn(soundOn);
     connect(&m_tray, &AlarmTray::showWindowRequested, this, &DesktopAlerts::showWindow);

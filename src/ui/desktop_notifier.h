@@ -34,7 +34,9 @@ class DesktopNotifier {
     AcknowledgeRequest m_request;
 };
 
-// `tray` may be null (no tray); it must outlive the notifier.
-std::unique_ptr<DesktopNotifier> makeDesktopNotifier(QSystemTrayIcon* tray);
+// The tray icon of the moment, for the tray's own message; it comes and goes with the panel.
+// Empty or giving null: no tray.
+using TrayIconNow = std::function<QSystemTrayIcon*()>;
+std::unique_ptr<DesktopNotifier> makeDesktopNotifier(TrayIconNow tray);
 
 }  // namespace lw

@@ -9,24 +9,25 @@ namespace {
 
 class TrayNotifier final : public DesktopNotifier {
   public:
-    explicit TrayNotifier(QSystemTrayIcon* tray) : m_tray(tray) {}
+    explicit TrayNotifier(TrayIconNow tray) : m_tray(std::move(tray)) {}
     // The tray's message has no buttons: an open alarm is acknowledged in the window or the
     // tray's menu.
     void notify(const QString& title, const QString& body, const QString&) override {
-        if (m_tray != nullptr) {
-            m_tray->showMessage(title, body, QSystemTrayIcon::Warning);
+        QSystemTrayIcon* tray = m_tray ? m_tray() : nullptr;
+        if (tray != nullptr) {
+            tray->showMessage(title, body, QSystemTrayIcon::Warning);
         }
     }
     void close(const QString&) override {}
 
   private:
-    QSystemTrayIcon* m_tray;
+    TrayIconNow m_tray;
 };
 
 }  // namespace
 
-std::unique_ptr<DesktopNotifier> makeDesktopNotifier(QSystemTrayIcon* tray) {
-    return std::make_unique<TrayNotifier>(tray);
+std::unique_ptr<DesktopNotifier> makeDesktopNotifier(TrayIconNow tray) {
+    return std::make_unique<TrayNotifier>(std::move(tray));
 }
 
 }  // namespace lw

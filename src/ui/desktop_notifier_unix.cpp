@@ -65,7 +65,7 @@ class NotificationSignals final : public QObject {
 
 class FreedesktopNotifier final : public DesktopNotifier {
   public:
-    explicit FreedesktopNotifier(QSystemTrayIcon* tray) : m_tray(tray) {
+    explicit FreedesktopNotifier(TrayIconNow tray) : m_tray(std::move(tray)) {
         QDBusConnection bus = QDBusConnection::sessionBus();
         if (!bus.isConnected()) {
             return;
@@ -149,12 +149,13 @@ class FreedesktopNotifier final : public DesktopNotifier {
     }
 
     void fallBack(const QString& title, const QString& body) {
-        if (m_tray != nullptr) {
-            m_tray->showMessage(title, body, QSystemTrayIcon::Warning);
+        QSystemTrayIcon* tray = m_tray ? m_tray() : nullptr;
+        if (tray != nullptr) {
+            tray->showMessage(title, body, QSystemTrayIcon::Warning);
         }
     }
 
-    QSystemTrayIcon* m_tray;
+    TrayIconNow m_tray;
     QObject m_pending;
     NotificationSignals m_signals;
     QHash<uint, QString> m_keys;  // notification id -> open alarm's key
@@ -164,8 +165,8 @@ class FreedesktopNotifier final : public DesktopNotifier {
 
 }  // namespace
 
-std::unique_ptr<DesktopNotifier> makeDesktopNotifier(QSystemTrayIcon* tray) {
-    return std::make_unique<FreedesktopNotifier>(tray);
+std::unique_ptr<DesktopNotifier> makeDesktopNotifier(TrayIconNow tray) {
+    return std::make_unique<FreedesktopNotifier>(std::move(tray));
 }
 
 }  // namespace lw
