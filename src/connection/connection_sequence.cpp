@@ -361,6 +361,7 @@ void ConnectionSequence::stopTrials() {
 }
 
 void ConnectionSequence::tmrBack_Timer() {
+    m_back.stop();  // the next wait starts when this trial has failed
     if (!m_loggedIn || !m_choice.onSecond() || m_state.ConnectStep != 0) {
         return;
     }
