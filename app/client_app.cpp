@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "connection/server_address.h"
+
 #include "ui/control_bindings.h"
 #include "ui/message_box_dialogs.h"
 
@@ -99,7 +101,9 @@ Result<> ClientApp::StartUp() {
         return {};
     }
     // Beside telnet.ini, once it is known to be there; before anything is received.
-    const LeitwerkIni ini = loadLeitwerkIni(m_state.AppDir);
+    LeitwerkIni ini = loadLeitwerkIni(m_state.AppDir);
+    m_sequence->setSecondServer(configuredSecondServer(ini.connection.secondServer, ini.problems),
+                                ini.connection.backMinutes);
     m_names = std::make_unique<AlarmNames>(m_state.AppDir, ini.display, *m_dispatcher,
                                            *m_controls->lblInfo);
     m_names->start();

@@ -16,6 +16,8 @@ namespace {
 const std::string kNoConnection = w1252("Keine Verbindung zu FUNKWART, prüfe IP-Adresse ");
 // Bounds the receives that empty a connection before it is closed (64 KiB).
 constexpr int kDrainReceives = 64;
+// A trial of the first server has this long for its login, as the sequence's steps have.
+constexpr int kTrialSeconds = 10;
 
 }  // namespace
 
@@ -34,6 +36,41 @@ ConnectionSequence::ConnectionSequence(ProgramState& state, ControlModel& contro
       m_endProgram(std::move(endProgram)) {
     m_retry.setObjectName("tmrRetry");
     m_retry.setSingleShot(true);
+    m_back.setObjectName("tmrBack");
+    m_back.setSingleShot(true);
+    QObject::connect(&m_back, &QTimer::timeout, [this] { tmrBack_Timer(); });
+    QObject::connect(&m_trial, &TrialLogin::loggedIn, [this] { switchBack(); });
+    QObject::connect(&m_trial, &TrialLogin::failed, [this] {
+        if (m_loggedIn && m_choice.onSecond()) {
+            m_back.start();
+        }
+    });
+}
+
+void ConnectionSequence::setSecondServer(std::optional<ServerAddress> second, int backMinutes) {
+    m_second = std::move(second);
+    m_backMinutes = std::max(1, backMinutes);
+    m_choice.setSecondAvailable(m_second.has_value());
+}
+
+std::string ConnectionSequence::firstServerText() const {
+    const auto port = parsePortText(m_controls.edPort->text());
+    return trimBlanks(m_controls.edIP->text()) + ":" +
+           (port ? std::to_string(*port) : trimBlanks(m_controls.edPort->text()));
+}
+
+std::string ConnectionSequence::currentServer() const {
+    return m_choice.onSecond() ? m_second->text : firstServerText();
+}
+
+std::string ConnectionSequence::shownServer() const {
+    return m_choice.onSecond() ? m_second->text : m_controls.edIP->text();
+}
+
+void ConnectionSequence::serverChanged() {
+    if (m_serverChanged) {
+        m_serverChanged();
+    }
 }
 
 void ConnectionSequence::showInfo(const std::string& text) {
@@ -61,6 +98,7 @@ void ConnectionSequence::connectBy(bool unattended, PhaseReason why) {
     m_unattended = unattended;
     m_stopped = false;
     m_retry.stop();
+    stopTrials();
     m_state.ConnectStep = 0;
     m_phase.set(ConnectionPhase::Connecting, why);
     enableTimer(m_controls.tmrNeustart);
@@ -93,7 +131,7 @@ void ConnectionSequence::tmrNeustart_Timer() {
 }
 
 bool ConnectionSequence::step1() {
-    const std::string ip = m_controls.edIP->text();
+    const std::string ip = shownServer();
     showInfo("Warten - Verbindungsversuch zu Server " + ip);
     // Success must come from this sequence's own "100", not from an earlier connection.
     m_state.ServerConfirmed = 0;
@@ -106,7 +144,11 @@ bool ConnectionSequence::step1() {
     }
     const auto address = parseIpv4Address(ip);
     const auto port = parsePortText(m_controls.edPort->text());
-    if (!address || *address == 0xFFFFFFFFu || !port) {
+    if (m_choice.onSecond()) {
+        m_link.connectTo(m_second->address, m_second->port);
+    } else if (address && *address != 0xFFFFFFFFu && port) {
+        m_link.connectTo(*address, *port);
+    } else {
         const std::string reason = !address || *address == 0xFFFFFFFFu
                                        ? w1252("Ungültige Server-IP \"") + trimBlanks(ip) +
                                              "\" - bitte IPv4-Adresse eintragen"
@@ -116,7 +158,6 @@ bool ConnectionSequence::step1() {
         m_state.ConnectStep = 4;
         return failedConclusion(reason, PhaseReason::InvalidAddress);
     }
-    m_link.connectTo(*address, *port);
     m_controls.cmdDisconnect->setEnabled(true);
     m_controls.cmdConnect->setEnabled(false);
     showInfo("  Verbindung erfolgreich zu " + ip);
@@ -225,9 +266,11 @@ bool ConnectionSequence::step4() {
                     " - Verbindung zu FUNKWART wieder hergestellt nach " + std::to_string(seconds) +
                     " s");
         }
+        m_choice.loggedIn();
+        loggedInOn(m_choice.onSecond());
         return true;
     }
-    return failedConclusion(kNoConnection + m_controls.edIP->text(), failureReason());
+    return failedConclusion(kNoConnection + shownServer(), failureReason());
 }
 
 PhaseReason ConnectionSequence::failureReason() const {
@@ -245,8 +288,8 @@ bool ConnectionSequence::failedConclusion(const std::string& reason, PhaseReason
     disableTimer(m_controls.tmrNeustart);
     bool end = false;
     if (!m_unattended) {
-        end = m_dialogs.askYesNo(
-            "INFO", fromCp1252(kNoConnection + m_controls.edIP->text() + "\rProgramm beenden?"));
+        end = m_dialogs.askYesNo("INFO",
+                                 fromCp1252(kNoConnection + shownServer() + "\rProgramm beenden?"));
     }
     disconnectQuietly();
     if (end) {
@@ -255,6 +298,7 @@ bool ConnectionSequence::failedConclusion(const std::string& reason, PhaseReason
         return false;
     }
     if (!m_stopped) {
+        attemptFailed();
         scheduleRetry(reason, why);
     } else {
         m_phase.set(ConnectionPhase::Stopped, PhaseReason::ManualDisconnect);
@@ -286,8 +330,82 @@ void ConnectionSequence::scheduleRetry(const std::string& reason, PhaseReason wh
     showInfo(reason + " - neuer Versuch in " + std::to_string(seconds) + " s");
 }
 
+void ConnectionSequence::attemptFailed() {
+    if (!m_choice.attemptFailed()) {
+        return;
+    }
+    // The other server gets its first try soon; alternating, the delays go on growing.
+    if (!m_choice.alternating()) {
+        m_failedAttempts = 0;
+    }
+    serverChanged();
+}
+
+void ConnectionSequence::loggedInOn(bool second) {
+    if (second) {
+        m_back.start(std::max(1, m_backMinutes * 60'000 / m_timerDivisor));
+    }
+    if (second == m_lastLoginOnSecond) {
+        return;
+    }
+    m_lastLoginOnSecond = second;
+    const Stamp now = m_clock.now();
+    logLine(now.date + " " + now.time +
+            (second ? " - Verbindung zum Ersatzserver " + m_second->text
+                    : w1252(" - Zurück zum ersten Server ") + firstServerText()));
+}
+
+void ConnectionSequence::stopTrials() {
+    m_back.stop();
+    m_trial.cancel();
+}
+
+void ConnectionSequence::tmrBack_Timer() {
+    m_back.stop();  // the next wait starts when this trial has failed
+    if (!m_loggedIn || !m_choice.onSecond() || m_state.ConnectStep != 0) {
+        return;
+    }
+    const auto address = parseIpv4Address(m_controls.edIP->text());
+    const auto port = parsePortText(m_controls.edPort->text());
+    if (!address || *address == 0xFFFFFFFFu || !port) {
+        m_back.start();  // the field may be corrected meanwhile
+        return;
+    }
+    m_trial.start(ServerAddress{*address, *port, firstServerText()},
+                  encodeLoginField(m_controls.edUser->text()),
+                  encodeLoginField(m_controls.edPasswort->text()),
+                  std::max(1, kTrialSeconds * 1000 / m_timerDivisor));
+}
+
+void ConnectionSequence::switchBack() {
+    if (!m_loggedIn || !m_choice.onSecond() || m_state.ConnectStep != 0) {
+        m_trial.cancel();
+        return;
+    }
+    // Everything the second server sent up to now is shown before its connection goes.
+    for (int i = 0; i < kDrainReceives && m_link.receive() == ReceiveStatus::Data; ++i) {
+    }
+    m_held.run([this] { m_dispatcher.dispatchPending(m_link.input()); });
+    m_link.takeOver(m_trial.link());
+    for (const std::string& entry : m_trial.greetingEntries()) {
+        m_controls.lbA1->addEntry(entry);
+    }
+    if (!m_trial.messageLine().empty()) {
+        m_state.MessageLine = m_trial.messageLine();
+    }
+    m_trial.cancel();
+    m_choice.backToFirst();
+    m_failedAttempts = 0;
+    m_state.ServerConfirmed = 1;
+    m_phase.set(ConnectionPhase::Connected, PhaseReason::LoginAccepted);
+    showInfo("Verbindung zu FUNKWORT hergestellt");
+    loggedInOn(false);
+    serverChanged();
+}
+
 void ConnectionSequence::connectionLost(PhaseReason reason) {
     disableTimer(m_controls.tmrNeustart);
+    stopTrials();
     if (m_loggedIn) {
         m_loggedIn = false;
         m_outageSince = m_clock.steadySeconds();
@@ -303,6 +421,7 @@ void ConnectionSequence::stop() {
     m_ending = true;
     m_stopped = true;
     m_retry.stop();
+    stopTrials();
     disableTimer(m_controls.tmrNeustart);
     m_phase.set(ConnectionPhase::Stopped, PhaseReason::ProgramEnd);
 }
@@ -337,6 +456,7 @@ void ConnectionSequence::closingRule() {
         disableTimer(m_controls.tmrRead);
         // Giving up for good would lose every later alarm of a server that comes back.
         if (!m_stopped) {
+            attemptFailed();
             scheduleRetry(w1252("Verbindung nicht möglich"), PhaseReason::GaveUp);
         }
     }
@@ -367,6 +487,7 @@ void ConnectionSequence::cmdDisconnect_Click() {
     m_loggedIn = false;
     m_outageSince.reset();
     m_retry.stop();
+    stopTrials();
     m_phase.set(ConnectionPhase::Stopped, PhaseReason::ManualDisconnect);
     m_controls.cmdConnect->setEnabled(true);
     m_controls.cmdDisconnect->setEnabled(false);

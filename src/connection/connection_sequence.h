@@ -10,7 +10,10 @@
 #include <functional>
 #include "alarms/message_dispatcher.h"
 #include "connection/connection_phase.h"
+#include "connection/server_address.h"
+#include "connection/server_choice.h"
 #include "connection/server_link.h"
+#include "connection/trial_login.h"
 #include "core/clock.h"
 #include "core/control_model.h"
 #include "core/dialogs.h"
@@ -56,8 +59,24 @@ class ConnectionSequence {
     void tmrRetry_Timer();
     QTimer* tmrRetry() { return &m_retry; }
 
-    // Divides the retry delays like the three timers' intervals, for tests and diagnosis.
+    // Divides the retry delays and the trials of the first server like the three timers'
+    // intervals, for tests and diagnosis.
     void setTimerDivisor(int divisor) { m_timerDivisor = divisor; }
+
+    // [Verbindung] Ersatzserver and ZurueckMin: three failed attempts in a row move to the
+    // second server (nullopt: there is none); while logged in there, the first is tried every
+    // backMinutes on a connection of its own, which becomes the link once it has logged in.
+    void setSecondServer(std::optional<ServerAddress> second, int backMinutes);
+    // "a.b.c.d:port" of the server the client is connected or connecting to, and whether that
+    // is the second.
+    std::string currentServer() const;
+    bool onSecondServer() const { return m_choice.onSecond(); }
+    // Called whenever onSecondServer() changes.
+    void setServerListener(std::function<void()> changed) { m_serverChanged = std::move(changed); }
+    // The wait between trials of the first server while on the second.
+    QTimer* tmrBack() { return &m_back; }
+    // The trial's interval passed: a trial connection to the first server.
+    void tmrBack_Timer();
 
   private:
     // Each false: the tick ends at once (no socket could be made, or the program is ending).
@@ -86,6 +105,20 @@ class ConnectionSequence {
     void buildLoginFields();
     void showInfo(const std::string& text);
     std::string loginMessage() const;
+    // The first server's address fields as the user typed them, "ip:port".
+    std::string firstServerText() const;
+    // What the info line and the no-connection message name: the first server's IP field, or
+    // the second server.
+    std::string shownServer() const;
+    // Counts a failed attempt; the next one may go to the other server.
+    void attemptFailed();
+    // A login on a server other than the one before: one line in AW.dat.
+    void loggedInOn(bool second);
+    void stopTrials();
+    // The trial logged in: its connection becomes the link, the second one is let go after
+    // what it had sent is dispatched.
+    void switchBack();
+    void serverChanged();
 
     ProgramState& m_state;
     ControlModel& m_controls;
@@ -108,6 +141,13 @@ class ConnectionSequence {
     bool m_loginRefused = false;                // this sequence's login was answered with "101"
     bool m_loggedIn = false;                    // a sequence succeeded and no loss was found since
     std::optional<std::int64_t> m_outageSince;  // steady seconds of the "unterbrochen" line
+    std::optional<ServerAddress> m_second;
+    int m_backMinutes = 5;
+    ServerChoice m_choice;
+    bool m_lastLoginOnSecond = false;  // where the last successful login was
+    TrialLogin m_trial;
+    QTimer m_back;
+    std::function<void()> m_serverChanged;
 };
 
 }  // namespace lw

@@ -42,6 +42,11 @@ bool ServerLink::openSocket() {
     // The alarm server is always reached directly.
     m_socket->setProxy(QNetworkProxy::NoProxy);
     m_socket->setReadBufferSize(kReadAheadBytes);
+    attach();
+    return true;
+}
+
+void ServerLink::attach() {
     connect(m_socket, &QTcpSocket::connected, this, &ServerLink::onConnected);
     connect(m_socket, &QTcpSocket::readyRead, this, &ServerLink::dataArrived);
     connect(m_socket, &QTcpSocket::disconnected, this, [this] { onEnded(false); });
@@ -50,7 +55,32 @@ bool ServerLink::openSocket() {
     connect(m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
         onEnded(error != QAbstractSocket::RemoteHostClosedError);
     });
-    return true;
+}
+
+void ServerLink::takeOver(ServerLink& other) {
+    if (&other == this) {
+        return;
+    }
+    release();
+    m_socket = std::exchange(other.m_socket, nullptr);
+    m_phase = std::exchange(other.m_phase, Phase::Idle);
+    m_wasConnected = std::exchange(other.m_wasConnected, false);
+    m_bytesTaken = std::exchange(other.m_bytesTaken, 0);
+    m_beforeConnect = std::exchange(other.m_beforeConnect, {});
+    m_input = std::exchange(other.m_input, LineFramer());
+    if (m_socket == nullptr) {
+        return;
+    }
+    m_socket->disconnect(&other);
+    m_socket->setParent(this);
+    attach();
+    // What arrived before the handover is not announced again by the socket.
+    if (m_socket->bytesAvailable() > 0 || m_input.hasLine()) {
+        emit dataArrived();
+    }
+    if (hasEnded()) {
+        emit ended();
+    }
 }
 
 bool ServerLink::connected() const {

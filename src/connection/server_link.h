@@ -47,6 +47,10 @@ class ServerLink final : public QObject {
     bool socketOpen() const { return m_socket != nullptr; }
     // True once the connect of this sequence has completed, and while it has not failed.
     bool connected() const;
+    // The connection of `other` becomes this one's, with its pending input and everything on
+    // its way; this one's own is released first and `other` is left without one. No byte is
+    // lost between: the socket itself changes hands.
+    void takeOver(ServerLink& other);
     // Starts the connect and returns at once; how it goes shows in later receives.
     void connectTo(std::uint32_t addressNetworkOrder, std::uint16_t port);
     // Sends text + CR LF in one write, never waiting. Before the connection stands the line is
@@ -81,6 +85,8 @@ class ServerLink final : public QObject {
     enum class Phase { Idle, Connecting, Connected, Closed, Failed };
 
     void release();
+    // The socket's signals to this link.
+    void attach();
     void onConnected();
     void onEnded(bool failed);
 

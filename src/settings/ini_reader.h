@@ -54,6 +54,10 @@ inline constexpr IniKey kLeitwerkIniKeys[] = {
     {"Verlauf/Datenbank", IniKind::Text, ""},
     // What marks this station's rows there; empty: the host name.
     {"Verlauf/Station", IniKind::Text, ""},
+    // A second alarm server, "a.b.c.d:port" as the first one's address; empty: none.
+    {"Verbindung/Ersatzserver", IniKind::Text, ""},
+    // Minutes on the second server between trials of the first; a day at most.
+    {"Verbindung/ZurueckMin", IniKind::Number, "5", 1, 1440},
 };
 
 class IniReader {

@@ -47,6 +47,8 @@ LeitwerkIni loadLeitwerkIni(const std::string& folder) {
     readMqttOptions(ini, folder, result.mqtt);
     result.historyDays = whole(ini.number("Verlauf/Tage"));
     readCentralOptions(ini, result.central);
+    result.connection.secondServer = ini.text("Verbindung/Ersatzserver");
+    result.connection.backMinutes = whole(ini.number("Verbindung/ZurueckMin"));
     result.unwritable = ini.write();
     result.problems = ini.problems();
     return result;

@@ -28,6 +28,13 @@ struct AlertOptions {
     int escalationMinutes = 5;         // EskalationMin: still open then, the escalation starts
 };
 
+// [Verbindung]: the second alarm server. The address is checked where it is used
+// (server_address.h in src/connection), by the rules of the first server's address.
+struct ConnectionOptions {
+    std::string secondServer;  // Ersatzserver: "a.b.c.d:port" as written; empty: none
+    int backMinutes = 5;       // ZurueckMin: on the second server, try the first this often
+};
+
 // The message when leitwerk.ini in `folder` is a FIFO, device, socket or folder, which is never
 // opened: the defaults hold then, and nothing is written. "" when it is a file or missing.
 std::string leitwerkIniRefusal(const std::string& folder);
@@ -39,6 +46,7 @@ struct LeitwerkIni {
     MqttOptions mqtt;
     int historyDays = 0;     // [Verlauf] Tage: how long verlauf.db keeps an alarm; 0 = for ever
     CentralOptions central;  // [Verlauf] Datenbank and Station
+    ConnectionOptions connection;
     // German, UTF-8, each once: every value that is not valid, with what applies instead. For
     // standard error, the info line and AW.dat.
     std::vector<std::string> problems;
