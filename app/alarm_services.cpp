@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "core/login_name.h"
 #include "forward/central_start.h"
 #include "forward/forwarding_start.h"
 #include "settings/settings_problems.h"
@@ -132,13 +133,23 @@ AlarmServices::AlarmServices(ProgramState& state, ControlModel& controls, Output
     if (m_desktopAlerts) {
         alarms.add(AlarmStage::Show, m_desktopAlerts.get());
     }
+    m_selfTest = std::make_unique<ProgramSelfTest>(
+        SelfTestParts{m_alerts->rules(), m_desktopAlerts.get(), m_forwarder.get(), ini.mqtt,
+                      QString::fromStdString(logPath), QString::fromStdString(m_historyFolder),
+                      m_notices.writer(), m_infoLine, timerDivisor});
     m_mainWindow = window;
     if (window != nullptr) {
+        QObject::connect(&m_desktopAlerts->tray(), &AlarmTray::probeRequested, &m_context,
+                         [this] { m_probes->raise(loginName()); });
         const auto open = [this] { openHistoryWindow(); };
         QObject::connect(window, &MainWindow::historyRequested, &m_context, open);
         QObject::connect(window->lbA1, &OutputListView::historyRequested, &m_context, open);
         QObject::connect(&m_desktopAlerts->tray(), &AlarmTray::historyRequested, &m_context, open);
     }
+}
+
+void AlarmServices::startSelfTest() {
+    m_selfTest->start();
 }
 
 void AlarmServices::openHistoryWindow() {

@@ -21,6 +21,8 @@
 #include "core/program_state.h"
 #include "forward/mqtt_forwarder.h"
 #include "pipeline/alarm_pipeline.h"
+#include "probe_alarms.h"
+#include "program_self_test.h"
 #include "settings/leitwerk_ini.h"
 #include "store/central_sync.h"
 #include "store/connection_history.h"
@@ -59,6 +61,11 @@ class AlarmServices {
     void openHistoryWindow();
     // leitwerk.ini's problems, once; after the start line, which they follow in AW.dat.
     void reportSettingsProblems();
+    // The self-test's first round, after the start line and the settings' problems.
+    void startSelfTest();
+    ProbeAlarms& probes() { return *m_probes; }
+    OpenAlarms& openAlarms() { return m_alerts->openAlarms(); }
+    SelfTest& selfTest() { return m_selfTest->selfTest(); }
 
   private:
     TextControl& m_infoLine;
@@ -76,6 +83,8 @@ class AlarmServices {
     std::unique_ptr<MqttForwarder> m_forwarder;
     std::unique_ptr<AlarmAlerts> m_alerts;
     std::unique_ptr<DesktopAlerts> m_desktopAlerts;
+    std::unique_ptr<ProbeAlarms> m_probes;
+    std::unique_ptr<ProgramSelfTest> m_selfTest;
     MainWindow* m_mainWindow = nullptr;
     std::string m_historyFolder;
     // The central history the window may search, when leitwerk.ini names one.

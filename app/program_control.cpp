@@ -1,6 +1,7 @@
 #include "program_control.h"
 
 #include <QCoreApplication>
+#include <QString>
 
 #include "control/control_endpoint.h"
 #include "control/control_protocol.h"
@@ -32,18 +33,48 @@ const char* phaseText(ConnectionPhase phase) {
 
 void ProgramCommands::status(Reply reply) {
     const std::string info = fromCp1252(m_client.controls().lblInfo->text()).toStdString();
-    reply(kControlDone, versionText() + "\nOrdner: " + controlFolderText(m_folder) +
-                            "\nProzess: " + std::to_string(QCoreApplication::applicationPid()) +
-                            "\nVerbindung: " + phaseText(m_client.sequence().phase()) +
-                            "\nInfozeile: " + info);
+    AlarmServices& services = m_client.alarmServices();
+    const ConnectionSequence& sequence = m_client.sequence();
+    std::string text =
+        versionText() + "\nOrdner: " + controlFolderText(m_folder) +
+        "\nProzess: " + std::to_string(QCoreApplication::applicationPid()) +
+        "\nVerbindung: " + phaseText(sequence.phase()) + "\nServer: " + sequence.currentServer() +
+        (sequence.onSecondServer() ? " (Ersatzserver)" : "") + "\nInfozeile: " + info;
+    const std::vector<OpenAlarm>& open = services.openAlarms().alarms();
+    text += "\nOffene Alarme: " + std::to_string(open.size());
+    for (const OpenAlarm& alarm : open) {
+        text += "\n  " + alarm.event.id + "  " +
+                fromCp1252(alarm.event.stamp.date + ' ' + alarm.event.stamp.time).toStdString() +
+                "  " + alarm.label.toStdString();
+    }
+    const std::vector<std::string> warnings = services.selfTest().warnings();
+    text += warnings.empty() ? "\nSelbsttest: ok" : "\nSelbsttest:";
+    for (const std::string& warning : warnings) {
+        text += "\n  " + warning;
+    }
+    reply(kControlDone, text);
 }
 
-void ProgramCommands::acknowledge(const std::string&, const std::string&, Reply reply) {
-    reply(kControlUnavailable, "Quittieren ist nicht verfügbar");
+void ProgramCommands::acknowledge(const std::string& target, const std::string& who, Reply reply) {
+    // Ids are written in lower case; one copied from elsewhere may not be.
+    const std::string id = QString::fromStdString(target).toLower().toStdString();
+    const std::size_t done = m_client.alarmServices().openAlarms().acknowledge(id, who);
+    if (done == 0 && id == kAcknowledgeAll) {
+        reply(kControlDone, "Kein Alarm ist offen");
+        return;
+    }
+    if (done == 0) {
+        reply(kControlRefused, "Kein offener Alarm mit der ID " + target);
+        return;
+    }
+    reply(kControlDone, done == 1 ? std::string("1 Alarm quittiert")
+                                  : std::to_string(done) + " Alarme quittiert");
 }
 
-void ProgramCommands::probe(const std::string&, Reply reply) {
-    reply(kControlUnavailable, "Probealarm ist nicht verfügbar");
+void ProgramCommands::probe(const std::string& who, Reply reply) {
+    // The line comes once every link has answered; the socket waits for it.
+    m_client.alarmServices().probes().raise(
+        who, [reply](const std::string& line) { reply(kControlDone, line); });
 }
 
 ProgramControl::ProgramControl(ClientApp& client, const std::string& folder, int timerDivisor)

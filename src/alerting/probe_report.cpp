@@ -88,11 +88,16 @@ void ProbeReport::finish() {
     if (m_done) {
         m_done(text());
     }
+    emit finished();
 }
 
 std::string ProbeReport::text() const {
     std::string line = "Probealarm:";
     const char* separator = " ";
+    if (!m_logFailure.empty()) {
+        line += " AW.dat fehlt (" + m_logFailure + ")";
+        separator = ", ";
+    }
     for (std::size_t i = 0; i < m_links.size(); ++i) {
         const auto link = static_cast<Link>(i);
         const State& state = m_links[i];

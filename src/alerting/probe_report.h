@@ -31,6 +31,8 @@ class ProbeReport final : public QObject {
     // The probe's rules start this many commands; each ends with commandEnded().
     void expectCommands(int count);
     void commandEnded(bool ok);
+    // Its line could not be written to AW.dat.
+    void logFailed(std::string why) { m_logFailure = std::move(why); }
     // The probe is open until someone acknowledges it.
     void staysOpen() { m_open = true; }
     // Every expectation is known: once all have answered the line goes out.
@@ -38,6 +40,10 @@ class ProbeReport final : public QObject {
 
     // The line as it stands now: unanswered links say "keine Antwort".
     std::string text() const;
+
+  signals:
+    // After `done` had the line.
+    void finished();
 
   private:
     struct State {
@@ -54,6 +60,7 @@ class ProbeReport final : public QObject {
     int m_commandsOk = 0;
     int m_commandsFailed = 0;
     bool m_open = false;
+    std::string m_logFailure;
     bool m_complete = false;
     bool m_finished = false;
     QTimer m_limit;

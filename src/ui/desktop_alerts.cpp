@@ -5,6 +5,7 @@
 
 #include "core/cp1252.h"
 #include "core/login_name.h"
+#include "ui/sound_device.h"
 
 namespace lw {
 
@@ -30,7 +31,8 @@ DesktopAlerts::DesktopAlerts(MainWindow& window, const ConnectionPhaseState& pha
           std::fprintf(stderr, "leitwerk: %s\n", text.toUtf8().constData());
           m_window.model().lblInfo->setText(toCp1252(text));
       }),
-      m_notifier(makeDesktopNotifier([this] { return m_tray.trayIcon(); })) {
+      m_notifier(makeDesktopNotifier([this] { return m_tray.trayIcon(); })),
+      m_probe(makeDesktopProbe()) {
     m_sound.setEnabled(soundOn);
     m_tray.setSoundOn(soundOn);
     connect(&m_tray, &AlarmTray::showWindowRequested, this, &DesktopAlerts::showWindow);
@@ -56,8 +58,18 @@ AlertOutputs DesktopAlerts::outputs() {
 }
 
 std::string DesktopAlerts::problemOf(ProbeReport::Link link) const {
-    if (link == ProbeReport::Link::Sound && !m_sound.enabled()) {
-        return "Alarmton ausgeschaltet";
+    switch (link) {
+        case ProbeReport::Link::Sound:
+            if (!m_sound.enabled()) {
+                return "Alarmton ausgeschaltet";
+            }
+            return soundDeviceFound() ? std::string() : "kein Tonausgabegerät";
+        case ProbeReport::Link::Notice:
+            return m_probe->notificationService() == false ? "kein Benachrichtigungsdienst"
+                                                           : std::string();
+        case ProbeReport::Link::Window:
+        case ProbeReport::Link::Mqtt:
+            break;
     }
     return {};
 }
@@ -70,6 +82,10 @@ void DesktopAlerts::attachOpenAlarms(OpenAlarms& open) {
     open.addAcknowledgedListener([this](const OpenAlarm& alarm, const std::string&, std::int64_t) {
         m_notifier->close(QString::fromStdString(alarm.event.id));
     });
+    connect(&open, &OpenAlarms::changed, this,
+            [this, &open] { m_tray.setOpenAlarms(static_cast<int>(open.alarms().size())); });
+    connect(&m_tray, &AlarmTray::acknowledgeAllRequested, this,
+            [&open, who] { open.acknowledge(kAcknowledgeAll, who); });
 }
 
 void DesktopAlerts::warn(const QString& title, const QString& text) {

@@ -9,6 +9,7 @@
 #include "connection/connection_phase.h"
 #include "ui/alarm_tray.h"
 #include "ui/desktop_notifier.h"
+#include "ui/desktop_probe.h"
 #include "ui/main_window.h"
 #include "ui/open_alarms_dialog.h"
 #include "ui/sound_player.h"
@@ -37,6 +38,7 @@ class DesktopAlerts final : public QObject, public AlarmSink {
     AlarmTray& tray() { return m_tray; }
     SoundPlayer& sound() { return m_sound; }
     DesktopNotifier& notifier() { return *m_notifier; }
+    DesktopProbe& desktopProbe() { return *m_probe; }
     // Null until attachOpenAlarms.
     OpenAlarmsDialog* openAlarmsDialog() { return m_openDialog.get(); }
 
@@ -53,6 +55,8 @@ class DesktopAlerts final : public QObject, public AlarmSink {
     SoundPlayer m_sound;
     std::unique_ptr<DesktopNotifier> m_notifier;
     std::unique_ptr<OpenAlarmsDialog> m_openDialog;
+    // Whether the desktop has a notification service, asked without waiting.
+    std::unique_ptr<DesktopProbe> m_probe;
 };
 
 }  // namespace lw

@@ -1,0 +1,46 @@
+#pragma once
+// The self-test as the program runs it: the checks this face can make, and where its findings
+// go (standard error, the info line, AW.dat, the tray, the broker's <Praefix>/selbsttest).
+#include <QString>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "alerting/alarm_rules.h"
+#include "alerting/self_test.h"
+#include "core/control_kinds.h"
+#include "forward/mqtt_forwarder.h"
+#include "settings/mqtt_options.h"
+#include "ui/desktop_alerts.h"
+
+namespace lw {
+
+struct SelfTestParts {
+    const AlarmRules& rules;
+    DesktopAlerts* desktop = nullptr;  // null without a window
+    MqttForwarder* forwarder = nullptr;
+    const MqttOptions& mqtt;
+    QString logPath;      // AW.dat
+    QString storeFolder;  // of verlauf.db
+    std::function<void(const std::string&)> log;
+    TextControl& infoLine;
+    int timerDivisor = 1;
+};
+
+class ProgramSelfTest {
+  public:
+    explicit ProgramSelfTest(SelfTestParts parts);
+
+    // The first round now, then every minute.
+    void start();
+    SelfTest& selfTest() { return m_test; }
+
+  private:
+    void publish(const std::vector<std::string>& warnings);
+
+    SelfTestParts m_parts;
+    SelfTest m_test;
+    bool m_probeAnswered = false;
+};
+
+}  // namespace lw
