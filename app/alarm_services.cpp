@@ -118,7 +118,24 @@ AlarmServices::AlarmServices(ProgramState& state, ControlModel& controls, Output
             m_history->connectionEvent(
                 ConnectionEventKind::Acknowledged,
                 acknowledgementText(alarm.label, who, seconds) + " (ID " + alarm.event.id + ")");
+            if (m_forwarder) {
+                m_forwarder->publishEvent(
+                    "quittiert",
+                    acknowledgementJson(alarm.event.id, who, QDateTime::currentDateTime()), false);
+            }
         });
+    m_probes = std::make_unique<ProbeAlarms>(dispatcher, *m_alerts, m_forwarder.get(),
+                                             m_notices.writer(), m_infoLine);
+    if (m_forwarder) {
+        // The broker's commands come on the event thread, one by one.
+        m_forwarder->setCommandHandler([this](const MqttCommand& command) {
+            if (command.kind == MqttCommand::Acknowledge) {
+                m_alerts->openAlarms().acknowledge(command.target, "MQTT");
+            } else {
+                m_probes->raise("MQTT");
+            }
+        });
+    }
     if (window != nullptr) {
         m_desktopAlerts =
             std::make_unique<DesktopAlerts>(*window, sequence.phaseState(), m_options.sound);

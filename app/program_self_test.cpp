@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QStringList>
+#include <QTimer>
 #include <cstdio>
 
 #include "alerting/self_test_checks.h"
@@ -15,6 +16,10 @@ namespace {
 
 // A broker that is still being reached at the start is not missing yet.
 constexpr qint64 kBrokerGraceMs = 30000;
+// The desktop answers a moment after the start (whether it has a notification service, a
+// tray): the first round waits for that answer, this long at most, so that a start on a full
+// desktop does not say "no tray" and take it back a second later.
+constexpr int kDesktopSettleMs = 3000;
 
 }  // namespace
 
@@ -37,7 +42,11 @@ ProgramSelfTest::ProgramSelfTest(SelfTestParts parts) : m_parts(std::move(parts)
     m_test.addCheck(
         [this] { return freeSpaceWarnings(freeSpaceOf(m_parts.logPath, m_parts.storeFolder)); });
     if (desktop != nullptr) {
-        m_test.addCheck([&rules] { return soundDeviceWarnings(rules, soundDeviceFound()); });
+        // Asking for the devices opens the sound system: only when a rule wants sound.
+        m_test.addCheck([&rules] {
+            return rulesSound(rules) ? soundDeviceWarnings(rules, soundDeviceFound())
+                                     : std::vector<std::string>{};
+        });
         m_test.addCheck([&rules, desktop] {
             DesktopProbe& probe = desktop->desktopProbe();
             const auto found = probe.notificationService();
@@ -49,9 +58,8 @@ ProgramSelfTest::ProgramSelfTest(SelfTestParts parts) : m_parts(std::move(parts)
         // The desktop's first answer comes a moment after the start: the round that hears it
         // says at once what is missing, not a minute later.
         desktop->desktopProbe().setAnswered([this] {
-            if (!m_probeAnswered) {
-                m_probeAnswered = true;
-                m_test.run();
+            if (m_waiting) {
+                begin();
             }
         });
         QObject::connect(&desktop->tray(), &AlarmTray::soundSwitched, desktop,
@@ -81,6 +89,20 @@ ProgramSelfTest::ProgramSelfTest(SelfTestParts parts) : m_parts(std::move(parts)
 }
 
 void ProgramSelfTest::start() {
+    if (m_parts.desktop == nullptr) {
+        begin();
+        return;
+    }
+    m_waiting = true;
+    QTimer::singleShot(kDesktopSettleMs / std::max(1, m_parts.timerDivisor), &m_context, [this] {
+        if (m_waiting) {
+            begin();
+        }
+    });
+}
+
+void ProgramSelfTest::begin() {
+    m_waiting = false;
     m_test.start(m_parts.timerDivisor);
     // The broker keeps the newest word retained: also that all is well.
     publish(m_test.warnings());

@@ -1,6 +1,7 @@
 #pragma once
 // The self-test as the program runs it: the checks this face can make, and where its findings
 // go (standard error, the info line, AW.dat, the tray, the broker's <Praefix>/selbsttest).
+#include <QObject>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -31,16 +32,19 @@ class ProgramSelfTest {
   public:
     explicit ProgramSelfTest(SelfTestParts parts);
 
-    // The first round now, then every minute.
+    // The first round now (with a window: once the desktop has answered, a few seconds at
+    // most), then every minute.
     void start();
     SelfTest& selfTest() { return m_test; }
 
   private:
+    void begin();
     void publish(const std::vector<std::string>& warnings);
 
     SelfTestParts m_parts;
     SelfTest m_test;
-    bool m_probeAnswered = false;
+    bool m_waiting = false;  // for the desktop's first answer
+    QObject m_context;       // ends the wait's timer with this
 };
 
 }  // namespace lw

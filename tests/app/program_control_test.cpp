@@ -21,7 +21,7 @@ class ProgramControlTest : public test::ClientFixture {
     }
 };
 
-TEST_F(ProgramControlTest, StatusNamesFolderPhaseAndInfoLineTheOthersAreNotAvailableYet) {
+TEST_F(ProgramControlTest, StatusAcknowledgeAndProbeAnswerFromTheRunningProgram) {
     start();
     ProgramControl control(*app, dir.path().string(), 10);
     const Result<> listening = control.start(true);
@@ -34,14 +34,31 @@ TEST_F(ProgramControlTest, StatusNamesFolderPhaseAndInfoLineTheOthersAreNotAvail
         << status.answer.text;
     EXPECT_NE(status.answer.text.find("\nVerbindung: nicht verbunden\n"), std::string::npos)
         << status.answer.text;
-    EXPECT_TRUE(status.answer.text.ends_with("\nInfozeile: Verbindung zu FUNKWART OK – Prüfung"))
+    EXPECT_NE(status.answer.text.find("\nInfozeile: Verbindung zu FUNKWART OK – Prüfung\n"),
+              std::string::npos)
         << "converted from Windows-1252: " << status.answer.text;
-    for (const ControlRequest& request : {ControlRequest{ControlVerb::Acknowledge, "alle", "a"},
-                                          ControlRequest{ControlVerb::Probe, "", "a"}}) {
-        const ControlOutcome answer = ask(control.server(), request);
-        EXPECT_EQ(answer.answer.code, kControlUnavailable);
-        EXPECT_NE(answer.answer.text.find("nicht verfügbar"), std::string::npos);
+    EXPECT_NE(status.answer.text.find("\nOffene Alarme: 0"), std::string::npos);
+
+    const ControlOutcome none = ask(control.server(), {ControlVerb::Acknowledge, "alle", "a"});
+    EXPECT_EQ(none.answer.code, kControlDone);
+    EXPECT_EQ(none.answer.text, "Kein Alarm ist offen");
+    const ControlOutcome unknown = ask(
+        control.server(), {ControlVerb::Acknowledge, "0190aaaa-0000-7000-8000-000000000000", "a"});
+    EXPECT_EQ(unknown.answer.code, kControlRefused);
+
+    // Without rules for it and without a broker, the probe's report comes at once.
+    const ControlOutcome probe =
+        ask(control.server(), {ControlVerb::Probe, "", "anna (Kommandozeile)"});
+    EXPECT_EQ(probe.answer.code, kControlDone);
+    EXPECT_EQ(probe.answer.text,
+              "Probealarm: Ton nicht verlangt, Hinweis nicht verlangt, Fenster nicht verlangt, "
+              "MQTT nicht eingerichtet, Befehle keine");
+    bool listed = false;
+    for (std::size_t i = 0; i < app->controls().lbA1->entryCount(); ++i) {
+        listed = listed || app->controls().lbA1->entry(i).ends_with(
+                               toCp1252(" - Probealarm ausgelöst von anna (Kommandozeile)"));
     }
+    EXPECT_TRUE(listed) << "the probe's own line is in the list";
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ TEST_F(AlarmFlow, NormalRunLogsEveryAlarmOnceAndRepeatsTheLoginAfterTheTest) {
 
     EXPECT_EQ(describeWaitStatus(status), "exited with 0");
     EXPECT_EQ(recordBytes(), "210\r\n" + kLogin + "\r\n202\r\n" + kLogin + "\r\n");
-    const LogFile aw = log();
+    const LogFile aw = withoutSelfTest(log());
     EXPECT_EQ(aw.tail, "");
     ASSERT_GE(aw.lines.size(), 3u);
     EXPECT_EQ(aw.lines[0], "");

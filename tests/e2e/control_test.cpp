@@ -2,6 +2,7 @@
 // needs no display and touches no file; a second program on the folder does not take the
 // socket, and a program killed with SIGKILL does not keep the next one from listening.
 #include <csignal>
+#include <fstream>
 #include <regex>
 #include <string>
 
@@ -75,19 +76,63 @@ TEST_F(ControlE2e, StatusShowsThePhaseOfTheRunningProgram) {
     const Call status = call({"--status"});
     EXPECT_EQ(status.exit, "exited with 0") << status.err;
     EXPECT_TRUE(std::regex_search(
-        status.out, std::regex("^Leitwerk Telnet-Client [0-9.]+\nOrdner: " + binDir.string() +
-                               "\nProzess: " + std::to_string(client->pid()) +
-                               "\nVerbindung: verbunden\nInfozeile: .+\n$")))
+        status.out,
+        std::regex("^Leitwerk Telnet-Client [0-9.]+\nOrdner: " + binDir.string() +
+                   "\nProzess: " + std::to_string(client->pid()) +
+                   "\nVerbindung: verbunden\nServer: 127.0.0.1:" + std::to_string(simPort) +
+                   "\nInfozeile: .+\nOffene Alarme: 0\nSelbsttest: ok\n$")))
         << status.out;
-    // Quittieren and the probe alarm are answered, if only with "nicht verfügbar" for now.
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"--quittieren", "alle"},
-                                                 std::vector<std::string>{"--probealarm"}}) {
-        const Call answered = call(args);
-        EXPECT_NE(answered.exit, "exited with 4") << args.front() << ": " << answered.err;
-        EXPECT_FALSE(answered.out.empty()) << args.front();
-    }
     stopSimulator();
     EXPECT_TRUE(statusShows("Verbindung: getrennt, nächster Versuch folgt", 15s));
+    EXPECT_EQ(describeWaitStatus(client->stop()), "exited with 0");
+}
+
+// An alarm of a rule with quittieren stays open until the command line acknowledges it by its
+// id; the probe alarm goes its way and the command prints its report.
+TEST_F(ControlE2e, AcknowledgeByIdAndTheProbeAlarmFromTheCommandLine) {
+    std::ofstream(binDir / "alarme.csv") << "art;muster;text;ton;hinweis;vorne;befehl;quittieren\n"
+                                            "zvei;12345;;;;;;ja\n"
+                                            "probe;;;;;;/bin/true;\n";
+    startSimulator("wait-login\nwait 200\nsend 300:2010-12-13 1 12345 1\n");
+    writeSettings(settingsFor(simPort));
+    client = launchService("client");
+    ASSERT_TRUE(statusShows("Offene Alarme: 1\n", 15s)) << diagnosis();
+    const std::string listed = call({"--status"}).out;
+    const std::smatch id = [&] {
+        std::smatch m;
+        std::regex_search(listed, m, std::regex("\n  ([0-9a-f-]{36})  [0-9.]+ [0-9:]+  12345\n"));
+        return m;
+    }();
+    ASSERT_EQ(id.size(), 2u) << listed;
+
+    const Call wrong = call({"--quittieren", "0190aaaa-0000-7000-8000-000000000000"});
+    EXPECT_EQ(wrong.exit, "exited with 1") << wrong.out << wrong.err;
+    const Call acknowledged = call({"--quittieren", id[1].str()});
+    EXPECT_EQ(acknowledged.exit, "exited with 0") << acknowledged.err;
+    EXPECT_EQ(acknowledged.out, "1 Alarm quittiert\n");
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return std::regex_search(
+                logBytes(),
+                std::regex(
+                    R"(\d\d:\d\d:\d\d - Alarm 12345 quittiert von .+ \(Kommandozeile\) nach \d+ s\r\n)"));
+        },
+        5s))
+        << logBytes();
+    EXPECT_NE(call({"--status"}).out.find("Offene Alarme: 0\n"), std::string::npos);
+
+    const Call probe = call({"--probealarm"});
+    EXPECT_EQ(probe.exit, "exited with 0") << probe.err;
+    EXPECT_EQ(
+        probe.out,
+        "Probealarm: Ton nicht verlangt, Hinweis nicht verlangt, Fenster nicht verlangt, MQTT "
+        "nicht eingerichtet, Befehle 1 ok\n");
+    const std::string aw = logBytes();
+    EXPECT_TRUE(std::regex_search(
+        aw, std::regex(R"( - Probealarm ausgel\xF6st von .+ \(Kommandozeile\)\r\n)")))
+        << aw;
+    EXPECT_NE(aw.find(" - Probealarm: Ton nicht verlangt"), std::string::npos)
+        << "the report in AW.dat";
     EXPECT_EQ(describeWaitStatus(client->stop()), "exited with 0");
 }
 

@@ -87,11 +87,24 @@ bool isHistoryNotice(std::string_view line) {
     return line.find(" - Verlauf verlauf.db") != std::string_view::npos;
 }
 
+// What the self-test says of the machine the test runs on (no tray, no sound device): not the
+// alarms' output.
+bool isSelfTestLine(std::string_view line) {
+    return line.find(" - Selbsttest: ") != std::string_view::npos ||
+           line.find(" - Selbsttest behoben: ") != std::string_view::npos;
+}
+
 bool isFrameLine(std::string_view line) {
     return line.empty() || isOutageLine(line) || isGapLine(line) || isHistoryNotice(line) ||
+           isSelfTestLine(line) ||
            line.starts_with("  Start ") || line.starts_with("  Programm manuell beendet.") ||
            line.starts_with("  Verbindung manuell beendet.") ||
            line.starts_with("  Verbindung nicht m");
+}
+
+LogFile withoutSelfTest(LogFile log) {
+    std::erase_if(log.lines, [](const std::string& line) { return isSelfTestLine(line); });
+    return log;
 }
 
 std::vector<std::string> alarmOutput(const LogFile& log) {

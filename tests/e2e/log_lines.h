@@ -29,11 +29,14 @@ bool isGapLine(std::string_view line);
 bool isHistoryNotice(std::string_view line);
 // The lines the client writes about itself rather than about an alarm: the blank line and the
 // start line, the closing line, the disconnect line, the give-up line, the outage lines, the
-// line that tells of a gap in the log, the history's notices.
+// line that tells of a gap in the log, the history's notices, the self-test's findings.
 bool isFrameLine(std::string_view line);
 
 // The masked lines of AW.dat that come from alarms, in file order.
 std::vector<std::string> alarmOutput(const LogFile& log);
+// The log without what the self-test says of the machine the test runs on (no tray, no sound
+// device), for tests that count every line.
+LogFile withoutSelfTest(LogFile log);
 
 // The masked output lines the client's dispatcher makes of the alarm lines (without CR LF),
 // all filters on, each alarm received on its own.

@@ -43,7 +43,7 @@ TEST_F(ServerOutage, NoServerAtTheStartTheProgramWaitsAndEndsCleanlyOnSigterm) {
     ASSERT_TRUE(client->running()) << describeWaitStatus(*client->waitStatus());
 
     EXPECT_EQ(describeWaitStatus(endClient()), "exited with 0");
-    const LogFile aw = log();
+    const LogFile aw = withoutSelfTest(log());
     EXPECT_EQ(aw.tail, "");
     // The failed unattended attempts ask nothing and log nothing (there was no connection to
     // lose, and nobody disconnected by hand); the closing line follows the start line.
