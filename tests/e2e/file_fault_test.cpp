@@ -32,9 +32,12 @@ void writeBytes(const fs::path& path, const std::string& bytes) {
     out << bytes;
 }
 
+// The reports of the receive handler; the self-test, which tries to log what it finds, may
+// report a failure of its own in between.
 std::size_t errorLines(const std::string& text) {
     std::size_t count = 0;
-    for (std::size_t at = 0; (at = text.find("Fehler: ", at)) != std::string::npos; ++at) {
+    for (std::size_t at = 0; (at = text.find("Fehler: tmrRead_Timer: ", at)) != std::string::npos;
+         ++at) {
         count += at == 0 || text[at - 1] == '\n' ? 1 : 0;
     }
     return count;
@@ -81,8 +84,19 @@ TEST_P(LogFault, ReceptionGoesOnAndLinesAlreadyWrittenStayIntact) {
 
     const std::string written = logBytes();
     c.breakLog(*this);
-    // One report per receive that could not be logged: both alarms came and were handled.
-    const bool reported = waitFor([&] { return errorLines(clientErrors()) >= 2; }, 5s);
+    // One report per receive that could not be logged: both alarms came and were handled. The
+    // simulator has sent both, and at least two reports came: the self-test's own failure to
+    // log what it finds may be one of them, so the second alarm is given a receive's time too.
+    const bool reported = waitFor(
+        [&] {
+            const std::vector<std::string> sent = sentTexts();
+            return errorLines(clientErrors()) >= 2 &&
+                   std::any_of(sent.begin(), sent.end(), [](const std::string& text) {
+                       return text.find(" 0000006 ") != std::string::npos;
+                   });
+        },
+        5s);
+    std::this_thread::sleep_for(500ms);
     c.mendLog(*this);
     ASSERT_TRUE(reported) << "no error reports for the two alarms";
     ASSERT_TRUE(client->running());
@@ -92,8 +106,10 @@ TEST_P(LogFault, ReceptionGoesOnAndLinesAlreadyWrittenStayIntact) {
 
     const std::string bytes = logBytes();
     EXPECT_TRUE(bytes.starts_with(written)) << "lines written before the failure changed";
-    const LogFile aw = splitCrLf(bytes);
-    EXPECT_EQ(aw.tail, "") << "part of a line in AW.dat";
+    const LogFile all = splitCrLf(bytes);
+    EXPECT_EQ(all.tail, "") << "part of a line in AW.dat";
+    // The self-test saw the log fail and mend; what it says of that may stand between.
+    const LogFile aw = withoutSelfTest(all);
     EXPECT_EQ(alarmOutput(aw), expected);
     EXPECT_EQ(maskStamps(aw.lines.back()), kClosingLine);
     EXPECT_NE(clientErrors().find("AW.dat"), std::string::npos) << "the reports name the file";
