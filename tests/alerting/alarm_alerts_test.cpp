@@ -244,6 +244,43 @@ TEST_F(AlarmAlertsTest, AProbeReportsEachLinkOnceItsCommandsHaveEnded) {
     EXPECT_EQ(alerts->openAlarms().alarms().size(), 1u) << "the probe waits for acknowledgement";
 }
 
+// The program's own timer on the divided clock: WiederholenSek=30 and EskalationMin=1 divided by
+// 60 are half a second and one second.
+TEST(OpenAlarmsOnTheClock, RepeatAndEscalationFollowTheTimerDivisor) {
+    SystemClock clock;
+    OpenAlarms open(clock, {30, 1, 60});
+    int sounds = 0;
+    std::vector<std::string> log;
+    std::vector<AlarmCommand> escalations;
+    open.setOutputs({[&](const QString&) { ++sounds; },
+                     [&](const std::string& line) { log.push_back(line); },
+                     [&](const AlarmCommand& command) { escalations.push_back(command); }});
+    AlarmEvent alarm = zveiEvent(test::zveiLine(1, 12345, 1), test::kStamp, "SK1: Zeile", {});
+    alarm.id = "a";
+    AlarmActions actions;
+    actions.acknowledge = true;
+    actions.sound = AlarmSound::BuiltIn;
+    actions.escalations.push_back(
+        {*CommandTemplate::parse(QStringLiteral("/bin/true %OFFENSEIT%"), QStringLiteral("/")), 2});
+    open.open(alarm, actions);
+    QElapsedTimer waited;
+    waited.start();
+    while (escalations.empty() && waited.elapsed() < 5'000) {
+        QTest::qWait(10);
+    }
+    ASSERT_EQ(escalations.size(), 1u);
+    EXPECT_GE(waited.elapsed(), 900) << "not before its minute";
+    EXPECT_EQ(escalations.front().arguments, QStringList{QStringLiteral("1")});
+    EXPECT_GE(sounds, 1) << "half a second between the sounds";
+    QTest::qWait(600);
+    EXPECT_GE(sounds, 2);
+    EXPECT_EQ(escalations.size(), 1u) << "once";
+    open.acknowledge(kAcknowledgeAll, "anna");
+    const int after = sounds;
+    QTest::qWait(700);
+    EXPECT_EQ(sounds, after);
+}
+
 TEST(ProbeReportAlone, WhatDoesNotAnswerInTimeIsSaidAsSuch) {
     std::vector<std::string> lines;
     ProbeReport report("p", 50, [&](const std::string& line) { lines.push_back(line); });
