@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <algorithm>
 
+#include "alarms/zvei_lines.h"
 #include "core/cp1252.h"
 
 namespace lw {
@@ -24,6 +25,16 @@ QString openAlarmLabel(const AlarmEvent& event) {
         code += QChar::fromLatin1(event.subAddress);
     }
     return code;
+}
+
+QString openAlarmText(const AlarmEvent& event) {
+    std::string text = event.text;
+    if (event.kind == AlarmKind::Fms && !event.statusText.empty()) {
+        text = text.empty() ? event.statusText : event.statusText + ": " + text;
+    } else if (event.kind == AlarmKind::Zvei && text.empty()) {
+        text = zveiTypeText(event.alarmType);
+    }
+    return fromCp1252(text.empty() ? event.line : text).simplified();
 }
 
 std::string acknowledgementText(const QString& label, const std::string& who,

@@ -101,5 +101,8 @@ std::string acknowledgementJson(const std::string& id, const std::string& who, c
 
 // The name, else the code; a POCSAG address with its sub-address letter.
 QString openAlarmLabel(const AlarmEvent& event);
+// What the alarm says, on one line: the pager's or the vehicle's text (FMS after its status
+// text), a ZVEI alarm's type ("Sirenenalarm Feuer"), else its line.
+QString openAlarmText(const AlarmEvent& event);
 
 }  // namespace lw

@@ -19,11 +19,6 @@ QString timeText(const AlarmEvent& event) {
     return fromCp1252(event.stamp.date + ' ' + event.stamp.time);
 }
 
-// The alarm's text, else its line: what was received, on one line.
-QString bodyText(const AlarmEvent& event) {
-    return fromCp1252(event.text.empty() ? event.line : event.text).simplified();
-}
-
 QTableWidgetItem* cell(const QString& text) {
     auto* item = new QTableWidgetItem(text);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
@@ -50,6 +45,7 @@ OpenAlarmsDialog::OpenAlarmsDialog(OpenAlarms& open, std::string who, QWidget* p
         {QStringLiteral("Zeit"), QStringLiteral("Alarm"), QStringLiteral("Text"), QString()});
     m_table->verticalHeader()->hide();
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
+    m_table->setFocusPolicy(Qt::NoFocus);
     m_table->setWordWrap(false);
     QHeaderView* header = m_table->horizontalHeader();
     header->setSectionResizeMode(Time, QHeaderView::ResizeToContents);
@@ -63,7 +59,7 @@ OpenAlarmsDialog::OpenAlarmsDialog(OpenAlarms& open, std::string who, QWidget* p
     layout->addWidget(m_heading);
     layout->addWidget(m_table);
     layout->addLayout(buttons);
-    resize(640, 260);
+    resize(780, 280);
     connect(m_all, &QPushButton::clicked, this,
             [this] { m_open.acknowledge(kAcknowledgeAll, m_who); });
     connect(&m_open, &OpenAlarms::changed, this,
@@ -83,7 +79,7 @@ void OpenAlarmsDialog::refresh(bool opened) {
     for (auto it = alarms.rbegin(); it != alarms.rend(); ++it, ++row) {
         m_table->setItem(row, Time, cell(timeText(it->event)));
         m_table->setItem(row, Alarm, cell(it->label));
-        m_table->setItem(row, Text, cell(bodyText(it->event)));
+        m_table->setItem(row, Text, cell(openAlarmText(it->event)));
         auto* button = new QPushButton(QStringLiteral("Quittieren"));
         const std::string id = it->event.id;
         connect(button, &QPushButton::clicked, this, [this, id] { m_open.acknowledge(id, m_who); });
