@@ -9,21 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "../forward/broker.h"
-#include "end_to_end_fixture.h"
+#include "broker_fixture.h"
 #include "log_lines.h"
 
 namespace lw::e2e {
 namespace {
 
-class Gateway : public EndToEndFixture {
+class Gateway : public BrokerFixture {
   protected:
     void SetUp() override {
-        EndToEndFixture::SetUp();
-        logPath = binDir / "AW.dat";
-        fs::create_directory(scratch.path() / "broker");
-        broker = std::make_unique<test::Broker>(scratch.path() / "broker", test::freePort());
-        broker->start();
+        BrokerFixture::SetUp();
         std::ofstream(binDir / "leitwerk.ini")
             << "[MQTT]\nServer=127.0.0.1\nPort=" << broker->port() << "\n";
     }
@@ -57,8 +52,6 @@ class Gateway : public EndToEndFixture {
         }
         return lines;
     }
-
-    std::unique_ptr<test::Broker> broker;
 };
 
 TEST_F(Gateway, KilledInMidStreamPublishesEveryLoggedAlarmAfterTheRestart) {

@@ -96,8 +96,8 @@ bool isSelfTestLine(std::string_view line) {
 
 bool isFrameLine(std::string_view line) {
     return line.empty() || isOutageLine(line) || isGapLine(line) || isHistoryNotice(line) ||
-           isSelfTestLine(line) ||
-           line.starts_with("  Start ") || line.starts_with("  Programm manuell beendet.") ||
+           isSelfTestLine(line) || line.starts_with("  Start ") ||
+           line.starts_with("  Programm manuell beendet.") ||
            line.starts_with("  Verbindung manuell beendet.") ||
            line.starts_with("  Verbindung nicht m");
 }

@@ -9,22 +9,13 @@
 #include <regex>
 #include <string>
 
-#include "../forward/broker.h"
-#include "end_to_end_fixture.h"
+#include "broker_fixture.h"
 
 namespace lw::e2e {
 namespace {
 
-class OpenAlarmsE2e : public EndToEndFixture {
+class OpenAlarmsE2e : public BrokerFixture {
   protected:
-    void SetUp() override {
-        EndToEndFixture::SetUp();
-        logPath = binDir / "AW.dat";
-        fs::create_directory(scratch.path() / "broker");
-        broker = std::make_unique<test::Broker>(scratch.path() / "broker", test::freePort());
-        broker->start();
-    }
-
     static QJsonObject json(const std::string& payload) {
         return QJsonDocument::fromJson(QByteArray::fromStdString(payload)).object();
     }
@@ -42,8 +33,6 @@ class OpenAlarmsE2e : public EndToEndFixture {
     bool logShows(const std::regex& pattern, std::chrono::milliseconds timeout) {
         return waitFor([&] { return std::regex_search(logBytes(), pattern); }, timeout);
     }
-
-    std::unique_ptr<test::Broker> broker;
 };
 
 TEST_F(OpenAlarmsE2e, EscalatesThenTheBrokersCommandAcknowledgesAndAProbeIsConfirmed) {

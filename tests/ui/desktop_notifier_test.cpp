@@ -11,6 +11,8 @@
 #include <QVariantMap>
 #include <QtTest/QTest>
 
+#include "../support/owned_notification_service.h"
+
 namespace lw {
 namespace {
 
@@ -41,13 +43,9 @@ class NotificationRecorder final : public QObject {
 
 TEST(DesktopNotifier, ReachesTheNotificationServiceOnTheSessionBus) {
     ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run under dbus-run-session";
-    // The service lives on a connection of its own, as a desktop's would.
-    QDBusConnection service =
-        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("recorder"));
     NotificationRecorder recorder;
-    ASSERT_TRUE(service.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &recorder,
-                                       QDBusConnection::ExportAllSlots));
-    ASSERT_TRUE(service.registerService(QStringLiteral("org.freedesktop.Notifications")));
+    test::OwnedNotificationService service(QStringLiteral("recorder"), recorder);
+    ASSERT_TRUE(service.ok());
 
     const auto notifier = makeDesktopNotifier(nullptr);
     // Hostile text arrives as the text it is: the service reads the body as markup, so that
@@ -69,7 +67,6 @@ TEST(DesktopNotifier, ReachesTheNotificationServiceOnTheSessionBus) {
                              "b&gt; &lt;img src=\"http://x/y.png\"/&gt; &amp;amp;\n"
                              "Äußeres"));
     EXPECT_EQ(call.hints.value("urgency").toInt(), 2) << "an alarm stays until it is closed";
-    QDBusConnection::disconnectFromBus(QStringLiteral("recorder"));
 }
 
 template <typename Done>
@@ -84,12 +81,9 @@ bool waitFor(Done done) {
 
 TEST(DesktopNotifier, AnOpenAlarmsNotificationOffersQuittierenAndGoesWhenAcknowledged) {
     ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run under dbus-run-session";
-    QDBusConnection service =
-        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("service"));
     NotificationRecorder recorder;
-    ASSERT_TRUE(service.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &recorder,
-                                       QDBusConnection::ExportAllSlots));
-    ASSERT_TRUE(service.registerService(QStringLiteral("org.freedesktop.Notifications")));
+    test::OwnedNotificationService service(QStringLiteral("service"), recorder);
+    ASSERT_TRUE(service.ok());
     const auto notifier = makeDesktopNotifier(nullptr);
     std::vector<QString> requested;
     notifier->setAcknowledgeRequest([&](const QString& key) { requested.push_back(key); });
@@ -109,7 +103,7 @@ TEST(DesktopNotifier, AnOpenAlarmsNotificationOffersQuittierenAndGoesWhenAcknowl
             QStringLiteral("/org/freedesktop/Notifications"),
             QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("ActionInvoked"));
         signal << id << action;
-        service.send(signal);
+        service.connection().send(signal);
     };
     invoke(1, QStringLiteral("quittieren"));  // the plain warning: nothing to acknowledge
     invoke(2, QStringLiteral("default"));     // a click on the body is no acknowledgement
@@ -121,7 +115,6 @@ TEST(DesktopNotifier, AnOpenAlarmsNotificationOffersQuittierenAndGoesWhenAcknowl
     notifier->close(QStringLiteral("alarm-7"));
     ASSERT_TRUE(waitFor([&] { return !recorder.closed.empty(); }));
     EXPECT_EQ(recorder.closed, std::vector<uint>{2});
-    QDBusConnection::disconnectFromBus(QStringLiteral("service"));
 }
 
 TEST(DesktopNotifier, WithoutAServiceNothingHangsOrCrashes) {

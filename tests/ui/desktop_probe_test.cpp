@@ -14,6 +14,7 @@
 #include <atomic>
 #include <functional>
 
+#include "../support/owned_notification_service.h"
 #include "alerting/self_test.h"
 #include "alerting/self_test_checks.h"
 #include "ui/alarm_tray.h"
@@ -75,19 +76,15 @@ TEST(DesktopProbe, NotificationServiceThatComesLaterTakesTheWarningBack) {
     EXPECT_EQ(lines, (std::vector<std::string>{"Selbsttest: kein Benachrichtigungsdienst, "
                                                "Hinweise können nicht erscheinen"}));
 
-    QDBusConnection service =
-        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("notify"));
     NotificationService owner;
-    ASSERT_TRUE(service.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &owner,
-                                       QDBusConnection::ExportAllSlots));
-    ASSERT_TRUE(service.registerService(QStringLiteral("org.freedesktop.Notifications")));
+    test::OwnedNotificationService service(QStringLiteral("notify"), owner);
+    ASSERT_TRUE(service.ok());
     probe->look();
     ASSERT_TRUE(waitFor([&] { return probe->notificationService() == true; }));
     test.run();
     EXPECT_EQ(lines.back(),
               "Selbsttest behoben: kein Benachrichtigungsdienst, Hinweise können nicht erscheinen");
     EXPECT_GE(answers, 2);
-    QDBusConnection::disconnectFromBus(QStringLiteral("notify"));
 }
 
 TEST(DesktopProbe, PanelThatStartsAfterTheClientGetsTheIcon) {
