@@ -42,7 +42,14 @@ void ProgramCommands::status(Reply reply) {
         (sequence.onSecondServer() ? " (Ersatzserver)" : "") + "\nInfozeile: " + info;
     const std::vector<OpenAlarm>& open = services.openAlarms().alarms();
     text += "\nOffene Alarme: " + std::to_string(open.size());
-    for (const OpenAlarm& alarm : open) {
+    // The newest; a flood's rest is counted, not listed.
+    constexpr std::size_t kListed = 50;
+    const std::size_t first = open.size() > kListed ? open.size() - kListed : 0;
+    if (first > 0) {
+        text += "\n  (" + std::to_string(first) + " ältere nicht aufgeführt)";
+    }
+    for (std::size_t i = first; i < open.size(); ++i) {
+        const OpenAlarm& alarm = open[i];
         text += "\n  " + alarm.event.id + "  " +
                 fromCp1252(alarm.event.stamp.date + ' ' + alarm.event.stamp.time).toStdString() +
                 "  " + alarm.label.toStdString();

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/cp1252.h"
 
@@ -14,6 +15,10 @@ namespace lw {
 namespace {
 
 enum Column { Time, Alarm, Text, Button, ColumnCount };
+
+// A flood of open alarms must not make every new one rebuild thousands of rows; nobody reads
+// further down than this, and "Alle quittieren" reaches the rest.
+constexpr std::size_t kMaxRows = 100;
 
 QString timeText(const AlarmEvent& event) {
     return fromCp1252(event.stamp.date + ' ' + event.stamp.time);
@@ -73,10 +78,15 @@ void OpenAlarmsDialog::refresh(bool opened) {
     m_heading->setText(alarms.size() == 1
                            ? QStringLiteral("1 Alarm wartet auf Quittierung")
                            : QStringLiteral("%1 Alarme warten auf Quittierung").arg(alarms.size()));
+    if (alarms.size() > kMaxRows) {
+        m_heading->setText(m_heading->text() +
+                           QStringLiteral(" (die neuesten %1 stehen hier)").arg(kMaxRows));
+    }
     // Newest on top: that is the one people look for.
-    m_table->setRowCount(static_cast<int>(alarms.size()));
+    const std::size_t rows = std::min(alarms.size(), kMaxRows);
+    m_table->setRowCount(static_cast<int>(rows));
     int row = 0;
-    for (auto it = alarms.rbegin(); it != alarms.rend(); ++it, ++row) {
+    for (auto it = alarms.rbegin(); row < static_cast<int>(rows); ++it, ++row) {
         m_table->setItem(row, Time, cell(timeText(it->event)));
         m_table->setItem(row, Alarm, cell(it->label));
         m_table->setItem(row, Text, cell(openAlarmText(it->event)));

@@ -3,6 +3,7 @@
 #include "ui/open_alarms_dialog.h"
 
 #include <gtest/gtest.h>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QtTest/QTest>
@@ -68,6 +69,22 @@ TEST(OpenAlarmsDialog, AnAcknowledgementElsewhereTakesTheRowAway) {
     EXPECT_EQ(open.acknowledge("id-1", "MQTT"), 1u);
     EXPECT_EQ(dialog.table()->rowCount(), 0);
     EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST(OpenAlarmsDialog, AFloodShowsTheNewestHundredAndCountsAll) {
+    FixedClock clock;
+    OpenAlarms open(clock, {});
+    OpenAlarmsDialog dialog(open, "anna");
+    AlarmActions actions;
+    actions.acknowledge = true;
+    for (int i = 0; i < 150; ++i) {
+        AlarmEvent alarm = test::zveiAlarm(std::to_string(10000 + i));
+        alarm.id = "id-" + std::to_string(i);
+        open.open(alarm, actions);
+    }
+    EXPECT_EQ(dialog.table()->rowCount(), 100);
+    EXPECT_EQ(dialog.table()->item(0, 1)->text(), "10149");
+    EXPECT_TRUE(dialog.findChild<QLabel*>()->text().startsWith("150 Alarme warten"));
 }
 
 }  // namespace
