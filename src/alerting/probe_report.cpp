@@ -32,13 +32,12 @@ ProbeReport::ProbeReport(std::string alarmId, int limitMs, Done done)
     m_limit.setSingleShot(true);
     m_limit.setInterval(std::max(1, limitMs));
     connect(&m_limit, &QTimer::timeout, this, &ProbeReport::finish);
+    // From the start: a probe that never reaches the rules is reported all the same.
+    m_limit.start();
 }
 
 void ProbeReport::expect(Link link) {
     m_links[static_cast<std::size_t>(link)].expected = true;
-    if (!m_limit.isActive() && !m_finished) {
-        m_limit.start();
-    }
 }
 
 void ProbeReport::settle(Link link, std::string outcome) {
@@ -52,9 +51,6 @@ void ProbeReport::settle(Link link, std::string outcome) {
 
 void ProbeReport::expectCommands(int count) {
     m_commands += count;
-    if (count > 0 && !m_limit.isActive() && !m_finished) {
-        m_limit.start();
-    }
 }
 
 void ProbeReport::commandEnded(bool ok) {

@@ -18,7 +18,7 @@ class ProbeReport final : public QObject {
     enum class Link { Sound, Notice, Window, Mqtt };
     using Done = std::function<void(const std::string& lineUtf8)>;
 
-    // `done` is called once, with the line. The limit starts with the first expectation.
+    // `done` is called once, with the line, at the latest `limitMs` after this is made.
     ProbeReport(std::string alarmId, int limitMs, Done done);
 
     const std::string& alarmId() const { return m_id; }
