@@ -200,7 +200,11 @@ Result<ImportCounts> importAwDat(const std::vector<std::string>& files, const st
         QString name;
         ~Closer() { closeHistory(name); }
     } closer{connection};
-    Result<QSqlDatabase, HistoryFailure> opened = openHistory(path, connection, true);
+    // The running client writes in short transactions; on a busy machine one may take longer
+    // than the writer's own second, and the import is there to wait for it.
+    constexpr int kImportBusyMilliseconds = 15000;
+    Result<QSqlDatabase, HistoryFailure> opened =
+        openHistory(path, connection, true, kImportBusyMilliseconds);
     if (!opened) {
         return fail("Verlauf " + path.toStdString() +
                     " kann nicht geschrieben werden: " + opened.error().reason);

@@ -200,7 +200,7 @@ Result<void, HistoryFailure> execSql(QSqlDatabase& db, const QString& sql) {
 }
 
 Result<QSqlDatabase, HistoryFailure> openHistory(const QString& path, const QString& connection,
-                                                 bool writable) {
+                                                 bool writable, int busyMilliseconds) {
     using Fault = HistoryFault;
     if (!QSqlDatabase::isDriverAvailable("QSQLITE")) {
         return Failure{HistoryFailure{
@@ -225,9 +225,9 @@ Result<QSqlDatabase, HistoryFailure> openHistory(const QString& path, const QStr
     }
     QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", connection);
     db.setDatabaseName(path);
-    // Waits up to a second for another program's write instead of failing at once.
-    db.setConnectOptions(writable ? "QSQLITE_BUSY_TIMEOUT=1000"
-                                  : "QSQLITE_BUSY_TIMEOUT=1000;QSQLITE_OPEN_READONLY");
+    // Waits for another program's write instead of failing at once.
+    const QString busy = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyMilliseconds);
+    db.setConnectOptions(writable ? busy : busy + QStringLiteral(";QSQLITE_OPEN_READONLY"));
     if (!db.open()) {
         return Failure{failureOf(db.lastError())};
     }

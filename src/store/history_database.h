@@ -29,8 +29,11 @@ struct HistoryFailure {
 // Opens `path` under the connection name `connection` (unique per thread). `writable`: makes
 // the file and the schema, WAL journal; otherwise read-only, and a missing file is a fault.
 // On failure the connection is closed but still named: closeHistory() removes it.
+// `busyMilliseconds`: how long a write waits for another program's before it fails; the live
+// writer keeps it short (what it cannot write waits in memory and is tried again), a person's
+// import waits longer for the running client.
 Result<QSqlDatabase, HistoryFailure> openHistory(const QString& path, const QString& connection,
-                                                 bool writable);
+                                                 bool writable, int busyMilliseconds = 1000);
 
 // Closes and removes the connection.
 void closeHistory(const QString& connection);
