@@ -103,7 +103,7 @@ const LWHistory = (() => {
     tr.appendChild(el('td', undefined, undefined, el('span', 'kind', LW.kindName(alarm.type))));
     tr.appendChild(el('td', 'code', kennung(alarm)));
     tr.appendChild(el('td', 'name', str(alarm.description)));
-    tr.appendChild(el('td', 'status', LW.statusText(alarm)));
+    tr.appendChild(el('td', 'status', LW.statusText(alarm, true)));
     tr.appendChild(el('td', 'text', LW.text(alarm)));
     return tr;
   }

@@ -68,18 +68,19 @@ const LW = (() => {
     return KIND_NAMES[type] || str(type);
   }
 
-  // What the alarm says beside its name: the ZVEI alarm type, the FMS status, the POCSAG
-  // function.
-  function statusText(alarm) {
+  // What the alarm says beside its name: the ZVEI alarm type, the FMS status (the POCSAG
+  // function is part of the code).
+  // `brief`: without the word "Status", for the tables.
+  function statusText(alarm, brief) {
     switch (alarm.type) {
       case 'zvei': return str(alarm.alarmTypeText);
       case 'fms': {
         const s = str(alarm.status);
         const t = str(alarm.statusText);
-        const line = t ? `Status ${s}: ${t}` : (s ? `Status ${s}` : '');
+        const word = brief ? '' : 'Status ';
+        const line = t ? `${word}${s}: ${t}` : (s ? `${word}${s}` : '');
         return alarm.direction === '1' ? (line ? `${line} (an das Fahrzeug)` : 'an das Fahrzeug') : line;
       }
-      case 'pocsag': return alarm.functionChar ? `Funktion ${str(alarm.functionChar)}` : '';
       default: return '';
     }
   }

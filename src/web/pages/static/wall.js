@@ -65,7 +65,7 @@
       const name = el('td', 'name', LW.title(alarm));
       if (alarm.description) name.appendChild(el('span', 'code', LW.code(alarm)));
       row.appendChild(name);
-      row.appendChild(el('td', 'status', LW.statusText(alarm)));
+      row.appendChild(el('td', 'status', LW.statusText(alarm, true)));
       row.appendChild(el('td', 'text', LW.text(alarm)));
       body.appendChild(row);
     }
