@@ -26,8 +26,8 @@ QDateTime timeOf(const QJsonValue& value) {
 
 }  // namespace
 
-FakeLeitwerkServer::FakeLeitwerkServer()
-    : m_csrf(QByteArray::number(QRandomGenerator::global()->generate64(), 16)) {
+FakeLeitwerkServer::FakeLeitwerkServer() {
+    rotateCsrf();
     m_status = QJsonObject{{"phase", "connected"},
                            {"server", "127.0.0.1:9300"},
                            {"ersatzserver", false},
@@ -64,6 +64,10 @@ FakeLeitwerkServer::~FakeLeitwerkServer() {
     }
 }
 
+void FakeLeitwerkServer::rotateCsrf() {
+    m_csrf = QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+}
+
 QString FakeLeitwerkServer::url(const QString& path) const {
     return QString("http://127.0.0.1:%1%2").arg(m_port).arg(path);
 }
@@ -85,6 +89,9 @@ QHttpServerResponse FakeLeitwerkServer::answer(const QHttpServerRequest& request
         return json(QJsonDocument(m_vehicles));
     }
     if (path == "/api/status") {
+        if (!m_statusAnswers) {
+            return QHttpServerResponse(QHttpServerResponse::StatusCode::ServiceUnavailable);
+        }
         return json(QJsonDocument(m_status));
     }
     if (path == "/api/sitzung") {

@@ -45,6 +45,11 @@ class FakeLeitwerkServer {
     // Closes every live connection, as a program that ends does.
     void dropLiveClients();
 
+    // /api/status answers 503 while false: a program that no longer answers.
+    void setStatusAnswers(bool answers) { m_statusAnswers = answers; }
+    // A new session token, as after a restart of the program: the pages' old one is refused.
+    void rotateCsrf();
+
     const QByteArray& csrfToken() const { return m_csrf; }
     int liveClients() const;
     // The URL of each /api/live connection, in order.
@@ -74,6 +79,7 @@ class FakeLeitwerkServer {
     int m_vehicleRequests = 0;
     std::vector<Acknowledgement> m_acknowledgements;
     int m_probeAlarms = 0;
+    bool m_statusAnswers = true;
 };
 
 }  // namespace lw::test

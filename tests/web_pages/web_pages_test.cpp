@@ -138,6 +138,27 @@ TEST_F(WebPages, AcknowledgeButtonPostsWithTheSessionsCsrfHeader) {
     expectNoPageErrors();
 }
 
+// The program was restarted since the page read its token: the first POST is refused, the
+// page reads the new token and sends again.
+TEST_F(WebPages, AcknowledgeFetchesANewTokenOnceWhenRefused) {
+    const QJsonArray alarms = demoAlarms();
+    m_server.setAlarms(alarms);
+    m_server.setStatus(demoStatus(alarms));
+    open("/");
+    ASSERT_TRUE(m_browser.waitFor("document.querySelector('button.ack')", 3s));
+    // The page holds the first token from a first acknowledgement.
+    m_browser.evaluate("document.querySelectorAll('button.ack')[1].click()");
+    ASSERT_TRUE(waitUntil([&] { return m_server.acknowledgements().size() == 1; }, 3000));
+    const QByteArray old = m_server.csrfToken();
+    m_server.rotateCsrf();
+    m_browser.evaluate("document.querySelector('button.ack').click()");
+    ASSERT_TRUE(waitUntil([&] { return m_server.acknowledgements().size() == 3; }, 3000));
+    EXPECT_EQ(m_server.acknowledgements()[1].csrf, old);
+    EXPECT_EQ(m_server.acknowledgements()[2].csrf, m_server.csrfToken());
+    EXPECT_TRUE(
+        m_browser.waitFor("document.querySelectorAll('#open-list .open-item').length === 0", 2s));
+}
+
 TEST_F(WebPages, AcknowledgementElsewhereRemovesTheOpenAlarm) {
     const QJsonArray alarms = demoAlarms();
     m_server.setAlarms(alarms);
@@ -290,6 +311,26 @@ TEST_F(WebPages, WallResumesAfterTheLastAlarmWhenTheFeedComesBack) {
               1);
 }
 
+// The network goes away without a close ever reaching the page: the page notices that the
+// program no longer answers and starts its feed anew, again after its last alarm.
+TEST_F(WebPages, WallStartsTheFeedAnewWhenTheProgramStopsAnswering) {
+    m_browser.command("Page.addScriptToEvaluateOnNewDocument",
+                      {{"source", "window.lwLiveCheckMs = 200;"}});
+    m_server.setAlarms(demoAlarms());
+    open("/");
+    const QJsonObject seen = fmsAlarm(0, "62351110", "HLF 20 Musterstadt", "4", "Am Einsatzort");
+    m_server.pushAlarm(seen);
+    ASSERT_TRUE(m_browser.waitFor(
+        "document.querySelector('#latest').dataset.id === " + js(seen["id"].toString()), 1s));
+    const int before = m_server.liveRequests().size();
+    m_server.setStatusAnswers(false);
+    ASSERT_TRUE(waitUntil([&] { return m_server.liveRequests().size() > before; }, 3000));
+    m_server.setStatusAnswers(true);
+    EXPECT_EQ(QUrlQuery(m_server.liveRequests()[before]).queryItemValue("nach"),
+              seen["id"].toString());
+    EXPECT_TRUE(m_browser.waitFor("document.querySelector('#connection.ok')", 3s));
+}
+
 TEST_F(WebPages, VehicleBoardReadsTheBoardAgainAfterReconnect) {
     m_server.setVehicles(demoVehicles());
     open("/fahrzeuge");
@@ -421,14 +462,20 @@ TEST_F(WebPages, ScreenshotsAtWallAndPhoneSize) {
     for (const Shot s : {Shot{"/", 1920, 1080, false, "web-wall.png"},
                          Shot{"/", 390, 844, true, "web-wall-phone.png"},
                          Shot{"/fahrzeuge", 1920, 1080, false, "web-vehicles.png"},
-                         Shot{"/fahrzeuge", 390, 844, true, "web-vehicles-phone.png"}}) {
+                         Shot{"/fahrzeuge", 390, 844, true, "web-vehicles-phone.png"},
+                         Shot{"/verlauf", 1920, 1080, false, "web-history.png"}}) {
         SCOPED_TRACE(s.file);
         // A still picture: the call request shown at its bright phase.
         m_browser.command("Emulation.setEmulatedMedia",
                           {{"features", QJsonArray{QJsonObject{{"name", "prefers-reduced-motion"},
                                                                {"value", "reduce"}}}}});
         m_browser.setViewport(s.width, s.height, s.phone, s.phone ? 2.0 : 1.0);
-        open(s.path);
+        if (QString(s.path) == "/verlauf") {
+            ASSERT_TRUE(m_browser.navigate(m_server.url(s.path)));
+            ASSERT_TRUE(m_browser.waitFor("document.querySelectorAll('#rows tr').length > 0", 3s));
+        } else {
+            open(s.path);
+        }
         pause(300ms);
         EXPECT_LE(m_browser.evaluate("document.documentElement.scrollWidth").toInt(), s.width);
         const QByteArray png = m_browser.screenshot();

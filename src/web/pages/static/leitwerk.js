@@ -141,18 +141,51 @@ const LW = (() => {
   }
 
   // The live feed: reconnects by itself after 1, 2, 4, … up to 30 s, and each time resumes
-  // after the last alarm it delivered, so that none is missed while the page was away.
+  // after the last alarm it delivered, so that none is missed while the page was away. A
+  // connection whose network went away without a word (no close ever arrives) is found by
+  // asking for the status now and then: when that fails, the feed starts anew.
   class Live {
-    constructor({ lastId, onMessage, onState, onOpen }) {
+    constructor({ lastId, onMessage, onState, onOpen, onStatus }) {
       this.lastId = lastId || '';
       this.onMessage = onMessage;
       this.onState = onState || (() => {});
       this.onOpen = onOpen || (() => {});
+      this.onStatus = onStatus || (() => {});
       this.delay = 1000;
       this.socket = null;
       this.timer = null;
       this.opened = 0;
+      this.checkMs = Number(window.lwLiveCheckMs) > 0 ? Number(window.lwLiveCheckMs) : 30000;
       window.addEventListener('online', () => this.reconnectNow());
+      setInterval(() => this.check(), this.checkMs);
+    }
+
+    async check() {
+      if (!this.socket || this.socket.readyState !== WebSocket.OPEN) return;
+      const socket = this.socket;
+      const abort = new AbortController();
+      const timer = setTimeout(() => abort.abort(), Math.min(10000, this.checkMs));
+      try {
+        const response = await fetch('/api/status', { cache: 'no-store', signal: abort.signal });
+        if (!response.ok) throw new Error(String(response.status));
+        this.onStatus(await response.json());
+      } catch (e) {
+        if (this.socket === socket) this.abandon();
+      } finally {
+        clearTimeout(timer);
+      }
+    }
+
+    // Gives up a connection that may never report its end, and tries again at once.
+    abandon() {
+      const socket = this.socket;
+      this.socket = null;
+      if (socket) {
+        socket.onclose = null;
+        socket.onmessage = null;
+        socket.close();
+      }
+      this.retry();
     }
 
     url() {

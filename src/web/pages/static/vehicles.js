@@ -117,6 +117,10 @@
         retryMs = wait || 0;
         renderStatus();
       },
+      onStatus: (s) => {
+        status = s;
+        renderStatus();
+      },
       onOpen: (again) => {
         if (again) reload();
         LW.getJson('/api/status').then((s) => { status = s; renderStatus(); }, () => {});

@@ -125,6 +125,15 @@
     if (ago && alarms[0]) ago.textContent = LW.agoText(alarms[0].timestamp, now);
   }
 
+  async function loadRecent() {
+    try {
+      const list = await LW.getJson(`/api/alarme?max=${RECENT}`);
+      if (Array.isArray(list)) for (const alarm of list) add(alarm);
+    } catch (e) {
+      // Shown as the connection state; read again once the feed stands.
+    }
+  }
+
   async function refreshStatus() {
     try {
       setStatus(await LW.getJson('/api/status'));
@@ -150,16 +159,8 @@
   async function start() {
     tick();
     setInterval(tick, 1000);
-    let lastId = '';
-    try {
-      const list = await LW.getJson(`/api/alarme?max=${RECENT}`);
-      if (Array.isArray(list)) {
-        for (const alarm of list) add(alarm);
-        if (alarms[0]) lastId = str(alarms[0].id);
-      }
-    } catch (e) {
-      // Shown as the connection state; the live feed fills the page once the program is back.
-    }
+    await loadRecent();
+    const lastId = alarms[0] ? str(alarms[0].id) : '';
     renderLatest();
     renderRecent();
     await refreshStatus();
@@ -171,7 +172,13 @@
         retryMs = wait || 0;
         renderStatus();
       },
-      onOpen: () => refreshStatus(),
+      // After a reconnect the list is read again as well: the feed resumes after the last
+      // alarm, and this also fills a page that opened while the program was away.
+      onOpen: (again) => {
+        refreshStatus();
+        if (again || alarms.length === 0) loadRecent().then(() => { renderLatest(); renderRecent(); });
+      },
+      onStatus: setStatus,
     });
     live.start();
   }
