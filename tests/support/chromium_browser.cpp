@@ -80,7 +80,12 @@ ChromiumBrowser::ChromiumBrowser(std::chrono::milliseconds startTimeout) {
          "--remote-debugging-port=0", "--user-data-dir=" + m_profile.path(), "--no-first-run",
          "--no-default-browser-check", "--disable-extensions", "--disable-background-networking",
          "--disable-component-update", "--disable-sync", "--mute-audio", "--hide-scrollbars",
-         "--window-size=1280,800", "about:blank"});
+         "--window-size=1280,800", "--lang=de-DE", "about:blank"});
+    // German forms (date fields as TT.MM.JJJJ), as at a German station.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LANG", "de_DE.UTF-8");
+    environment.insert("LANGUAGE", "de");
+    m_process.setProcessEnvironment(environment);
     m_process.setStandardOutputFile(QProcess::nullDevice());
     m_process.setStandardErrorFile(QProcess::nullDevice());
     m_process.start();

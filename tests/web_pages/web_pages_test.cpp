@@ -32,6 +32,7 @@ class WebPages : public ::testing::Test {
   protected:
     void SetUp() override {
         m_browser.command("Emulation.setTimezoneOverride", {{"timezoneId", "Europe/Berlin"}});
+        m_browser.command("Emulation.setLocaleOverride", {{"locale", "de-DE"}});
     }
 
     // Opens `path` and waits until its live feed stands.
