@@ -97,7 +97,7 @@ const LWHistory = (() => {
   let pager = null;
 
   function row(alarm) {
-    const tr = el('tr', `kind-${str(alarm.type)}`);
+    const tr = el('tr', LW.kindClass(alarm.type));
     tr.dataset.id = str(alarm.id);
     tr.appendChild(el('td', 'time', LW.alarmTimeText(alarm.timestamp, true)));
     tr.appendChild(el('td', undefined, undefined, el('span', 'kind', LW.kindName(alarm.type))));

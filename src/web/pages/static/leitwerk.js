@@ -60,6 +60,11 @@ const LW = (() => {
     }
   }
 
+  // The class of an alarm's kind; only the known ones, whatever the data says.
+  function kindClass(type) {
+    return `kind-${Object.prototype.hasOwnProperty.call(KIND_NAMES, type) ? type : 'other'}`;
+  }
+
   function title(alarm) {
     return str(alarm.description) || code(alarm) || kindName(alarm.type);
   }
@@ -299,7 +304,7 @@ const LW = (() => {
   }
 
   return {
-    el, clear, str, getJson, post, code, title, kindName, statusText, text, time, newestFirst, clockText,
+    el, clear, str, getJson, post, code, kindClass, title, kindName, statusText, text, time, newestFirst, clockText,
     dateText, alarmTimeText, agoText, Live, phaseText, renderConnection, renderWarnings,
   };
 })();

@@ -14,9 +14,7 @@
 
   const $ = (id) => document.getElementById(id);
 
-  function kindClass(alarm) {
-    return `kind-${['zvei', 'fms', 'pocsag', 'probe'].includes(alarm.type) ? alarm.type : 'other'}`;
-  }
+  const kindClass = (alarm) => LW.kindClass(alarm.type);
 
   function add(alarm) {
     if (!alarm || !alarm.id || seen.has(alarm.id)) return false;
@@ -89,7 +87,7 @@
     clear(list);
     for (const o of open) {
       const id = str(o.id);
-      const item = el('li', `open-item kind-${str(o.art) || 'other'}`);
+      const item = el('li', `open-item ${LW.kindClass(o.art)}`);
       item.dataset.id = id;
       const about = el('div', 'open-about', undefined,
         el('span', 'open-time', LW.alarmTimeText(o.zeit, false) || str(o.zeit)),
