@@ -160,6 +160,24 @@ TEST_F(WebPages, AcknowledgeFetchesANewTokenOnceWhenRefused) {
         m_browser.waitFor("document.querySelectorAll('#open-list .open-item').length === 0", 2s));
 }
 
+// One click only asks; the second within a few seconds raises the probe alarm, once.
+TEST_F(WebPages, ProbeAlarmNeedsASecondClick) {
+    open("/");
+    m_browser.evaluate("document.getElementById('probe').click()");
+    pause(300ms);
+    EXPECT_EQ(m_server.probeAlarms(), 0);
+    EXPECT_EQ(text("#probe"), "Wirklich Probealarm auslösen?");
+    m_browser.evaluate("document.getElementById('probe').click()");
+    ASSERT_TRUE(waitUntil([&] { return m_server.probeAlarms() == 1; }, 3000));
+    EXPECT_TRUE(m_browser.waitFor(
+        "document.getElementById('probe-info').textContent.startsWith('Probealarm ausgelöst um')",
+        2s));
+    EXPECT_EQ(text("#probe"), "Probealarm auslösen");
+    pause(300ms);
+    EXPECT_EQ(m_server.probeAlarms(), 1);
+    expectNoPageErrors();
+}
+
 TEST_F(WebPages, AcknowledgementElsewhereRemovesTheOpenAlarm) {
     const QJsonArray alarms = demoAlarms();
     m_server.setAlarms(alarms);

@@ -103,6 +103,38 @@
     $('open-none').hidden = open.length > 0;
   }
 
+  // The probe alarm asks once more on the button itself (no dialog on a wall screen): the
+  // second click within a few seconds raises it.
+  function probeButton() {
+    const button = $('probe');
+    const info = $('probe-info');
+    let armed = null;
+    const disarm = () => {
+      clearTimeout(armed);
+      armed = null;
+      button.textContent = 'Probealarm auslösen';
+      button.classList.remove('armed');
+    };
+    button.addEventListener('click', async () => {
+      if (!armed) {
+        button.textContent = 'Wirklich Probealarm auslösen?';
+        button.classList.add('armed');
+        armed = setTimeout(disarm, 5000);
+        return;
+      }
+      disarm();
+      button.disabled = true;
+      info.textContent = 'Probealarm wird ausgelöst …';
+      try {
+        await LW.post('/api/probealarm');
+        info.textContent = `Probealarm ausgelöst um ${LW.clockText(new Date())}`;
+      } catch (e) {
+        info.textContent = 'Probealarm fehlgeschlagen';
+      }
+      button.disabled = false;
+    });
+  }
+
   function renderStatus() {
     LW.renderConnection($('connection'), liveState, retryMs, status);
     LW.renderWarnings($('warnings'), status);
@@ -155,6 +187,7 @@
   }
 
   async function start() {
+    probeButton();
     tick();
     setInterval(tick, 1000);
     await loadRecent();
