@@ -22,6 +22,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// `text` as a JavaScript string literal, quotes and all.
 QString js(const QString& text) {
     return QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact))
         .mid(1)
@@ -286,6 +287,8 @@ TEST_F(WebPages, HostileAlarmTextsStayText) {
             m_server.pushAlarm(c.live);
             ASSERT_TRUE(m_browser.waitFor(c.arrived, 1s));
         }
+        // An image's onerror would run once its load failed.
+        pause(300ms);
         EXPECT_EQ(m_browser.evaluate(injected).toInt(), 0);
         EXPECT_EQ(m_browser.evaluate("typeof window.__pwned").toString(), "undefined");
     }
