@@ -134,10 +134,12 @@ ChromiumBrowser::~ChromiumBrowser() {
 }
 
 void ChromiumBrowser::stop() {
+    // Closed by itself, the browser ends its helper processes before it exits.
     if (m_socket.state() == QAbstractSocket::ConnectedState) {
+        command("Browser.close", {}, std::chrono::seconds(2));
         m_socket.close();
     }
-    if (m_process.state() != QProcess::NotRunning) {
+    if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(3000)) {
         m_process.terminate();
         if (!m_process.waitForFinished(3000)) {
             m_process.kill();
@@ -146,7 +148,7 @@ void ChromiumBrowser::stop() {
     }
     // Its helper processes may still write to the profile for a moment after the browser.
     QDir profile(m_profile.path());
-    for (int attempt = 0; attempt < 40 && profile.exists(); ++attempt) {
+    for (int attempt = 0; attempt < 100 && profile.exists(); ++attempt) {
         if (profile.removeRecursively()) {
             break;
         }
