@@ -479,14 +479,15 @@ TEST_F(WebPages, ScreenshotsAtWallAndPhoneSize) {
         int width;
         int height;
         bool phone;
-        const char* file;
+        const char* file;  // nullptr: checked only
     };
     for (const Shot s : {Shot{"/", 1920, 1080, false, "web-wall.png"},
                          Shot{"/", 390, 844, true, "web-wall-phone.png"},
                          Shot{"/fahrzeuge", 1920, 1080, false, "web-vehicles.png"},
                          Shot{"/fahrzeuge", 390, 844, true, "web-vehicles-phone.png"},
-                         Shot{"/verlauf", 1920, 1080, false, "web-history.png"}}) {
-        SCOPED_TRACE(s.file);
+                         Shot{"/verlauf", 1920, 1080, false, "web-history.png"},
+                         Shot{"/verlauf", 390, 844, true, nullptr}}) {
+        SCOPED_TRACE(std::string(s.path) + " " + std::to_string(s.width));
         // A still picture: the call request shown at its bright phase.
         m_browser.command("Emulation.setEmulatedMedia",
                           {{"features", QJsonArray{QJsonObject{{"name", "prefers-reduced-motion"},
@@ -502,7 +503,7 @@ TEST_F(WebPages, ScreenshotsAtWallAndPhoneSize) {
         EXPECT_LE(m_browser.evaluate("document.documentElement.scrollWidth").toInt(), s.width);
         const QByteArray png = m_browser.screenshot();
         ASSERT_TRUE(png.startsWith("\x89PNG"));
-        if (!dir.isEmpty()) {
+        if (!dir.isEmpty() && s.file != nullptr) {
             QFile file(QDir(dir).filePath(s.file));
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write(png);
