@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <exception>
 
+#include "core/journal_stream.h"
+
 namespace lw {
 
 GuardedApplication::GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
@@ -20,7 +22,7 @@ bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
 }
 
 void GuardedApplication::reportFailure(const char* what) {
-    std::fprintf(stderr, "Fehler: %s\n", what);
+    std::fprintf(stderr, "%sFehler: %s\n", stderrPrefix(JournalPriority::Error).c_str(), what);
     // Shown from the loop, not from inside the catch. While one box is open, a further failure
     // (say, every alarm line while AW.dat is not writable) does not stack another on top.
     if (!m_report || m_reportOpen) {
