@@ -3,6 +3,7 @@
 #include <QMetaObject>
 #include <cstdio>
 #include <exception>
+#include <string>
 
 #include "core/journal_stream.h"
 
@@ -31,8 +32,8 @@ void GuardedApplication::reportFailure(const char* what) {
     m_reportOpen = true;
     QMetaObject::invokeMethod(
         this,
-        [this] {
-            m_report();
+        [this, cause = std::string(what)] {
+            m_report(cause);
             m_reportOpen = false;
         },
         Qt::QueuedConnection);
