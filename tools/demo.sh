@@ -5,12 +5,15 @@
 # telnet.ini carries the simulator's test login (wache1/geheim) in line 5, which only the demo
 # does. The client starts only once the simulator listens, on the port that simulator took, so
 # it never logs in to another program. Ends both when the window is closed.
+# LW_DEMO_DIR: another folder than build/demo; LW_DEMO_NO_SETUP=1 with LW_BUILD_DIR: the
+# programs are built already, there (the test of this script).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-(cd "$root" && tools/setup.sh)
-demo="$root/build/demo"
+[ "${LW_DEMO_NO_SETUP:-0}" = 1 ] || (cd "$root" && tools/setup.sh)
+build="${LW_BUILD_DIR:-$root/build}"
+demo="${LW_DEMO_DIR:-$build/demo}"
 mkdir -p "$demo"
-cp "$root/build/leitwerk" "$root/build/blaulicht.ico" "$demo/"
+cp "$build/leitwerk" "$build/blaulicht.ico" "$demo/"
 # The made-up names of examples/, so that the alarms show them; leitwerk.ini only the first
 # time, so that changes made in the demo stay.
 cp "$root"/examples/*.csv "$demo/"
@@ -20,7 +23,7 @@ cp "$root"/examples/*.csv "$demo/"
 ports="$demo/simulator.port"
 log="$demo/simulator.log"
 rm -f "$ports"
-"$root/build/leitwerk-sim" --port 0 --script "$root/tools/scripts/demo.txt" >"$ports" 2>"$log" &
+"$build/leitwerk-sim" --port 0 --script "$root/tools/scripts/demo.txt" >"$ports" 2>"$log" &
 sim=$!
 trap 'kill $sim 2>/dev/null || true' EXIT
 port=""
