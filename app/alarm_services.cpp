@@ -6,10 +6,10 @@
 #include <chrono>
 #include <cstdio>
 
+#include "core/journal_stream.h"
 #include "core/login_name.h"
 #include "forward/central_start.h"
 #include "forward/forwarding_start.h"
-#include "core/journal_stream.h"
 #include "settings/settings_problems.h"
 
 namespace lw {

@@ -5,10 +5,10 @@
 
 #include "client_app.h"
 #include "core/folder_lock.h"
+#include "core/journal_stream.h"
 #include "headless/console_face.h"
 #include "headless/credential_password.h"
 #include "headless/guarded_core_application.h"
-#include "core/journal_stream.h"
 #include "headless/service_notify.h"
 #include "headless/service_stop.h"
 #include "headless/settings_presence.h"

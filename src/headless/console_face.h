@@ -14,8 +14,8 @@
 #include "core/clock.h"
 #include "core/control_model.h"
 #include "core/dialogs.h"
-#include "headless/console_writer.h"
 #include "core/journal_stream.h"
+#include "headless/console_writer.h"
 
 namespace lw {
 
