@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "core/journal_stream.h"
 #include "core/login_name.h"
 #include "forward/central_start.h"
 #include "forward/forwarding_start.h"
@@ -34,7 +35,8 @@ AlarmServices::AlarmServices(ProgramState& state, ControlModel& controls, Output
       m_silence(state, controls, output, clock, link, dispatcher, held, sequence,
                 m_options.connectionSilenceMinutes, m_options.radioSilenceMinutes) {
     if (!ini.unwritable.empty()) {
-        std::fprintf(stderr, "leitwerk: %s\n", ini.unwritable.c_str());
+        std::fprintf(stderr, "%sleitwerk: %s\n", stderrPrefix(JournalPriority::Warning).c_str(),
+                     ini.unwritable.c_str());
     }
     alarms.setRepeatSeconds(m_options.repeatSeconds);
     HistoryWriter::Options history;

@@ -5,6 +5,7 @@
 
 #include "client_app.h"
 #include "core/folder_lock.h"
+#include "core/journal_stream.h"
 #include "headless/console_face.h"
 #include "headless/credential_password.h"
 #include "headless/guarded_core_application.h"
@@ -26,23 +27,26 @@ int runWithoutWindow(int& argc, char** argv, const CommandOptions& options) {
     try {
         locations = locateFiles(options.configDir);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "leitwerk: Fehler beim Start: %s\n", e.what());
+        std::fprintf(stderr, "%sleitwerk: Fehler beim Start: %s\n",
+                     stderrPrefix(JournalPriority::Error).c_str(), e.what());
         return 1;
     }
     const std::string settingsPath = locations.settingsDir + "/telnet.ini";
     if (const std::string absence = settingsAbsence(locations.settingsDir); !absence.empty()) {
-        std::fprintf(stderr, "leitwerk: %s\n", absence.c_str());
+        std::fprintf(stderr, "%sleitwerk: %s\n", stderrPrefix(JournalPriority::Error).c_str(),
+                     absence.c_str());
         return 2;
     }
     // Before anything in the folder is read or written; held until the process ends.
     FolderLock lock(locations.settingsDir);
     const FolderLock::Result held = lock.acquire();
     if (held == FolderLock::Result::HeldByOther) {
-        std::fprintf(stderr, "leitwerk: %s\n", lock.message().c_str());
+        std::fprintf(stderr, "%sleitwerk: %s\n", stderrPrefix(JournalPriority::Error).c_str(),
+                     lock.message().c_str());
         return kExitFolderInUse;
     }
     ServiceNotify notify;
-    ConsoleFace face(clock, stdout, stderr, &notify);
+    ConsoleFace face(clock, stdout, stderr, &notify, stderrIsJournal());
     face.takeQtMessages();
     ClientApp client(locations.settingsDir, clock, &face.dialogs(), nullptr, Face::None);
     ServiceStop stop(notify);
@@ -50,7 +54,8 @@ int runWithoutWindow(int& argc, char** argv, const CommandOptions& options) {
     std::optional<ProgramControl> control;
     const auto startFailed = [&face](const std::string& why) {
         face.finish();
-        std::fprintf(stderr, "leitwerk: Fehler beim Start: %s\n", why.c_str());
+        std::fprintf(stderr, "%sleitwerk: Fehler beim Start: %s\n",
+                     stderrPrefix(JournalPriority::Error).c_str(), why.c_str());
         return 1;
     };
     try {
@@ -63,7 +68,8 @@ int runWithoutWindow(int& argc, char** argv, const CommandOptions& options) {
         client.setModelReady([&face](ControlModel& controls) { face.attach(controls); });
         const Result<std::optional<std::string>> credential = readCredential(kPasswordCredential);
         if (!credential) {
-            std::fprintf(stderr, "leitwerk: %s\n", credential.error().c_str());
+            std::fprintf(stderr, "%sleitwerk: %s\n", stderrPrefix(JournalPriority::Warning).c_str(),
+                         credential.error().c_str());
         } else if (auto password = passwordFromCredential(*credential)) {
             client.setFixedPassword(std::move(*password));
         }
@@ -77,17 +83,20 @@ int runWithoutWindow(int& argc, char** argv, const CommandOptions& options) {
         }
         if (client.ended()) {
             face.finish();
-            std::fprintf(stderr, "leitwerk: %s fehlt.\n", settingsPath.c_str());
+            std::fprintf(stderr, "%sleitwerk: %s fehlt.\n",
+                         stderrPrefix(JournalPriority::Error).c_str(), settingsPath.c_str());
             return 2;
         }
         // Only once the start went well: a start that fails says why and nothing else.
         if (held == FolderLock::Result::Unavailable) {
-            std::fprintf(stderr, "leitwerk: %s\n", lock.message().c_str());
+            std::fprintf(stderr, "%sleitwerk: %s\n", stderrPrefix(JournalPriority::Warning).c_str(),
+                         lock.message().c_str());
         }
         control.emplace(client, locations.settingsDir, options.timerDivisor);
         if (const Result<> listening = control->start(held == FolderLock::Result::Held);
             !listening) {
-            std::fprintf(stderr, "leitwerk: %s\n", listening.error().c_str());
+            std::fprintf(stderr, "%sleitwerk: %s\n", stderrPrefix(JournalPriority::Warning).c_str(),
+                         listening.error().c_str());
         }
         if (!stop.started(client.controls()) && client.controls().chkStart->checkValue() != 1) {
             // Unattended, whatever autostart says: a service is there to receive.
@@ -95,7 +104,8 @@ int runWithoutWindow(int& argc, char** argv, const CommandOptions& options) {
         }
     } catch (const std::exception& e) {
         face.finish();
-        std::fprintf(stderr, "leitwerk: Fehler beim Start: %s\n", e.what());
+        std::fprintf(stderr, "%sleitwerk: Fehler beim Start: %s\n",
+                     stderrPrefix(JournalPriority::Error).c_str(), e.what());
         return 1;
     }
     // The info line follows as the status as soon as the first attempt shows it.

@@ -20,6 +20,7 @@
 #include "store/history_command.h"
 #include "termination_signals.h"
 #include "ui/guarded_application.h"
+#include "ui/message_box_dialogs.h"
 #include "ui/start_problems.h"
 
 int main(int argc, char** argv) {
@@ -95,6 +96,7 @@ int main(int argc, char** argv) {
     // desktop entry the window belongs to.
     QCoreApplication::setApplicationName("leitwerk");
     lw::GuardedApplication app(argc, argv);
+    lw::installQtTranslation(app);
     QGuiApplication::setDesktopFileName("de.leitwerk.telnetclient");
     const lw::SystemClock clock;
     lw::FileLocations locations;
@@ -118,7 +120,8 @@ int main(int argc, char** argv) {
     lw::ClientApp client(locations.settingsDir, clock);
     client.setLogPath(locations.logPath);
     // Set before the start, so that a start line that cannot be logged shows its box too.
-    app.setErrorReporter([&client] { client.dialogs().showError("Fehler"); });
+    app.setErrorReporter(
+        [&client](const std::string& what) { client.dialogs().showError(lw::errorBoxText(what)); });
     try {
         client.setTimerDivisor(options.timerDivisor);
         if (const lw::Result<> begun = client.StartUp(); !begun) {

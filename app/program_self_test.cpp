@@ -8,6 +8,7 @@
 
 #include "alerting/self_test_checks.h"
 #include "core/cp1252_from_utf8.h"
+#include "core/journal_stream.h"
 #include "ui/sound_device.h"
 
 namespace lw {
@@ -67,7 +68,8 @@ ProgramSelfTest::ProgramSelfTest(SelfTestParts parts) : m_parts(std::move(parts)
         desktop->tray().setTimerDivisor(m_parts.timerDivisor);
     }
     m_test.addSink([](const std::string& line) {
-        std::fprintf(stderr, "leitwerk: %s\n", line.c_str());
+        std::fprintf(stderr, "%sleitwerk: %s\n", stderrPrefix(infoPriority(line)).c_str(),
+                     line.c_str());
         std::fflush(stderr);
     });
     m_test.addSink([this](const std::string& line) {

@@ -5,7 +5,7 @@ cd "$(dirname "$0")/.."
 
 packages=(
     cmake g++ make pkg-config
-    qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql postgresql qt6-qpa-plugins qt6-multimedia-dev qt6-charts-dev qtkeychain-qt6-dev libsecret-1-0 gnome-keyring dbus-daemon dbus-x11
+    qt6-base-dev qt6-translations-l10n libqt6sql6-sqlite libqt6sql6-psql postgresql qt6-qpa-plugins qt6-multimedia-dev qt6-charts-dev qtkeychain-qt6-dev libsecret-1-0 gnome-keyring dbus-daemon dbus-x11
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth x11-utils imagemagick fonts-dejavu-core fonts-liberation fonts-liberation2
     clang libclang-rt-14-dev

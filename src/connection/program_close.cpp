@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <exception>
 
+#include "core/journal_stream.h"
+
 namespace lw {
 
 ProgramClose::ProgramClose(ProgramState& state, ControlModel& controls, OutputPath& output,
@@ -44,7 +46,8 @@ void ProgramClose::closeAlways() {
         try {
             Win_1_Close();
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "Fehler: Win_1_Close: %s\n", e.what());
+            std::fprintf(stderr, "%sFehler: Win_1_Close: %s\n",
+                         stderrPrefix(JournalPriority::Error).c_str(), e.what());
         }
         QCoreApplication::quit();
     });

@@ -12,6 +12,15 @@ class Dialogs {
     virtual void showError(const QString& text) = 0;
     // A box with a title, a text and the buttons Yes and No; true for Yes.
     virtual bool askYesNo(const QString& title, const QString& text) = 0;
+    // A question whose two buttons say what they do: `accept` keeps the program going and is
+    // what Return and Escape choose, `refuse` must be clicked. True for accept. A face without
+    // buttons of its own asks it as Yes/No.
+    virtual bool askChoice(const QString& title, const QString& text, const QString& accept,
+                           const QString& refuse) {
+        static_cast<void>(accept);
+        static_cast<void>(refuse);
+        return askYesNo(title, text);
+    }
 };
 
 }  // namespace lw

@@ -1,18 +1,24 @@
 #include "core/log_file.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <algorithm>
 #include <iterator>
 
+#include "core/file_error_text.h"
 #include "core/text.h"
 
 namespace lw {
 
 namespace {
 
-std::string failure(const char* what, const std::string& path, const QFile& file) {
-    return std::string(what) + " " + path + ": " + file.errorString().toStdString();
+// "AW.dat kann nicht geschrieben werden: Keine Berechtigung (/pfad/AW.dat)": the file, the
+// cause in German, where it is.
+std::string failure(const std::string& path, const QFile& file) {
+    const QString name = QString::fromStdString(path);
+    return QFileInfo(name).fileName().toStdString() +
+           " kann nicht geschrieben werden: " + fileErrorText(file) + " (" + path + ")";
 }
 
 }  // namespace
@@ -33,7 +39,7 @@ LogAppendResult appendLinesToFile(const std::string& path, const std::vector<std
         QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered;
     if (!file.open(mode, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
                              QFileDevice::ReadOther)) {
-        return Failure{LogWriteFailure{failure("Kann nicht öffnen:", path, file)}};
+        return Failure{LogWriteFailure{failure(path, file)}};
     }
     // Opened for appending, the file stands at its end: its old size, without asking for it.
     const qint64 before = file.pos();
@@ -48,7 +54,7 @@ LogAppendResult appendLinesToFile(const std::string& path, const std::vector<std
         written += n;
     }
     if (written != total) {
-        const std::string message = failure("Kann nicht schreiben:", path, file);
+        const std::string message = failure(path, file);
         // A torn line would read as a garbled alarm: take back what part of one got in. A
         // device or pipe has no size to go back to.
         const auto whole = std::upper_bound(ends.begin(), ends.end(), written);
@@ -61,7 +67,7 @@ LogAppendResult appendLinesToFile(const std::string& path, const std::vector<std
     file.close();
     if (file.error() != QFileDevice::NoError) {
         // Written but perhaps not kept: counted as missing, the safe side.
-        return Failure{LogWriteFailure{failure("Kann nicht schließen:", path, file)}};
+        return Failure{LogWriteFailure{failure(path, file)}};
     }
     return {};
 }

@@ -27,8 +27,9 @@ class LogWriteError : public std::runtime_error {
 };
 
 // Appends each line + CR LF to the file at path, all in one write, opening and closing it
-// around the write. When it cannot, the failure names the path and the cause and counts the
-// lines that got in whole: those stay, and no part of a line is left.
+// around the write. When it cannot, the failure names the file, the cause in German and the
+// path ("AW.dat kann nicht geschrieben werden: Keine Berechtigung (/pfad/AW.dat)") and counts
+// the lines that got in whole: those stay, and no part of a line is left.
 LogAppendResult appendLinesToFile(const std::string& path, const std::vector<std::string>& lines);
 
 }  // namespace lw

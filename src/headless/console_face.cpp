@@ -25,11 +25,25 @@ std::string missingText(std::size_t missing) {
 // face ends.
 std::mutex g_qtMessagesMutex;
 ConsoleWriter* g_qtMessages = nullptr;
+bool g_qtMessagesJournal = false;
 QtMessageHandler g_previousHandler = nullptr;
 
+JournalPriority qtPriority(QtMsgType type) {
+    switch (type) {
+        case QtCriticalMsg:
+        case QtFatalMsg:
+            return JournalPriority::Error;
+        case QtWarningMsg:
+            return JournalPriority::Warning;
+        default:
+            return JournalPriority::Info;
+    }
+}
+
 void writeQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    const std::string line = singleLine(toCp1252(qFormatLogMessage(type, context, text))) + "\n";
+    const std::string message = singleLine(toCp1252(qFormatLogMessage(type, context, text))) + "\n";
     if (type == QtFatalMsg) {
+        const std::string line = journalLine(g_qtMessagesJournal, qtPriority(type), message);
         // The program ends right after this: written at once, whatever it costs.
         std::fwrite(line.data(), 1, line.size(), stderr);
         std::fflush(stderr);
@@ -37,34 +51,45 @@ void writeQtMessage(QtMsgType type, const QMessageLogContext& context, const QSt
     }
     const std::lock_guard lock(g_qtMessagesMutex);
     if (g_qtMessages != nullptr) {
-        g_qtMessages->write(line);
+        g_qtMessages->write(journalLine(g_qtMessagesJournal, qtPriority(type), message));
     }
 }
 
 }  // namespace
 
-void ConsoleDialogs::write(const QString& text) {
+std::string journalLine(bool journal, JournalPriority priority, std::string line) {
+    return journal ? priorityPrefix(priority) + line : line;
+}
+
+void ConsoleDialogs::write(JournalPriority priority, const QString& text) {
     // One line: the box's line breaks become blanks.
-    m_err.write(statusLine(m_clock.now(), toCp1252(text.simplified())));
+    m_err.write(
+        journalLine(m_journal, priority, statusLine(m_clock.now(), toCp1252(text.simplified()))));
 }
 
 void ConsoleDialogs::showError(const QString& text) {
-    write("Fehler: " + text);
+    write(JournalPriority::Error, "Fehler: " + text);
 }
 
 bool ConsoleDialogs::askYesNo(const QString& title, const QString& text) {
-    write("Frage " + title + ": " + text + " - ohne Fenster beantwortet: Nein");
+    // Nobody answers it: something wanted a person and did not get one.
+    write(JournalPriority::Warning,
+          "Frage " + title + ": " + text + " - ohne Fenster beantwortet: Nein");
     return false;
 }
 
-ConsoleFace::ConsoleFace(const Clock& clock, std::FILE* out, std::FILE* err, ServiceNotify* notify)
+ConsoleFace::ConsoleFace(const Clock& clock, std::FILE* out, std::FILE* err, ServiceNotify* notify,
+                         bool journal)
     : m_clock(clock),
       m_out(streamSink(out), [](std::size_t missing) { return missingText(missing) + "\n"; }),
-      m_err(
-          streamSink(err),
-          [&clock](std::size_t missing) { return statusLine(clock.now(), missingText(missing)); }),
+      m_err(streamSink(err),
+            [&clock, journal](std::size_t missing) {
+                return journalLine(journal, JournalPriority::Warning,
+                                   statusLine(clock.now(), missingText(missing)));
+            }),
       m_notify(notify),
-      m_dialogs(clock, m_err) {}
+      m_journal(journal),
+      m_dialogs(clock, m_err, journal) {}
 
 ConsoleFace::~ConsoleFace() {
     if (m_qtMessages) {
@@ -83,6 +108,7 @@ void ConsoleFace::takeQtMessages() {
     {
         const std::lock_guard lock(g_qtMessagesMutex);
         g_qtMessages = &m_err;
+        g_qtMessagesJournal = m_journal;
     }
     g_previousHandler = qInstallMessageHandler(writeQtMessage);
 }
@@ -107,7 +133,8 @@ void ConsoleFace::takeEntry() {
 
 void ConsoleFace::takeInfo() {
     const std::string& text = m_controls->lblInfo->text();
-    m_err.write(statusLine(m_clock.now(), text));
+    m_err.write(
+        journalLine(m_journal, infoPriority(singleLine(text)), statusLine(m_clock.now(), text)));
     if (m_notify != nullptr) {
         m_notify->status(singleLine(text));
     }

@@ -14,24 +14,30 @@
 #include "core/clock.h"
 #include "core/control_model.h"
 #include "core/dialogs.h"
+#include "core/journal_stream.h"
 #include "headless/console_writer.h"
 
 namespace lw {
 
 class ServiceNotify;
 
+// A line for standard error, with its priority in front when that stream is the journal.
+std::string journalLine(bool journal, JournalPriority priority, std::string line);
+
 class ConsoleDialogs final : public Dialogs {
   public:
-    ConsoleDialogs(const Clock& clock, ConsoleWriter& err) : m_clock(clock), m_err(err) {}
+    ConsoleDialogs(const Clock& clock, ConsoleWriter& err, bool journal = false)
+        : m_clock(clock), m_err(err), m_journal(journal) {}
     void showError(const QString& text) override;
     // Written out with its answer; always No.
     bool askYesNo(const QString& title, const QString& text) override;
 
   private:
-    void write(const QString& text);
+    void write(JournalPriority priority, const QString& text);
 
     const Clock& m_clock;
     ConsoleWriter& m_err;
+    bool m_journal;
 };
 
 class ConsoleFace final : public QObject {
@@ -43,9 +49,10 @@ class ConsoleFace final : public QObject {
     static constexpr std::size_t kListCapacity = 1000;
 
     // out, err: standard output and standard error, or files in tests. notify, when given,
-    // gets every text of the info line as the service's status.
-    ConsoleFace(const Clock& clock, std::FILE* out, std::FILE* err,
-                ServiceNotify* notify = nullptr);
+    // gets every text of the info line as the service's status. journal: err is the journal's
+    // stream (stderrIsJournal()), and each of its lines carries its priority.
+    ConsoleFace(const Clock& clock, std::FILE* out, std::FILE* err, ServiceNotify* notify = nullptr,
+                bool journal = false);
     ~ConsoleFace() override;
 
     // From now on every line added to the output list and every text of the info line is
@@ -75,6 +82,7 @@ class ConsoleFace final : public QObject {
     ConsoleWriter m_out;
     ConsoleWriter m_err;
     ServiceNotify* m_notify;
+    bool m_journal;
     ConsoleDialogs m_dialogs;
     ControlModel* m_controls = nullptr;
     std::string m_pending;

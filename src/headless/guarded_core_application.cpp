@@ -3,13 +3,16 @@
 #include <cstdio>
 #include <exception>
 
+#include "core/journal_stream.h"
+
 namespace lw {
 
 namespace {
 
 void report(const Clock& clock, const char* what) {
     const Stamp now = clock.now();
-    std::fprintf(stderr, "%s %s Fehler: %s\n", now.date.c_str(), now.time.c_str(), what);
+    std::fprintf(stderr, "%s%s %s Fehler: %s\n", stderrPrefix(JournalPriority::Error).c_str(),
+                 now.date.c_str(), now.time.c_str(), what);
 }
 
 }  // namespace

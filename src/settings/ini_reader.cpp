@@ -1,10 +1,14 @@
 #include "settings/ini_reader.h"
 
 #include <QDir>
+#include <QFile>
+#include <QSaveFile>
 #include <QStringList>
 #include <QVariant>
 #include <stdexcept>
+#include <utility>
 
+#include "core/file_error_text.h"
 #include "settings/leitwerk_ini.h"
 
 namespace lw {
@@ -54,6 +58,23 @@ std::string allowed(const IniKey& key) {
     return std::to_string(key.min) + " bis " + std::to_string(key.max);
 }
 
+// "Sekunden, ... (0 bis 3600, Vorgabe 10)".
+std::string commentOf(const IniKey& key) {
+    std::string comment = key.meaning;
+    if (key.kind == IniKind::Text) {
+        return comment;
+    }
+    return comment + " (" + allowed(key) + ", Vorgabe " + key.fallback + ")";
+}
+
+// The key as one line of the file changes it: section, key, value.
+IniLineChange changeOf(const char* name, std::string value, std::string comment) {
+    const std::string_view whole(name);
+    const std::size_t slash = whole.find('/');
+    return {std::string(whole.substr(0, slash)), std::string(whole.substr(slash + 1)),
+            std::move(value), std::move(comment)};
+}
+
 std::optional<bool> parseFlag(const QString& value) {
     const QString word = value.toLower();
     if (word == "1" || word == "ja" || word == "true") {
@@ -71,8 +92,7 @@ IniReader::IniReader(const std::string& folder)
     : m_ini(QString::fromStdString(folder) + "/" + kLeitwerkIniName, QSettings::IniFormat) {
     for (const IniKey& key : kLeitwerkIniKeys) {
         if (!m_ini.contains(key.name)) {
-            m_ini.setValue(key.name, QString::fromLatin1(key.fallback));
-            m_dirty = true;
+            m_missing.push_back(changeOf(key.name, key.fallback, commentOf(key)));
         }
     }
 }
@@ -155,19 +175,55 @@ std::string IniReader::text(const char* name) {
 }
 
 void IniReader::replace(const char* key, const std::string& value) {
-    m_ini.setValue(key, QString::fromStdString(value));
-    m_dirty = true;
+    const IniKey& known = keyNamed(key);
+    m_replaced.push_back(changeOf(known.name, value, commentOf(known)));
 }
 
 std::string IniReader::write() {
-    if (!m_dirty) {
+    if (m_missing.empty() && m_replaced.empty()) {
         return {};
     }
-    m_dirty = false;
-    m_ini.sync();
-    if (m_ini.status() != QSettings::NoError) {
-        return QDir::toNativeSeparators(m_ini.fileName()).toStdString() +
-               " kann nicht geschrieben werden; fehlende Einstellungen gelten mit ihren Vorgaben";
+    const std::vector<IniLineChange> missing = std::exchange(m_missing, {});
+    const std::vector<IniLineChange> replaced = std::exchange(m_replaced, {});
+    const QString path = m_ini.fileName();
+    const std::string shown = QDir::toNativeSeparators(path).toStdString();
+    const auto failed = [&shown](const QFileDevice& file) {
+        return std::string(kLeitwerkIniName) +
+               " kann nicht geschrieben werden: " + fileErrorText(file) + " (" + shown +
+               "); fehlende Einstellungen gelten mit ihren Vorgaben";
+    };
+    // The file as it stands, byte for byte; one that exists but cannot be read is never
+    // replaced by the defaults alone.
+    QByteArray before;
+    if (QFile file(path); file.exists()) {
+        if (!file.open(QIODevice::ReadOnly)) {
+            return failed(file);
+        }
+        before = file.readAll();
+        if (file.error() != QFileDevice::NoError) {
+            return failed(file);
+        }
+    }
+    const std::string after = changedIniText(before.toStdString(), missing, replaced);
+    // Beside the old file and renamed over it once whole, so that the old one stays as it is
+    // until then; unbuffered, so that a write cut short shows before the commit (as
+    // writeSettingsFileBytes does for telnet.ini).
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        return failed(out);
+    }
+    const auto size = static_cast<qint64>(after.size());
+    for (qint64 written = 0; written < size;) {
+        const qint64 n = out.write(after.data() + written, size - written);
+        if (n <= 0) {
+            const std::string message = failed(out);
+            out.cancelWriting();
+            return message;
+        }
+        written += n;
+    }
+    if (!out.commit()) {
+        return failed(out);
     }
     return {};
 }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "core/file_error_text.h"
 #include "core/regular_file.h"
 #include "settings/settings_file.h"
 
@@ -19,14 +20,14 @@ namespace {
 // A younger leftover may be the save of another client in the same folder, under way.
 constexpr qint64 kStaleSaveSeconds = 60;
 
-Failure<std::string> failRead(const std::string& path, const QString& reason) {
-    return fail("Einstellungsdatei " + path + " kann nicht gelesen werden (" +
-                reason.toStdString() + "). Bitte Zugriffsrechte prüfen.");
+Failure<std::string> failRead(const std::string& path, const std::string& reason) {
+    return fail("Einstellungsdatei " + path + " kann nicht gelesen werden (" + reason +
+                "). Bitte Zugriffsrechte prüfen.");
 }
 
-Failure<std::string> failWrite(const std::string& path, const QString& reason) {
-    return fail("Einstellungsdatei " + path + " kann nicht gespeichert werden (" +
-                reason.toStdString() + "). Die bisherige Datei bleibt unverändert.");
+Failure<std::string> failWrite(const std::string& path, const std::string& reason) {
+    return fail("Einstellungsdatei " + path + " kann nicht gespeichert werden (" + reason +
+                "). Die bisherige Datei bleibt unverändert.");
 }
 
 bool isAsciiLetter(QChar c) {
@@ -126,7 +127,7 @@ Result<std::optional<std::string>> readSettingsFileBytes(const std::string& path
     }
     QFile file(name);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        return failRead(path, file.errorString());
+        return failRead(path, fileErrorText(file));
     }
     // Pieces larger than a line's limit, so that the rest of a long line is skipped quickly.
     std::vector<char> piece(16 * kSettingsLineReadLimit);
@@ -134,7 +135,7 @@ Result<std::optional<std::string>> readSettingsFileBytes(const std::string& path
     for (;;) {
         const qint64 n = file.read(piece.data(), static_cast<qint64>(piece.size()));
         if (n < 0) {
-            return failRead(path, file.errorString());
+            return failRead(path, fileErrorText(file));
         }
         if (n == 0 || lines.take(std::string_view(piece.data(), static_cast<std::size_t>(n)))) {
             break;
@@ -152,7 +153,7 @@ Result<> writeSettingsFileBytes(const std::string& path, std::string_view bytes)
     // commit is renamed over the old file all the same (Qt 6.4), half written.
     QSaveFile file(name);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        return failWrite(path, file.errorString());
+        return failWrite(path, fileErrorText(file));
     }
     // A short write does not say why; writing on shows the cause (a full disk, say).
     const auto size = static_cast<qint64>(bytes.size());
@@ -160,14 +161,14 @@ Result<> writeSettingsFileBytes(const std::string& path, std::string_view bytes)
     while (written < size) {
         const qint64 n = file.write(bytes.data() + written, size - written);
         if (n <= 0) {
-            const QString reason = file.errorString();
+            const std::string reason = fileErrorText(file);
             file.cancelWriting();
             return failWrite(path, reason);
         }
         written += n;
     }
     if (!file.commit()) {
-        return failWrite(path, file.errorString());
+        return failWrite(path, fileErrorText(file));
     }
     return {};
 }

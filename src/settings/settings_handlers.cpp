@@ -94,8 +94,10 @@ std::string SettingsHandlers::storedPassword() {
 void SettingsHandlers::firstRunQuestion() {
     m_controls.setWindowEnabled(false);
     disableTimer(m_controls.tmrOK);
-    const bool setUp = m_dialogs.askYesNo(
-        "INFO", fromCp1252("Verbindung zu FUNKWART einrichten\r\rJetzt einrichten?"));
+    // Return must not end the program: it sets up.
+    const bool setUp = m_dialogs.askChoice(
+        "INFO", fromCp1252("Verbindung zu FUNKWART einrichten\r\rJetzt einrichten?"),
+        "Verbindung einrichten", "Beenden");
     if (!setUp) {
         m_endProgram();
         return;

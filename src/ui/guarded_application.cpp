@@ -3,6 +3,9 @@
 #include <QMetaObject>
 #include <cstdio>
 #include <exception>
+#include <string>
+
+#include "core/journal_stream.h"
 
 namespace lw {
 
@@ -20,7 +23,7 @@ bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
 }
 
 void GuardedApplication::reportFailure(const char* what) {
-    std::fprintf(stderr, "Fehler: %s\n", what);
+    std::fprintf(stderr, "%sFehler: %s\n", stderrPrefix(JournalPriority::Error).c_str(), what);
     // Shown from the loop, not from inside the catch. While one box is open, a further failure
     // (say, every alarm line while AW.dat is not writable) does not stack another on top.
     if (!m_report || m_reportOpen) {
@@ -29,8 +32,8 @@ void GuardedApplication::reportFailure(const char* what) {
     m_reportOpen = true;
     QMetaObject::invokeMethod(
         this,
-        [this] {
-            m_report();
+        [this, cause = std::string(what)] {
+            m_report(cause);
             m_reportOpen = false;
         },
         Qt::QueuedConnection);

@@ -1,8 +1,9 @@
 #pragma once
-// The guarded event loop: an error in any handler abandons that handler, shows "Fehler"
-// once and the program goes on with the next event.
+// The guarded event loop: an error in any handler abandons that handler, shows "Fehler" with
+// its cause once and the program goes on with the next event.
 #include <QApplication>
 #include <functional>
+#include <string>
 
 namespace lw {
 
@@ -11,8 +12,11 @@ class GuardedApplication final : public QApplication {
   public:
     GuardedApplication(int& argc, char** argv);
 
-    // Shows the "Fehler" box. Until set, failures are only reported on standard error.
-    void setErrorReporter(std::function<void()> report) { m_report = std::move(report); }
+    // Shows the "Fehler" box for the failure's cause (German, UTF-8: what failed, why, which
+    // file). Until set, failures are only reported on standard error.
+    void setErrorReporter(std::function<void(const std::string& what)> report) {
+        m_report = std::move(report);
+    }
 
     bool notify(QObject* receiver, QEvent* event) override;
 
@@ -20,7 +24,7 @@ class GuardedApplication final : public QApplication {
     void reportFailure(const char* what);
 
   private:
-    std::function<void()> m_report;
+    std::function<void(const std::string& what)> m_report;
     bool m_reportOpen = false;
 };
 

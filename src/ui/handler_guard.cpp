@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "core/journal_stream.h"
 #include "ui/guarded_application.h"
 
 namespace lw {
@@ -30,7 +31,8 @@ void HandlerGuard::report(const std::string& what) {
     } else if (auto* app = qobject_cast<GuardedApplication*>(QCoreApplication::instance())) {
         app->reportFailure(what.c_str());
     } else {
-        std::fprintf(stderr, "Fehler: %s\n", what.c_str());
+        std::fprintf(stderr, "%sFehler: %s\n", stderrPrefix(JournalPriority::Error).c_str(),
+                     what.c_str());
     }
 }
 

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/journal_stream.h"
+
 namespace lw {
 
 namespace {
@@ -26,7 +28,8 @@ bool displayAvailable() {
 }
 
 void reportStartFailure(const char* what) {
-    std::fprintf(stderr, "leitwerk: Fehler beim Start: %s\n", what);
+    std::fprintf(stderr, "%sleitwerk: Fehler beim Start: %s\n",
+                 stderrPrefix(JournalPriority::Error).c_str(), what);
     if (boxesSeen()) {
         QMessageBox::critical(nullptr, "Leitwerk Telnet-Client",
                               QString("Fehler beim Start: %1").arg(what));
@@ -34,7 +37,8 @@ void reportStartFailure(const char* what) {
 }
 
 void reportFolderInUse(const std::string& message) {
-    std::fprintf(stderr, "leitwerk: %s\n", message.c_str());
+    std::fprintf(stderr, "%sleitwerk: %s\n", stderrPrefix(JournalPriority::Error).c_str(),
+                 message.c_str());
     if (boxesSeen()) {
         QMessageBox::warning(nullptr, "Leitwerk Telnet-Client", QString::fromStdString(message));
     }

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "core/file_error_text.h"
 #include "store/statistics_csv.h"
 
 namespace lw {
@@ -282,8 +283,9 @@ void StatisticsView::save(const QString& title, const QString& name, const std::
             static_cast<qint64>(csv.size()) ||
         !file.commit()) {
         QMessageBox::warning(this, "Statistik",
-                             "Die Datei kann nicht geschrieben werden: " + file.errorString() +
-                                 " (" + path + "). Einen anderen Ordner wählen.");
+                             "Die Datei kann nicht geschrieben werden: " +
+                                 QString::fromStdString(fileErrorText(file)) + " (" + path +
+                                 "). Einen anderen Ordner wählen.");
     }
 }
 

@@ -43,8 +43,7 @@ TEST(AppendLinesToFile, ShortWriteNamesItsCauseAndLeavesNoPartOfALine) {
     const std::size_t whole = failure.linesWritten;
     ::setrlimit(RLIMIT_FSIZE, &limit);
     std::signal(SIGXFSZ, previous);
-    EXPECT_NE(message.find(std::strerror(EFBIG)), std::string::npos) << message;
-    EXPECT_EQ(message.rfind("Kann nicht schreiben: " + path + ": ", 0), 0u) << message;
+    EXPECT_EQ(message, "AW.dat kann nicht geschrieben werden: Datei zu groß (" + path + ")");
     EXPECT_EQ(test::readFile(path), "alt\r\nerst\r\n");
     EXPECT_EQ(whole, 1u) << "the lines that got in, so that only the rest count as missing";
 }
@@ -56,7 +55,10 @@ TEST(AppendLinesToFile, FullDeviceNamesTheFullDevice) {
     std::filesystem::create_symlink("/dev/full", link);
     const LogAppendResult appended = appendLinesToFile(link, {"SK2: 12-345"});
     const std::string message = appended ? std::string() : appended.error().message;
-    EXPECT_EQ(message, "Kann nicht schreiben: " + link + ": " + std::strerror(ENOSPC));
+    EXPECT_EQ(message,
+              "AW.dat kann nicht geschrieben werden: Kein Speicherplatz mehr auf dem "
+              "Datenträger (" +
+                  link + ")");
 }
 
 // Lines that could not be logged leave a gap; the first write that works again says first how

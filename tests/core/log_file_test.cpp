@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct FailureCase {
     const char* name;
-    const char* prefix;
+    const char* cause;
     void (*prepare)(const std::string& path);
 };
 
@@ -73,7 +73,8 @@ void PrintTo(const FailureCase& c, std::ostream* os) {
 
 class AppendLinesToFileFailure : public ::testing::TestWithParam<FailureCase> {};
 
-// The message names what failed, the path and the system's cause, so that the user can act.
+// The message names the file, the system's cause in German and the path, so that the user can
+// act.
 TEST_P(AppendLinesToFileFailure, NamesThePathAndTheCause) {
     const FailureCase& c = GetParam();
     test::TempDir dir;
@@ -81,20 +82,21 @@ TEST_P(AppendLinesToFileFailure, NamesThePathAndTheCause) {
     c.prepare(path);
     const LogAppendResult appended = appendLinesToFile(path, {"SK2: 12-345"});
     const std::string message = appended ? std::string() : appended.error().message;
-    const std::string head = std::string(c.prefix) + " " + path + ": ";
-    ASSERT_EQ(message.substr(0, head.size()), head) << message;
-    EXPECT_GT(message.size(), head.size()) << "no cause given";
+    EXPECT_EQ(message,
+              "AW.dat kann nicht geschrieben werden: " + std::string(c.cause) + " (" + path + ")");
     EXPECT_FALSE(std::filesystem::is_regular_file(path));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, AppendLinesToFileFailure,
-    ::testing::Values(FailureCase{"MissingFolder", "Kann nicht öffnen:", [](const std::string&) {}},
-                      FailureCase{"FolderInPlaceOfTheFile", "Kann nicht öffnen:",
-                                  [](const std::string& path) {
-                                      std::filesystem::create_directories(path);
-                                  }}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, AppendLinesToFileFailure,
+                         ::testing::Values(FailureCase{"MissingFolder",
+                                                       "Datei oder Ordner nicht vorhanden",
+                                                       [](const std::string&) {}},
+                                           FailureCase{"FolderInPlaceOfTheFile", "Ist ein Ordner",
+                                                       [](const std::string& path) {
+                                                           std::filesystem::create_directories(
+                                                               path);
+                                                       }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace lw

@@ -3,6 +3,7 @@
 // and SIGTERM ends it with the closing line.
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -273,6 +275,69 @@ TEST_F(Headless, ReadyAndWatchdogReachTheServiceManager) {
               before.end());
     EXPECT_EQ(describeWaitStatus(endClient()), "exited with 0") << diagnosis();
     EXPECT_EQ(manager.messages().back(), "STOPPING=1");
+}
+
+// Standard error handed over by systemd as the journal's stream: every line carries its
+// priority, so that `journalctl -p warning` shows the problems and not the routine. A stream
+// JOURNAL_STREAM does not name (a file the output was sent on to) gets no prefix.
+class HeadlessJournal : public Headless {
+  protected:
+    // Runs the program with an invalid value in leitwerk.ini and an AW.dat that takes no line,
+    // standard error being the file JOURNAL_STREAM names (or, unless named, its neighbour's
+    // inode); the lines of standard error.
+    std::vector<std::string> run(bool named) {
+        startSimulator(pacedScript(mixedAlarms(3)));
+        writeSettings(settingsFor(simPort));
+        std::ofstream(binDir / "leitwerk.ini") << "[Alarmierung]\nDoppelSek=-5\n";
+        fs::create_symlink("/dev/full", logPath);
+        // The file standard error will be; opening it again keeps its inode.
+        const fs::path errors = scratch.path() / "client-stderr.txt";
+        std::ofstream(errors).flush();
+        struct stat status {};
+        EXPECT_EQ(::stat(errors.c_str(), &status), 0);
+        const unsigned long long inode = status.st_ino + (named ? 0 : 1);
+        startHeadless(
+            {"JOURNAL_STREAM=" + std::to_string(status.st_dev) + ":" + std::to_string(inode)});
+        const auto seen = [&](const std::string& part) {
+            return clientErrors().find(part) != std::string::npos;
+        };
+        EXPECT_TRUE(
+            waitFor([&] { return seen("Verbindung zu FUNKWART OK") && seen("Fehler: "); }, 15s))
+            << diagnosis();
+        EXPECT_EQ(describeWaitStatus(endClient()), "exited with 0") << diagnosis();
+        return splitLf(clientErrors());
+    }
+};
+
+TEST_F(HeadlessJournal, ErrorsWarningsAndInformationGetTheirPriorities) {
+    // Qt's own messages come without a stamp.
+    const std::regex prefixed(R"(<([346])>(\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d |leitwerk: |)(.*))");
+    std::set<int> found;
+    for (const std::string& line : run(true)) {
+        std::smatch parts;
+        ASSERT_TRUE(std::regex_match(line, parts, prefixed)) << line;
+        const std::string text = parts[3];
+        const int priority = std::stoi(parts[1]);
+        found.insert(priority);
+        if (text.starts_with("Fehler")) {
+            EXPECT_EQ(priority, 3) << line;
+        }
+        if (text.ends_with("Verbindung zu FUNKWART OK")) {
+            EXPECT_EQ(priority, 6) << line;
+        }
+        if (text.find("DoppelSek=-5 ist ung\xC3\xBCltig") != std::string::npos) {
+            EXPECT_EQ(priority, 4) << line;
+        }
+    }
+    EXPECT_EQ(found, (std::set<int>{3, 4, 6})) << clientErrors();
+}
+
+TEST_F(HeadlessJournal, AStreamTheVariableDoesNotNameGetsNoPrefix) {
+    const std::vector<std::string> lines = run(false);
+    ASSERT_FALSE(lines.empty());
+    for (const std::string& line : lines) {
+        EXPECT_NE(line.front(), '<') << line;
+    }
 }
 
 }  // namespace

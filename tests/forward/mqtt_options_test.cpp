@@ -139,7 +139,7 @@ TEST(MqttOptions, ArtenNamesTheKindsForwarded) {
         EXPECT_EQ(o.zvei, c.zvei);
         EXPECT_EQ(o.fms, c.fms);
         EXPECT_EQ(o.pocsag, c.pocsag);
-        EXPECT_EQ(test::readFile(path).find("Arten=\"zvei,fms,pocsag\"") != std::string::npos,
+        EXPECT_EQ(test::readFile(path).find("\nArten=zvei,fms,pocsag\n") != std::string::npos,
                   c.written)
             << test::readFile(path);
     }

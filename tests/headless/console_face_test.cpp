@@ -103,5 +103,32 @@ TEST_F(ConsoleFaceTest, QtMessagesGoThroughTheErrorWriter) {
     EXPECT_EQ(err.text().find("nach dem Ende"), std::string::npos);
 }
 
+// Standard error as the journal's stream: the same lines, each with its priority in front.
+TEST_F(ConsoleFaceTest, OnTheJournalEachLineCarriesItsPriority) {
+    face = std::make_unique<ConsoleFace>(clock, out.file(), err.file(), nullptr, true);
+    face->attach(controls);
+    face->takeQtMessages();
+    controls.lblInfo->setText("Verbindung zu FUNKWART OK");
+    controls.lblInfo->setText("Verbindung nicht m\xF6glich");
+    face->dialogs().showError("AW.dat kann nicht geschrieben werden");
+    face->dialogs().askYesNo("INFO", "Programm beenden?");
+    qWarning("Qt-Warnung");
+    qCritical("Qt-Fehler");
+    qInfo("Qt-Hinweis");
+    controls.lbA1->addEntry("SK2: 23-456");
+    QCoreApplication::processEvents();
+    written();
+    EXPECT_EQ(err.text(),
+              "<6>14.12.2026 08:15:00 Verbindung zu FUNKWART OK\n"
+              "<4>14.12.2026 08:15:00 Verbindung nicht möglich\n"
+              "<3>14.12.2026 08:15:00 Fehler: AW.dat kann nicht geschrieben werden\n"
+              "<4>14.12.2026 08:15:00 Frage INFO: Programm beenden? - ohne Fenster beantwortet: "
+              "Nein\n"
+              "<4>Qt-Warnung\n"
+              "<3>Qt-Fehler\n"
+              "<6>Qt-Hinweis\n");
+    EXPECT_EQ(out.text(), "SK2: 23-456\n") << "standard output is the alarms' own stream";
+}
+
 }  // namespace
 }  // namespace lw

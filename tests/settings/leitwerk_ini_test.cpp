@@ -177,5 +177,93 @@ TEST(LeitwerkIni, UnwritableFileIsReportedOnceAndTheValuesApply) {
     EXPECT_EQ(read.mqtt.port, 1883);
 }
 
+// The user's file as the user keeps it: comments, blank lines, an odd order, CR LF and UTF-8.
+// The start reads it, adds each missing key with its comment into its section, and leaves
+// every line of the user where it was; a second start changes nothing.
+TEST(LeitwerkIni, TheUsersCommentsAndOrderSurviveTheMissingKeys) {
+    const std::string before =
+        "; Wache S\xC3\xBC"
+        "d - bitte nicht l\xC3\xB6schen\r\n"
+        "\r\n"
+        "[MQTT]\r\n"
+        "; der Broker im Keller\r\n"
+        "Server = 10.0.0.5\r\n"
+        "Port=8883\r\n"
+        "\r\n"
+        "# Anzeige: ohne Namen\r\n"
+        "[Anzeige]\r\n"
+        "Namen=nein\r\n"
+        "\r\n"
+        "[Alarmierung]\r\n"
+        ";DoppelSek=30 (alt)\r\n"
+        "DoppelSek=20\r\n";
+    test::TempDir dir;
+    const LeitwerkIni read = loadFrom(dir, before.c_str());
+    EXPECT_EQ(read.unwritable, "");
+    EXPECT_EQ(read.problems, std::vector<std::string>());
+    EXPECT_EQ(read.mqtt.server, "10.0.0.5");
+    EXPECT_EQ(read.mqtt.port, 8883);
+    EXPECT_FALSE(read.display.names);
+    EXPECT_EQ(read.alerts.repeatSeconds, 20);
+
+    const std::string after = test::readFile(dir.file(kLeitwerkIniName));
+    // Every line of the user, in order, among the lines now there.
+    const auto linesOf = [](const std::string& text) {
+        std::vector<std::string> lines;
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t end = text.find("\r\n", at);
+            EXPECT_NE(end, std::string::npos) << "a line without CR LF at " << at;
+            if (end == std::string::npos) {
+                break;
+            }
+            lines.push_back(text.substr(at, end - at));
+            at = end + 2;
+        }
+        return lines;
+    };
+    const std::vector<std::string> original = linesOf(before);
+    const std::vector<std::string> now = linesOf(after);
+    std::size_t found = 0;
+    for (const std::string& line : now) {
+        if (found < original.size() && line == original[found]) {
+            ++found;
+        }
+    }
+    EXPECT_EQ(found, original.size())
+        << "lost or moved: " << original[std::min(found, original.size() - 1)] << "\n"
+        << after;
+    EXPECT_EQ(std::count(after.begin(), after.end(), '\n'),
+              std::count(after.begin(), after.end(), '\r'))
+        << "every line ends in CR LF";
+    // Each added key in its own section with its comment right above it; none of the user's
+    // keys twice.
+    const auto below = [&now](const std::string& line) {
+        const auto at = std::find(now.begin(), now.end(), line);
+        return at == now.end() || at == now.begin() ? std::string() : *(at - 1);
+    };
+    EXPECT_EQ(below("TLS=0"),
+              "; Verbindung zum MQTT-Broker mit TLS verschl\xC3\xBCsseln (0 oder 1, "
+              "ja oder nein, Vorgabe 0)");
+    EXPECT_EQ(below("Statustext=1"),
+              "; FMS-Status als Text (fms_status.csv) statt nur als Zahl anzeigen (0 oder 1, ja "
+              "oder nein, Vorgabe 1)");
+    const auto position = [&now](const std::string& line) {
+        return std::find(now.begin(), now.end(), line) - now.begin();
+    };
+    EXPECT_LT(position("Port=8883"), position("TLS=0"));
+    EXPECT_LT(position("TLS=0"), position("# Anzeige: ohne Namen")) << "inside [MQTT]";
+    EXPECT_LT(position("Statustext=1"), position("[Alarmierung]")) << "inside [Anzeige]";
+    EXPECT_GT(position("Ton=1"), position("DoppelSek=20"));
+    EXPECT_EQ(std::count(now.begin(), now.end(), "DoppelSek=10"), 0);
+    EXPECT_EQ(std::count(now.begin(), now.end(), "Port=1883"), 0);
+    for (const char* section : {"[Verlauf]", "[Verbindung]"}) {
+        EXPECT_EQ(std::count(now.begin(), now.end(), section), 1) << section;
+    }
+
+    const LeitwerkIni again = loadLeitwerkIni(dir.path().string());
+    EXPECT_EQ(again.unwritable, "");
+    EXPECT_EQ(test::readFile(dir.file(kLeitwerkIniName)), after) << "the second start wrote";
+}
+
 }  // namespace
 }  // namespace lw

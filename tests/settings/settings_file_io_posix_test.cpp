@@ -150,8 +150,8 @@ TEST_F(SettingsFileOnDisk, FailedWriteLeavesTheOldFileIntact) {
     ASSERT_FALSE(written.ok());
     EXPECT_NE(written.error().find("kann nicht gespeichert werden"), std::string::npos)
         << written.error();
-    // The cause, not a mere "unknown error".
-    EXPECT_NE(written.error().find(std::strerror(EFBIG)), std::string::npos) << written.error();
+    // The cause in German, not a mere "unknown error" nor the system's English.
+    EXPECT_NE(written.error().find("(Datei zu groß)"), std::string::npos) << written.error();
     EXPECT_EQ(get(m_file), kExampleFile);
     EXPECT_TRUE(strayFiles().empty());
 }

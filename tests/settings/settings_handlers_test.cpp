@@ -127,6 +127,8 @@ TEST_F(SettingsTest, FirstRunQuestion) {
     EXPECT_FALSE(std::filesystem::exists(iniPath()));
     ASSERT_EQ(dialogs.questions.size(), 1u);
     EXPECT_EQ(dialogs.questions[0], "INFO|Verbindung zu FUNKWART einrichten\r\rJetzt einrichten?");
+    EXPECT_EQ(dialogs.choices, std::vector<QString>{"Verbindung einrichten|Beenden"})
+        << "buttons that say what they do";
 
     start();  // answered Yes
     EXPECT_FALSE(app->ended());

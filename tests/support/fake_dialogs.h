@@ -14,9 +14,16 @@ class FakeDialogs final : public Dialogs {
         questions.push_back(title + "|" + text);
         return answerYes;
     }
+    // Recorded as a question too; choices holds its buttons, "accept|refuse".
+    bool askChoice(const QString& title, const QString& text, const QString& accept,
+                   const QString& refuse) override {
+        choices.push_back(accept + "|" + refuse);
+        return askYesNo(title, text);
+    }
 
     std::vector<QString> errors;
     std::vector<QString> questions;
+    std::vector<QString> choices;
     bool answerYes = false;
 };
 

@@ -18,7 +18,8 @@ inline LogAppendResult appendLinesWithStream(const std::string& path,
     }
     out.close();
     if (!out) {
-        return Failure{LogWriteFailure{"Kann nicht schreiben: " + path}};
+        return Failure{
+            LogWriteFailure{"AW.dat kann nicht geschrieben werden: Schreibfehler (" + path + ")"}};
     }
     return {};
 }

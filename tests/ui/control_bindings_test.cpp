@@ -55,7 +55,11 @@ TEST(GuardedLoop, FailingHandlerShowsFehlerOnceAndTheNextTickStillRuns) {
     auto* guarded = qobject_cast<GuardedApplication*>(QCoreApplication::instance());
     ASSERT_NE(guarded, nullptr);
     int reports = 0;
-    guarded->setErrorReporter([&reports] { ++reports; });
+    std::string cause;
+    guarded->setErrorReporter([&reports, &cause](const std::string& what) {
+        ++reports;
+        cause = what;
+    });
     int ticks = 0;
     QTimer timer;
     timer.setInterval(5);
@@ -69,6 +73,7 @@ TEST(GuardedLoop, FailingHandlerShowsFehlerOnceAndTheNextTickStillRuns) {
     timer.stop();
     QTest::qWait(20);
     EXPECT_EQ(reports, 1);
+    EXPECT_EQ(cause, "Testfehler") << "the box says what failed";
     guarded->setErrorReporter({});
 }
 
