@@ -67,8 +67,14 @@ std::optional<bool> parseFlag(const QString& value) {
 
 }  // namespace
 
-IniReader::IniReader(const std::string& folder)
-    : m_ini(QString::fromStdString(folder) + "/" + kLeitwerkIniName, QSettings::IniFormat) {
+IniReader::IniReader(const std::string& folder, bool readOnly)
+    : m_ini(QString::fromStdString(folder) + "/" + kLeitwerkIniName, QSettings::IniFormat),
+      m_readOnly(readOnly) {
+    // QSettings writes what was set when it goes, so a read-only reader sets nothing; every
+    // getter falls back to the default of a missing key by itself.
+    if (m_readOnly) {
+        return;
+    }
     for (const IniKey& key : kLeitwerkIniKeys) {
         if (!m_ini.contains(key.name)) {
             m_ini.setValue(key.name, QString::fromLatin1(key.fallback));
@@ -155,6 +161,9 @@ std::string IniReader::text(const char* name) {
 }
 
 void IniReader::replace(const char* key, const std::string& value) {
+    if (m_readOnly) {
+        return;
+    }
     m_ini.setValue(key, QString::fromStdString(value));
     m_dirty = true;
 }

@@ -62,8 +62,9 @@ inline constexpr IniKey kLeitwerkIniKeys[] = {
 
 class IniReader {
   public:
-    // leitwerk.ini in `folder`.
-    explicit IniReader(const std::string& folder);
+    // leitwerk.ini in `folder`. readOnly: the file is never written, whatever is missing or
+    // replaced (a settings folder the program only reads).
+    IniReader(const std::string& folder, bool readOnly);
 
     // The value of a Flag key; one that is not valid is reported and its default applies.
     bool flag(const char* key);
@@ -94,6 +95,7 @@ class IniReader {
     void invalid(const IniKey& key, const QString& value, const std::string& consequence);
 
     QSettings m_ini;
+    bool m_readOnly = false;
     bool m_dirty = false;
     std::vector<std::string> m_problems;
 };
