@@ -101,7 +101,8 @@ Result<> ClientApp::StartUp() {
         return {};
     }
     // Beside telnet.ini, once it is known to be there; before anything is received.
-    LeitwerkIni ini = loadLeitwerkIni(m_state.AppDir);
+    LeitwerkIni ini = loadLeitwerkIni(
+        m_state.AppDir, m_settingsReadOnly ? IniAccess::ReadOnly : IniAccess::AddMissingKeys);
     m_sequence->setSecondServer(configuredSecondServer(ini.connection.secondServer, ini.problems),
                                 ini.connection.backMinutes);
     m_names = std::make_unique<AlarmNames>(m_state.AppDir, ini.display, *m_dispatcher,

@@ -50,6 +50,8 @@ class ClientApp {
     void setListCapacity(std::size_t entries) { m_listCapacity = entries; }
     // Where AW.dat is appended; call before StartUp. Default: AW.dat in the working folder.
     void setLogPath(std::string path) { m_logPath = std::move(path); }
+    // With --daten the settings folder is only read: leitwerk.ini gets no missing keys.
+    void setSettingsReadOnly(bool readOnly) { m_settingsReadOnly = readOnly; }
     // Called once in StartUp when the model of the controls exists, before the settings are
     // read: a face without a window attaches itself there. Call before StartUp.
     void setModelReady(std::function<void(ControlModel&)> ready) {
@@ -103,6 +105,7 @@ class ClientApp {
     int m_timerDivisor = 1;
     std::size_t m_listCapacity = OutputLines::kCapacity;
     std::string m_logPath = kLogFileName;
+    bool m_settingsReadOnly = false;
     std::function<void(ControlModel&)> m_modelReady;
     std::optional<std::string> m_fixedPassword;
     ServerLink m_link{m_state};

@@ -25,7 +25,7 @@ int runWithoutWindow(int& argc, char** argv, const CommandOptions& options) {
     GuardedCoreApplication app(argc, argv, clock);
     FileLocations locations;
     try {
-        locations = locateFiles(options.configDir);
+        locations = locateFiles(options.configDir, options.dataDir);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%sleitwerk: Fehler beim Start: %s\n",
                      stderrPrefix(JournalPriority::Error).c_str(), e.what());
@@ -37,8 +37,13 @@ int runWithoutWindow(int& argc, char** argv, const CommandOptions& options) {
                      absence.c_str());
         return 2;
     }
+    // The lock goes into the --daten folder, which may not exist yet.
+    if (const Result<> made = makeLocationFolders(locations); !made) {
+        std::fprintf(stderr, "leitwerk: Fehler beim Start: %s\n", made.error().c_str());
+        return 1;
+    }
     // Before anything in the folder is read or written; held until the process ends.
-    FolderLock lock(locations.settingsDir);
+    FolderLock lock(locations.lockDir);
     const FolderLock::Result held = lock.acquire();
     if (held == FolderLock::Result::HeldByOther) {
         std::fprintf(stderr, "%sleitwerk: %s\n", stderrPrefix(JournalPriority::Error).c_str(),
@@ -59,10 +64,8 @@ int runWithoutWindow(int& argc, char** argv, const CommandOptions& options) {
         return 1;
     };
     try {
-        if (const Result<> made = makeLocationFolders(locations); !made) {
-            return startFailed(made.error());
-        }
         client.setLogPath(locations.logPath);
+        client.setSettingsReadOnly(options.dataDir.has_value());
         client.setTimerDivisor(options.timerDivisor);
         client.setListCapacity(ConsoleFace::kListCapacity);
         client.setModelReady([&face](ControlModel& controls) { face.attach(controls); });

@@ -44,7 +44,8 @@ int main(int argc, char** argv) {
         const QCoreApplication app(argc, argv);
         // The folder the running program found; nothing in it is read, locked or written.
         const std::string folder =
-            options.configDir ? *options.configDir : lw::locateFiles(options.configDir).settingsDir;
+            options.configDir ? *options.configDir
+                              : lw::locateFiles(options.configDir, options.dataDir).settingsDir;
         return lw::runControlCall(*options.controlCall, folder, options.timerDivisor, std::cout,
                                   std::cerr);
     }
@@ -52,13 +53,15 @@ int main(int argc, char** argv) {
         QCoreApplication::setApplicationName("leitwerk");
         const QCoreApplication app(argc, argv);
         // verlauf.db lies beside AW.dat.
-        const lw::FileLocations locations = lw::locateFiles(options.configDir);
+        const lw::FileLocations locations = lw::locateFiles(options.configDir, options.dataDir);
         const std::string folder =
             QFileInfo(QString::fromStdString(locations.logPath)).absolutePath().toStdString();
         // --zentral: the server leitwerk.ini beside telnet.ini names, with its password asked
         // for only then.
-        const lw::CentralSource central = [&locations]() -> lw::Result<lw::CentralServer> {
-            const lw::LeitwerkIni ini = lw::loadLeitwerkIni(locations.settingsDir);
+        const lw::IniAccess access =
+            options.dataDir ? lw::IniAccess::ReadOnly : lw::IniAccess::AddMissingKeys;
+        const lw::CentralSource central = [&locations, access]() -> lw::Result<lw::CentralServer> {
+            const lw::LeitwerkIni ini = lw::loadLeitwerkIni(locations.settingsDir, access);
             if (!ini.central.enabled()) {
                 std::string why =
                     "in leitwerk.ini ist kein zentraler Verlauf eingestellt "
@@ -78,7 +81,7 @@ int main(int argc, char** argv) {
         // Imported alarms go to the central history too when leitwerk.ini names one.
         const bool importing = options.historyCommand.front() == "--verlauf-import";
         const bool centralConfigured =
-            importing && lw::loadLeitwerkIni(locations.settingsDir).central.enabled();
+            importing && lw::loadLeitwerkIni(locations.settingsDir, access).central.enabled();
         return lw::runHistoryCommand(options.historyCommand, folder, std::cout, std::cerr, central,
                                      centralConfigured);
     }
@@ -101,7 +104,7 @@ int main(int argc, char** argv) {
     const lw::SystemClock clock;
     lw::FileLocations locations;
     try {
-        locations = lw::locateFiles(options.configDir);
+        locations = lw::locateFiles(options.configDir, options.dataDir);
         if (const lw::Result<> made = lw::makeLocationFolders(locations); !made) {
             lw::reportStartFailure(made.error().c_str());
             return 1;
@@ -111,7 +114,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     // Before anything in the folder is read or written; held until the process ends.
-    lw::FolderLock lock(locations.settingsDir);
+    lw::FolderLock lock(locations.lockDir);
     const lw::FolderLock::Result held = lock.acquire();
     if (held == lw::FolderLock::Result::HeldByOther) {
         lw::reportFolderInUse(lock.message());
@@ -119,6 +122,7 @@ int main(int argc, char** argv) {
     }
     lw::ClientApp client(locations.settingsDir, clock);
     client.setLogPath(locations.logPath);
+    client.setSettingsReadOnly(options.dataDir.has_value());
     // Set before the start, so that a start line that cannot be logged shows its box too.
     app.setErrorReporter(
         [&client](const std::string& what) { client.dialogs().showError(lw::errorBoxText(what)); });

@@ -9,7 +9,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth x11-utils imagemagick fonts-dejavu-core fonts-liberation fonts-liberation2
     clang libclang-rt-14-dev
-    dpkg-dev file
+    dpkg-dev file lintian man-db qt6-translations-l10n
     libsystemd-dev systemd
     libmosquitto-dev mosquitto mosquitto-clients
     qt6-httpserver-dev qt6-websockets-dev chromium chromium-l10n

@@ -23,6 +23,25 @@ Result<int> divisorFrom(const std::string& text) {
     return value;
 }
 
+// --config and --daten, wherever they stand; false for any other argument.
+Result<bool> folderOption(const std::vector<std::string>& args, std::size_t& at,
+                          CommandOptions& options) {
+    std::optional<std::string>* target = nullptr;
+    if (args[at] == "--config") {
+        target = &options.configDir;
+    } else if (args[at] == "--daten") {
+        target = &options.dataDir;
+    } else {
+        return false;
+    }
+    Result<std::string> dir = valueAfter(args, at);
+    if (!dir) {
+        return fail(dir.error());
+    }
+    *target = std::move(*dir);
+    return true;
+}
+
 }  // namespace
 
 Result<CommandOptions> parseCommandOptions(const std::vector<std::string>& args) {
@@ -33,25 +52,21 @@ Result<CommandOptions> parseCommandOptions(const std::vector<std::string>& args)
             options.help = true;
         } else if (arg == "--version" || arg == "-v") {
             options.version = true;
-        } else if (arg == "--config") {
-            Result<std::string> dir = valueAfter(args, at);
-            if (!dir) {
-                return fail(dir.error());
+        } else if (arg == "--config" || arg == "--daten") {
+            if (const Result<bool> taken = folderOption(args, at, options); !taken) {
+                return fail(taken.error());
             }
-            options.configDir = std::move(*dir);
         } else if (arg == "--ohne-fenster") {
             options.withoutWindow = true;
         } else if (arg == "--verlauf" || arg == "--verlauf-import") {
             // Its own options follow; runHistoryCommand reads them.
             options.historyCommand.push_back(arg);
             for (++at; at < args.size(); ++at) {
-                if (args[at] == "--config") {
-                    Result<std::string> dir = valueAfter(args, at);
-                    if (!dir) {
-                        return fail(dir.error());
-                    }
-                    options.configDir = std::move(*dir);
-                } else {
+                const Result<bool> taken = folderOption(args, at, options);
+                if (!taken) {
+                    return fail(taken.error());
+                }
+                if (!*taken) {
                     options.historyCommand.push_back(args[at]);
                 }
             }
@@ -98,6 +113,9 @@ std::string usageText(const std::string& programName) {
            "\n"
            "Optionen:\n"
            "  --config ORDNER       telnet.ini und AW.dat in diesem Ordner\n"
+           "  --daten ORDNER        AW.dat, verlauf.db und die Sperrdatei in diesem Ordner\n"
+           "                        (ohne --daten: der Ordner von AW.dat); --config wird\n"
+           "                        dann nur gelesen\n"
            "  --ohne-fenster        ohne Fenster und Anzeige (Dienst): Ausgabezeilen auf der\n"
            "                        Standardausgabe, Infozeile mit Datum und Zeit auf der\n"
            "                        Standardfehlerausgabe; Ende mit SIGTERM oder Strg+C\n"

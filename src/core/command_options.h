@@ -23,11 +23,14 @@ struct CommandOptions {
     int timerDivisor = 1;
     // The folder of telnet.ini and AW.dat, when given.
     std::optional<std::string> configDir;
+    // --daten: the folder the program writes (AW.dat, verlauf.db, the lock), when given; so that
+    // --config may name a folder it only reads.
+    std::optional<std::string> dataDir;
     // --ohne-fenster: no window and no display; output lines on standard output, the info
     // line on standard error, as a service runs it.
     bool withoutWindow = false;
-    // --verlauf or --verlauf-import and what follows it but --config: read or fill the alarm
-    // history and end, without a window or a connection.
+    // --verlauf or --verlauf-import and what follows it but --config and --daten: read or fill the
+    // alarm history and end, without a window or a connection.
     std::vector<std::string> historyCommand;
     // Asks the running program and ends, without a window, the folder lock or any file.
     std::optional<ControlCall> controlCall;

@@ -88,8 +88,14 @@ std::optional<bool> parseFlag(const QString& value) {
 
 }  // namespace
 
-IniReader::IniReader(const std::string& folder)
-    : m_ini(QString::fromStdString(folder) + "/" + kLeitwerkIniName, QSettings::IniFormat) {
+IniReader::IniReader(const std::string& folder, bool readOnly)
+    : m_ini(QString::fromStdString(folder) + "/" + kLeitwerkIniName, QSettings::IniFormat),
+      m_readOnly(readOnly) {
+    // A read-only folder's file is only read; every getter falls back to the default of a
+    // missing key by itself.
+    if (m_readOnly) {
+        return;
+    }
     for (const IniKey& key : kLeitwerkIniKeys) {
         if (!m_ini.contains(key.name)) {
             m_missing.push_back(changeOf(key.name, key.fallback, commentOf(key)));
@@ -175,6 +181,9 @@ std::string IniReader::text(const char* name) {
 }
 
 void IniReader::replace(const char* key, const std::string& value) {
+    if (m_readOnly) {
+        return;
+    }
     const IniKey& known = keyNamed(key);
     m_replaced.push_back(changeOf(known.name, value, commentOf(known)));
 }

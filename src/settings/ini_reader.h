@@ -87,8 +87,9 @@ inline constexpr IniKey kLeitwerkIniKeys[] = {
 
 class IniReader {
   public:
-    // leitwerk.ini in `folder`.
-    explicit IniReader(const std::string& folder);
+    // leitwerk.ini in `folder`. readOnly: the file is never written, whatever is missing or
+    // replaced (a settings folder the program only reads).
+    IniReader(const std::string& folder, bool readOnly);
 
     // The value of a Flag key; one that is not valid is reported and its default applies.
     bool flag(const char* key);
@@ -123,6 +124,7 @@ class IniReader {
     QSettings m_ini;
     std::vector<IniLineChange> m_missing;
     std::vector<IniLineChange> m_replaced;
+    bool m_readOnly = false;
     std::vector<std::string> m_problems;
 };
 

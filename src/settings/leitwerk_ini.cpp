@@ -24,7 +24,7 @@ std::string leitwerkIniRefusal(const std::string& folder) {
     return notRegularFileText(kLeitwerkIniName) + "; es gelten die Vorgaben";
 }
 
-LeitwerkIni loadLeitwerkIni(const std::string& folder) {
+LeitwerkIni loadLeitwerkIni(const std::string& folder, IniAccess access) {
     LeitwerkIni result;
     // A FIFO or device is never opened: the defaults hold, nothing is written, and nothing is
     // forwarded, since the broker would be a guess.
@@ -33,7 +33,7 @@ LeitwerkIni loadLeitwerkIni(const std::string& folder) {
         result.problems.push_back(std::move(refused));
         return result;
     }
-    IniReader ini(folder);
+    IniReader ini(folder, access == IniAccess::ReadOnly);
     result.display.names = ini.flag("Anzeige/Namen");
     result.display.statusTexts = ini.flag("Anzeige/Statustext");
     AlertOptions& alerts = result.alerts;

@@ -55,8 +55,14 @@ struct LeitwerkIni {
     std::string unwritable;
 };
 
-// Reads leitwerk.ini in `folder` and writes the missing keys with their defaults. A value
-// that is not valid keeps its default, except where the default is not the safe side (TLS).
-LeitwerkIni loadLeitwerkIni(const std::string& folder);
+// ReadOnly: the folder is only read (--daten names another one for what is written), so the
+// missing keys just keep their defaults.
+enum class IniAccess { AddMissingKeys, ReadOnly };
+
+// Reads leitwerk.ini in `folder` and, unless ReadOnly, writes the missing keys with their
+// defaults. A value that is not valid keeps its default, except where the default is not the
+// safe side (TLS).
+LeitwerkIni loadLeitwerkIni(const std::string& folder,
+                            IniAccess access = IniAccess::AddMissingKeys);
 
 }  // namespace lw

@@ -30,7 +30,8 @@ std::string folderOf(const std::string& path) {
 }  // namespace
 
 LocationFacts gatherLocationFacts(const std::string& programDir,
-                                  const std::optional<std::string>& configDir) {
+                                  const std::optional<std::string>& configDir,
+                                  const std::optional<std::string>& dataDir) {
     const QString dir = QString::fromStdString(programDir);
     LocationFacts facts;
     facts.programDir = programDir;
@@ -39,6 +40,9 @@ LocationFacts gatherLocationFacts(const std::string& programDir,
     if (configDir) {
         facts.configDir = QDir(QString::fromStdString(*configDir)).absolutePath().toStdString();
     }
+    if (dataDir) {
+        facts.dataDir = QDir(QString::fromStdString(*dataDir)).absolutePath().toStdString();
+    }
     facts.userConfigDir =
         QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation).toStdString();
     facts.userDataDir =
@@ -46,17 +50,21 @@ LocationFacts gatherLocationFacts(const std::string& programDir,
     return facts;
 }
 
-FileLocations locateFiles(const std::optional<std::string>& configDir) {
+FileLocations locateFiles(const std::optional<std::string>& configDir,
+                          const std::optional<std::string>& dataDir) {
     return chooseLocations(gatherLocationFacts(
-        QFileInfo(QCoreApplication::applicationFilePath()).absolutePath().toStdString(),
-        configDir));
+        QFileInfo(QCoreApplication::applicationFilePath()).absolutePath().toStdString(), configDir,
+        dataDir));
 }
 
 Result<> makeLocationFolders(const FileLocations& locations) {
-    if (locations.mode == LocationMode::Portable) {
-        return {};
+    // Folders that exist already are left as they are: a read-only settings folder is fine.
+    if (locations.mode != LocationMode::Portable) {
+        if (Result<> made = makeFolder(locations.settingsDir); !made) {
+            return made;
+        }
     }
-    if (Result<> made = makeFolder(locations.settingsDir); !made) {
+    if (Result<> made = makeFolder(locations.lockDir); !made) {
         return made;
     }
     return makeFolder(folderOf(locations.logPath));

@@ -9,10 +9,13 @@
 namespace lw {
 
 LocationFacts gatherLocationFacts(const std::string& programDir,
-                                  const std::optional<std::string>& configDir);
+                                  const std::optional<std::string>& configDir,
+                                  const std::optional<std::string>& dataDir);
 
-// The locations for this program, where it was started from and with --config (configDir).
-FileLocations locateFiles(const std::optional<std::string>& configDir);
+// The locations for this program, where it was started from, with --config (configDir) and
+// --daten (dataDir).
+FileLocations locateFiles(const std::optional<std::string>& configDir,
+                          const std::optional<std::string>& dataDir);
 
 // Creates the folders of the chosen locations that do not exist yet. Fails with a German
 // message when one cannot be made.

@@ -7,9 +7,11 @@ namespace lw {
 namespace {
 
 TEST(CommandOptions, ReadsEveryOption) {
-    const CommandOptions o = *parseCommandOptions(
-        {"--config", "/srv/alarm", "--timer-divisor", "20", "-v", "--help", "--ohne-fenster"});
+    const CommandOptions o =
+        *parseCommandOptions({"--config", "/srv/alarm", "--timer-divisor", "20", "-v", "--help",
+                              "--ohne-fenster", "--daten", "/var/lib/leitwerk"});
     EXPECT_EQ(o.configDir, "/srv/alarm");
+    EXPECT_EQ(o.dataDir, "/var/lib/leitwerk");
     EXPECT_EQ(o.timerDivisor, 20);
     EXPECT_TRUE(o.version);
     EXPECT_TRUE(o.help);
@@ -17,23 +19,29 @@ TEST(CommandOptions, ReadsEveryOption) {
 
     const CommandOptions none = *parseCommandOptions({});
     EXPECT_FALSE(none.configDir);
+    EXPECT_FALSE(none.dataDir);
     EXPECT_EQ(none.timerDivisor, 1);
     EXPECT_FALSE(none.help || none.version || none.withoutWindow);
 }
 
-// The history's own options go to it whole; --config still picks the folder, before or after.
+// The history's own options go to it whole; --config and --daten still pick the folders, before
+// or after.
 TEST(CommandOptions, HistoryTakesWhatFollowsIt) {
-    const CommandOptions o = *parseCommandOptions(
-        {"--config", "/a", "--verlauf", "--max", "5", "--config", "/srv/alarm", "--suche", "x"});
+    const CommandOptions o =
+        *parseCommandOptions({"--config", "/a", "--verlauf", "--max", "5", "--config", "/srv/alarm",
+                              "--daten", "/var/lib/leitwerk", "--suche", "x"});
     EXPECT_EQ(o.historyCommand,
               (std::vector<std::string>{"--verlauf", "--max", "5", "--suche", "x"}));
     EXPECT_EQ(o.configDir, "/srv/alarm");
+    EXPECT_EQ(o.dataDir, "/var/lib/leitwerk");
     const CommandOptions import = *parseCommandOptions({"--verlauf-import", "a.dat", "b.dat"});
     EXPECT_EQ(import.historyCommand,
               (std::vector<std::string>{"--verlauf-import", "a.dat", "b.dat"}));
     EXPECT_TRUE(parseCommandOptions({})->historyCommand.empty());
     EXPECT_EQ(parseCommandOptions({"--verlauf", "--config"}).error(),
               "--config erwartet einen Wert");
+    EXPECT_EQ(parseCommandOptions({"--verlauf", "--max", "5", "--daten"}).error(),
+              "--daten erwartet einen Wert");
 }
 
 // One request to the running program; the folder still comes from --config, before or after.
@@ -95,6 +103,9 @@ TEST(CommandOptions, RefusesWhatItCannotUse) {
     const Case cases[] = {
         {{"--config"}, "--config erwartet einen Wert"},
         {{"--config", ""}, "--config erwartet einen Wert"},
+        {{"--daten"}, "--daten erwartet einen Wert"},
+        {{"--daten", ""}, "--daten erwartet einen Wert"},
+        {{"--config", "/etc/leitwerk", "--daten"}, "--daten erwartet einen Wert"},
         {{"--timer-divisor", "0"}, divisor},
         {{"--timer-divisor", "1001"}, divisor},
         {{"--timer-divisor", "5x"}, divisor},
@@ -117,6 +128,7 @@ TEST(CommandOptions, RefusesWhatItCannotUse) {
 TEST(CommandOptions, UsageAndVersionAreGerman) {
     EXPECT_NE(usageText("leitwerk").find("Aufruf: leitwerk [Optionen]"), std::string::npos);
     EXPECT_NE(usageText("leitwerk").find("--config ORDNER"), std::string::npos);
+    EXPECT_NE(usageText("leitwerk").find("--daten ORDNER"), std::string::npos);
     EXPECT_NE(usageText("leitwerk").find("--ohne-fenster"), std::string::npos);
     for (const char* command : {"--status", "--quittieren ID|alle", "--probealarm"}) {
         EXPECT_NE(usageText("leitwerk").find(command), std::string::npos) << command;

@@ -1,4 +1,4 @@
-// The choice of folders for telnet.ini and AW.dat.
+// The choice of folders for telnet.ini, AW.dat and the folder lock.
 #include "settings/file_locations.h"
 
 #include <gtest/gtest.h>
@@ -11,23 +11,33 @@ struct ModeCase {
     bool settingsBeside;
     bool writable;
     bool configGiven;
+    bool dataGiven;
     LocationMode mode;
     const char* settingsDir;
     const char* logPath;
+    const char* lockDir;
 };
 
 TEST(FileLocationChoice, ModeTable) {
     const ModeCase cases[] = {
-        {"telnet.ini beside, folder read-only", true, false, false, LocationMode::Portable,
-         "/opt/lw", "AW.dat"},
-        {"no telnet.ini, folder writable", false, true, false, LocationMode::Portable, "/opt/lw",
-         "AW.dat"},
-        {"installed: neither", false, false, false, LocationMode::UserFolders,
-         "/home/u/.config/leitwerk", "/home/u/.local/share/leitwerk/AW.dat"},
-        {"--config wins over portable", true, true, true, LocationMode::Explicit, "/srv/alarm",
-         "/srv/alarm/AW.dat"},
-        {"--config when installed", false, false, true, LocationMode::Explicit, "/srv/alarm",
-         "/srv/alarm/AW.dat"},
+        {"telnet.ini beside, folder read-only", true, false, false, false, LocationMode::Portable,
+         "/opt/lw", "AW.dat", "/opt/lw"},
+        {"no telnet.ini, folder writable", false, true, false, false, LocationMode::Portable,
+         "/opt/lw", "AW.dat", "/opt/lw"},
+        {"installed: neither", false, false, false, false, LocationMode::UserFolders,
+         "/home/u/.config/leitwerk", "/home/u/.local/share/leitwerk/AW.dat",
+         "/home/u/.config/leitwerk"},
+        {"--config wins over portable", true, true, true, false, LocationMode::Explicit,
+         "/srv/alarm", "/srv/alarm/AW.dat", "/srv/alarm"},
+        {"--config when installed", false, false, true, false, LocationMode::Explicit, "/srv/alarm",
+         "/srv/alarm/AW.dat", "/srv/alarm"},
+        // --daten takes what is written and leaves the settings where they are found.
+        {"--config and --daten (service)", false, false, true, true, LocationMode::Explicit,
+         "/srv/alarm", "/var/lib/lw/AW.dat", "/var/lib/lw"},
+        {"--daten beside a portable telnet.ini", true, false, false, true, LocationMode::Portable,
+         "/opt/lw", "/var/lib/lw/AW.dat", "/var/lib/lw"},
+        {"--daten when installed", false, false, false, true, LocationMode::UserFolders,
+         "/home/u/.config/leitwerk", "/var/lib/lw/AW.dat", "/var/lib/lw"},
     };
     for (const ModeCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -38,12 +48,16 @@ TEST(FileLocationChoice, ModeTable) {
         if (c.configGiven) {
             facts.configDir = "/srv/alarm";
         }
+        if (c.dataGiven) {
+            facts.dataDir = "/var/lib/lw";
+        }
         facts.userConfigDir = "/home/u/.config/leitwerk";
         facts.userDataDir = "/home/u/.local/share/leitwerk";
         const FileLocations chosen = chooseLocations(facts);
         EXPECT_EQ(chosen.mode, c.mode);
         EXPECT_EQ(chosen.settingsDir, c.settingsDir);
         EXPECT_EQ(chosen.logPath, c.logPath);
+        EXPECT_EQ(chosen.lockDir, c.lockDir);
     }
 }
 

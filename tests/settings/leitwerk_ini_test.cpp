@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -67,6 +68,29 @@ TEST(LeitwerkIni, MissingKeysAreWrittenAndOtherLinesStay) {
         }
         if (before != nullptr) {
             EXPECT_NE(after.find(before), std::string::npos) << after;
+        }
+    }
+}
+
+// A settings folder that is only read (the service's /etc/leitwerk): the file stays byte for
+// byte as it was, or absent, and the values and defaults apply all the same.
+TEST(LeitwerkIni, ReadOnlyAccessWritesNothing) {
+    const char* cases[] = {nullptr, "[Alarmierung]\nDoppelSek=30\n"};
+    for (const char* before : cases) {
+        SCOPED_TRACE(before == nullptr ? "no file" : before);
+        test::TempDir dir;
+        if (before != nullptr) {
+            std::ofstream(dir.file(kLeitwerkIniName), std::ios::binary) << before;
+        }
+        const LeitwerkIni read = loadLeitwerkIni(dir.path().string(), IniAccess::ReadOnly);
+        EXPECT_EQ(read.unwritable, "");
+        EXPECT_EQ(read.problems, std::vector<std::string>());
+        EXPECT_EQ(read.alerts.repeatSeconds, before == nullptr ? 10 : 30);
+        EXPECT_EQ(read.alerts.connectionSilenceMinutes, 5);
+        if (before == nullptr) {
+            EXPECT_FALSE(std::filesystem::exists(dir.file(kLeitwerkIniName)));
+        } else {
+            EXPECT_EQ(test::readFile(dir.file(kLeitwerkIniName)), before);
         }
     }
 }
