@@ -48,6 +48,8 @@ inline constexpr IniKey kLeitwerkIniKeys[] = {
     {"MQTT/Warteschlange", IniKind::Number, "100000", 1, 100'000'000},
     // The kinds forwarded, whatever the display switches show.
     {"MQTT/Arten", IniKind::Words, "zvei,fms,pocsag", 0, 0, "zvei,fms,pocsag"},
+    // Discovery messages for Home Assistant under homeassistant/ (home_assistant.h).
+    {"MQTT/HomeAssistant", IniKind::Flag, "0"},
     // Days the alarm history (verlauf.db) keeps an alarm; 0: for ever. Ten years at most.
     {"Verlauf/Tage", IniKind::Number, "0", 0, 3660},
     // The central PostgreSQL history; empty: the local store only (central_options.h).
