@@ -152,6 +152,22 @@ AlarmServices::AlarmServices(ProgramState& state, ControlModel& controls, Output
     if (m_desktopAlerts) {
         alarms.add(AlarmStage::Show, m_desktopAlerts.get());
     }
+    if (m_forwarder && ini.mqtt.homeAssistant) {
+        m_homeAssistant = std::make_unique<HomeAssistant>(ini.mqtt, ini.central.station,
+                                                          *m_forwarder, m_notices.writer());
+        m_homeAssistant->start();
+        const auto connection = [this](ConnectionPhase phase) {
+            m_homeAssistant->connectionChanged(phase == ConnectionPhase::Connected);
+        };
+        connection(sequence.phaseState().phase());
+        QObject::connect(&sequence.phaseState(), &ConnectionPhaseState::changed, &m_context,
+                         [connection](ConnectionPhase phase, PhaseReason) { connection(phase); });
+        QObject::connect(&m_alerts->openAlarms(), &OpenAlarms::changed, &m_context, [this] {
+            m_homeAssistant->openAlarmsChanged(m_alerts->openAlarms().alarms().size());
+        });
+        // After the record, as the forwarder's "letzte" that holds its attributes.
+        alarms.add(AlarmStage::Show, m_homeAssistant.get(), AlarmPipeline::Takes::Every);
+    }
     m_selfTest = std::make_unique<ProgramSelfTest>(
         SelfTestParts{m_alerts->rules(), m_desktopAlerts.get(), m_forwarder.get(), ini.mqtt,
                       QString::fromStdString(logPath), QString::fromStdString(m_historyFolder),
@@ -164,6 +180,12 @@ AlarmServices::AlarmServices(ProgramState& state, ControlModel& controls, Output
         QObject::connect(window, &MainWindow::historyRequested, &m_context, open);
         QObject::connect(window->lbA1, &OutputListView::historyRequested, &m_context, open);
         QObject::connect(&m_desktopAlerts->tray(), &AlarmTray::historyRequested, &m_context, open);
+    }
+}
+
+void AlarmServices::namesLoaded(const NameTables& tables) {
+    if (m_homeAssistant) {
+        m_homeAssistant->vehiclesChanged(homeAssistantVehicles(tables.fms));
     }
 }
 

@@ -19,6 +19,7 @@
 #include "core/notice_log.h"
 #include "core/output_path.h"
 #include "core/program_state.h"
+#include "forward/home_assistant.h"
 #include "forward/mqtt_forwarder.h"
 #include "pipeline/alarm_pipeline.h"
 #include "probe_alarms.h"
@@ -65,6 +66,8 @@ class AlarmServices {
     void startSelfTest();
     ProbeAlarms& probes() { return *m_probes; }
     OpenAlarms& openAlarms() { return m_alerts->openAlarms(); }
+    // The name files were read (again): Home Assistant's vehicle sensors follow fms.csv.
+    void namesLoaded(const NameTables& tables);
     SelfTest& selfTest() { return m_selfTest->selfTest(); }
 
   private:
@@ -81,6 +84,8 @@ class AlarmServices {
     std::unique_ptr<CentralSync> m_centralSync;
     std::unique_ptr<ConnectionHistory> m_connectionHistory;
     std::unique_ptr<MqttForwarder> m_forwarder;
+    // Null unless the forwarder runs and [MQTT] HomeAssistant is on.
+    std::unique_ptr<HomeAssistant> m_homeAssistant;
     std::unique_ptr<AlarmAlerts> m_alerts;
     std::unique_ptr<DesktopAlerts> m_desktopAlerts;
     std::unique_ptr<ProbeAlarms> m_probes;

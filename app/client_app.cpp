@@ -109,6 +109,12 @@ Result<> ClientApp::StartUp() {
                                            *m_controls->lblInfo);
     m_names->start();
     startAlarmServices(ini);
+    // The first tables come later, from the reading's thread.
+    m_names->setTablesListener([this](const NameTables& tables) {
+        if (m_alarmServices) {
+            m_alarmServices->namesLoaded(tables);
+        }
+    });
     const Stamp now = m_clock.now();
     m_state.OutputLine = "\r\n  Start " + m_state.TitleText + " " + now.date + " " + now.time;
     // An unwritable AW.dat must not keep an unattended client from receiving alarms: the

@@ -2,6 +2,7 @@
 // Names and FMS status texts for the alarm lines: leitwerk.ini says what is shown, the name
 // files beside telnet.ini say the names, and every change to those files reaches the
 // dispatcher for the next alarm.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,11 @@ class AlarmNames {
     // Unless both are switched off, starts reading the name files in the background and
     // watching them.
     void start();
+    // Called with every set of tables read, once it is in use; none while neither name nor
+    // status texts are switched on, since then no file is read.
+    void setTablesListener(std::function<void(const NameTables&)> listener) {
+        m_listener = std::move(listener);
+    }
     // True once the first tables are in place, or when nothing is read.
     bool ready() const { return m_watch == nullptr || m_ready; }
 
@@ -34,6 +40,7 @@ class AlarmNames {
     DisplayOptions m_options;
     std::unique_ptr<NameFilesWatch> m_watch;
     bool m_ready = false;
+    std::function<void(const NameTables&)> m_listener;
 };
 
 }  // namespace lw

@@ -56,15 +56,18 @@ QString alarmIdOf(const std::string& payload) {
 
 }  // namespace
 
+bool MqttForwarder::forwards(const MqttOptions& options, AlarmKind kind) {
+    // A probe tests the chain up to the broker: whatever Arten lists, it goes out.
+    return kind == AlarmKind::Zvei     ? options.zvei
+           : kind == AlarmKind::Fms    ? options.fms
+           : kind == AlarmKind::Pocsag ? options.pocsag
+                                       : true;
+}
+
 HistoryWriter::ToOutbox MqttForwarder::outboxFor(const MqttOptions& options) {
     return [options, prefix = topicPrefix(options.prefix)](
                const AlarmEvent& event) -> std::optional<OutboxMessage> {
-        // A probe tests the chain up to the broker: whatever Arten lists, it goes out.
-        const bool forwarded = event.kind == AlarmKind::Zvei     ? options.zvei
-                               : event.kind == AlarmKind::Fms    ? options.fms
-                               : event.kind == AlarmKind::Pocsag ? options.pocsag
-                                                                 : true;
-        if (!forwarded) {
+        if (!forwards(options, event.kind)) {
             return std::nullopt;
         }
         return OutboxMessage{alarmTopic(prefix, event), alarmPayload(event)};
@@ -329,7 +332,23 @@ void MqttForwarder::setCommandHandler(std::function<void(MqttCommand)> handler) 
 }
 
 void MqttForwarder::publishEvent(const std::string& topicSuffix, std::string json, bool retained) {
-    if (m_events.add(m_prefix + "/" + topicPrefix(topicSuffix), std::move(json), retained)) {
+    enqueue(m_prefix + "/" + topicPrefix(topicSuffix), std::move(json), retained);
+}
+
+void MqttForwarder::publishAbsolute(const std::string& topic, std::string payload, bool retained) {
+    // UTF-8 already (the prefix is, once cleaned): only what a topic must not hold goes.
+    std::string cleaned = topic;
+    for (char& c : cleaned) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F || c == '+' || c == '#') {
+            c = '_';
+        }
+    }
+    enqueue(cleaned.empty() ? std::string("_") : std::move(cleaned), std::move(payload), retained);
+}
+
+void MqttForwarder::enqueue(std::string topic, std::string payload, bool retained) {
+    if (m_events.add(std::move(topic), std::move(payload), retained)) {
         say("MQTT: Mehr als " + std::to_string(kEventLimit) +
             " Meldungen warten auf den Broker; die ältesten werden verworfen");
     }

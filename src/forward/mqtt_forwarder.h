@@ -85,6 +85,14 @@ class MqttForwarder final : public QObject {
     // once), and go out in order once it is back; of a retained topic only the newest value is
     // kept, and it goes out again after every reconnect. Never waits.
     void publishEvent(const std::string& topicSuffix, std::string json, bool retained);
+    // The same to `topic` (UTF-8) as it stands, outside the prefix, for the places other
+    // programs look at, such as Home Assistant's homeassistant/: levels kept, wildcards and
+    // control characters become '_'. An empty retained payload removes the topic's retained
+    // value at the broker.
+    void publishAbsolute(const std::string& topic, std::string payload, bool retained);
+
+    // Whether alarms of `kind` go to the broker: those [MQTT] Arten names, and every probe.
+    static bool forwards(const MqttOptions& options, AlarmKind kind);
 
   signals:
     // Every alarm handed in so far has been acknowledged.
@@ -110,6 +118,7 @@ class MqttForwarder final : public QObject {
     void fetched(std::vector<OutboxEntry> entries, std::size_t asked);
     void pump();
     void pumpEvents();
+    void enqueue(std::string topic, std::string payload, bool retained);
     // Network thread: a command or its fault on its way to the event thread.
     void commandIn(MqttCommand::Kind kind, const mosquitto_message& message);
     void commandFault(MqttCommand::Kind kind, MqttCommandFault fault);

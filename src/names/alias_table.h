@@ -34,6 +34,14 @@ class AliasTable {
     // The same among the keys for which `use` holds.
     std::optional<std::string> find(std::string_view key, KeyFilter use) const;
 
+    // `visit(key, description)` for every row, in the order added.
+    template <typename Visit>
+    void forEachRow(Visit&& visit) const {
+        for (const Entry& entry : m_entries) {
+            visit(entry.key, entry.description);
+        }
+    }
+
     std::size_t size() const { return m_entries.size(); }
     bool empty() const { return m_entries.empty(); }
 

@@ -67,6 +67,9 @@ inline constexpr IniKey kLeitwerkIniKeys[] = {
     // The kinds forwarded, whatever the display switches show.
     {"MQTT/Arten", IniKind::Words, "zvei,fms,pocsag", "Weitergeleitete Alarmarten", 0, 0,
      "zvei,fms,pocsag"},
+    // Discovery messages for Home Assistant under homeassistant/ (home_assistant.h).
+    {"MQTT/HomeAssistant", IniKind::Flag, "0",
+     "Home Assistant: Gerät mit Sensoren und Knöpfen per MQTT-Discovery anmelden"},
     // Days the alarm history (verlauf.db) keeps an alarm; 0: for ever. Ten years at most.
     {"Verlauf/Tage", IniKind::Number, "0",
      "Tage, die der Alarmverlauf (verlauf.db) einen Alarm behält; 0: für immer", 0, 3660},

@@ -91,6 +91,7 @@ void readMqttOptions(IniReader& ini, const std::string& folder, MqttOptions& opt
     }
     options.queueLimit = ini.number("MQTT/Warteschlange");
     readKinds(ini.words("MQTT/Arten"), options);
+    options.homeAssistant = ini.flag("MQTT/HomeAssistant");
 }
 
 Result<std::string> mqttPassword(SecretStore* store) {

@@ -27,6 +27,8 @@ struct MqttOptions {
     bool zvei = true;
     bool fms = true;
     bool pocsag = true;
+    // HomeAssistant: 0/1, the discovery messages that make the station a device there.
+    bool homeAssistant = false;
 
     bool enabled() const { return !server.empty(); }
 };

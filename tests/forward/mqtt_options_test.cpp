@@ -145,6 +145,40 @@ TEST(MqttOptions, ArtenNamesTheKindsForwarded) {
     }
 }
 
+TEST(MqttOptions, HomeAssistantIsOffUnlessSwitchedOn) {
+    const struct {
+        const char* name;
+        const char* value;  // nullptr: no key
+        bool on;
+        bool reported;
+    } cases[] = {
+        {"missing: off, written", nullptr, false, false},
+        {"1", "1", true, false},
+        {"ja", "ja", true, false},
+        {"0", "0", false, false},
+        {"unclear: off, said", "vielleicht", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const std::string path = dir.file(kLeitwerkIniName);
+        std::ofstream(path, std::ios::binary)
+            << "[MQTT]\nServer=b\n"
+            << (c.value ? std::string("HomeAssistant=") + c.value + "\n" : "");
+        const LeitwerkIni read = loadLeitwerkIni(dir.path().string());
+        EXPECT_EQ(read.mqtt.homeAssistant, c.on);
+        ASSERT_EQ(read.problems.size(), c.reported ? 1U : 0U);
+        if (c.reported) {
+            EXPECT_NE(read.problems[0].find("HomeAssistant=vielleicht"), std::string::npos)
+                << read.problems[0];
+        }
+        if (c.value == nullptr) {
+            EXPECT_NE(test::readFile(path).find("HomeAssistant=0"), std::string::npos)
+                << test::readFile(path);
+        }
+    }
+}
+
 TEST(MqttOptions, PasswordFromTheCredentialBeforeTheStore) {
     test::TempDir dir;
     test::FakeSecretStore store;
