@@ -12,6 +12,7 @@ packages=(
     dpkg-dev file
     libsystemd-dev systemd
     libmosquitto-dev mosquitto mosquitto-clients
+    qt6-httpserver-dev qt6-websockets-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -58,6 +58,14 @@ inline constexpr IniKey kLeitwerkIniKeys[] = {
     {"Verbindung/Ersatzserver", IniKind::Text, ""},
     // Minutes on the second server between trials of the first; a day at most.
     {"Verbindung/ZurueckMin", IniKind::Number, "5", 1, 1440},
+    // The web server's port; 0: no web server.
+    {"Web/Port", IniKind::Number, "0", 0, 65535},
+    // Where it listens; anything beyond loopback needs a Token (web_options.h).
+    {"Web/Adresse", IniKind::Text, "127.0.0.1"},
+    {"Web/Token", IniKind::Text, ""},
+    // PEM files for HTTPS; both empty: plain HTTP.
+    {"Web/Zertifikat", IniKind::Text, ""},
+    {"Web/Schluessel", IniKind::Text, ""},
 };
 
 class IniReader {
