@@ -209,6 +209,19 @@ std::vector<HistoryAlarm> laterThan(std::vector<HistoryAlarm> alarms, const QStr
     return alarms;
 }
 
+// The pages' rule: any path, but not a WebSocket's upgrade, which the server hands over to the
+// live feed only when no rule takes it.
+class PageRule final : public QHttpServerRouterRule {
+  public:
+    using QHttpServerRouterRule::QHttpServerRouterRule;
+
+  protected:
+    bool matches(const QHttpServerRequest& request, QRegularExpressionMatch* match) const override {
+        return request.value("Upgrade").toLower() != "websocket" &&
+               QHttpServerRouterRule::matches(request, match);
+    }
+};
+
 QByteArray alarmMessage(const std::string& payload) {
     return QByteArray(R"({"typ":"alarm","alarm":)") + QByteArray::fromStdString(payload) + '}';
 }
@@ -395,8 +408,13 @@ void WebApi::routes() {
                     [this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
                         probe(request, std::move(responder));
                     });
-    m_server->route("/<arg>", [this](const QUrl& path, const QHttpServerRequest& request,
-                                     QHttpServerResponder&& responder) {
+    // The live feed's upgrade: taking it is what lets the server hand the connection over as
+    // a WebSocket (liveConnection), which then answers; a plain GET gets no answer and ends
+    // with the connection's time.
+    m_server->route("/api/live", Method::Get,
+                    [](const QHttpServerRequest&, QHttpServerResponder&&) {});
+    m_server->route<PageRule>("/<arg>", [this](const QUrl& path, const QHttpServerRequest& request,
+                                               QHttpServerResponder&& responder) {
         page(path, request, std::move(responder));
     });
 }

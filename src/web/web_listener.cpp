@@ -60,6 +60,8 @@ class RequestWatch final : public QObject {
 
 WebListener::WebListener(WebLimits limits, std::optional<QSslConfiguration> tls)
     : m_limits(limits), m_tls(tls.has_value()) {
+    // Connections the server has not taken yet must not stop accepting before the bound does.
+    setMaxPendingConnections(m_limits.connections + 1);
     if (tls) {
         setSslConfiguration(*tls);
         setHandshakeTimeout(m_limits.requestMs);
