@@ -114,6 +114,7 @@ Result<> ClientApp::StartUp() {
     // failure is reported like any later one and start-up goes on.
     m_held.run([this] { m_output->AppendToLog(); });
     m_alarmServices->reportSettingsProblems();
+    m_alarmServices->startWeb();
     m_alarmServices->startSelfTest();
     m_guard->reportHeld();
     return {};
