@@ -31,6 +31,9 @@ class WebAccess {
     // A presented token or session that was wrong: counted against the address.
     void failed(const QString& address, std::int64_t nowMs);
 
+    // Addresses with wrong attempts on record.
+    int addressesKept() const { return static_cast<int>(m_failures.size()); }
+
     // Whether `token` is the token, in time independent of where they differ.
     bool tokenMatches(const QByteArray& token) const;
 
