@@ -3,6 +3,7 @@
 // client costs, and /api/alarme?suche= on the large store of leitwerk-history-bench.
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QWebSocket>
 #include <algorithm>
 #include <cstdio>
@@ -23,6 +24,9 @@ using lw::bench::percentile;
 
 const char* const kUsage =
     "Usage: leitwerk-web-bench [--clients N] [--alarms N] [--store DIR]\n"
+    "       leitwerk-web-bench --hold PORT [--clients N]\n"
+    "  --hold PORT  only keep N live clients on the web server at PORT until ended (for\n"
+    "               leitwerk-latency --web-clients); prints how many alarms each got\n"
     "  --clients N  live clients (default 200)\n"
     "  --alarms N   alarms of the burst (default 1000)\n"
     "  --store DIR  the large store leitwerk-history-bench made (default\n"
@@ -41,9 +45,38 @@ lw::AlarmEvent alarmNumber(int i, lw::AlarmIdSource& ids) {
     return e;
 }
 
+// Keeps `clients` live clients on a running program's web server, reconnecting any that
+// drops, until the process is ended; a line per second with what they got.
+int hold(int port, long clients) {
+    std::vector<std::unique_ptr<QWebSocket>> sockets;
+    long messages = 0;
+    const QUrl url("ws://127.0.0.1:" + QString::number(port) + "/api/live");
+    for (long i = 0; i < clients; ++i) {
+        auto socket = std::make_unique<QWebSocket>();
+        QWebSocket* raw = socket.get();
+        QObject::connect(raw, &QWebSocket::textMessageReceived, [&messages] { ++messages; });
+        QObject::connect(raw, &QWebSocket::disconnected, raw, [raw, url] {
+            QTimer::singleShot(200, raw, [raw, url] { raw->open(url); });
+        });
+        raw->open(url);
+        sockets.push_back(std::move(socket));
+    }
+    QTimer report;
+    QObject::connect(&report, &QTimer::timeout, [&] {
+        const long connected = std::count_if(sockets.begin(), sockets.end(), [](const auto& s) {
+            return s->state() == QAbstractSocket::ConnectedState;
+        });
+        std::printf("%ld connected, %ld messages\n", connected, messages);
+        std::fflush(stdout);
+    });
+    report.start(1000);
+    return QCoreApplication::exec();
+}
+
 int run(int argc, char** argv) {
     lw::bench::BenchOptions basics;
     long clients = 200;
+    long holdPort = 0;
     long alarms = 1000;
     std::string store = "/tmp/leitwerk-history-bench";
     lw::bench::readBenchOptions(
@@ -55,11 +88,16 @@ int run(int argc, char** argv) {
                 alarms = lw::bench::numberOption(value, 1, 1'000'000, option);
             } else if (option == "--store") {
                 store = value;
+            } else if (option == "--hold") {
+                holdPort = lw::bench::numberOption(value, 1, 65535, option);
             } else {
                 return false;
             }
             return true;
         });
+    if (holdPort != 0) {
+        return hold(static_cast<int>(holdPort), clients);
+    }
     int missed = 0;
     const auto goal = [&missed](bool met) {
         missed += met ? 0 : 1;
