@@ -6,13 +6,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QWebSocket>
+#include <atomic>
 #include <memory>
 
 #include "../store/store_fixture.h"
@@ -436,6 +439,60 @@ TEST_F(WebApiTest, LiveFeedNeedsTheTokenAndForeignPagesAreKeptOut) {
     open->alarm(test::zvei("12345", {"03.01.2027", "09:00:00"}, "eins"));
     EXPECT_TRUE(test::waitFor([&] { return own.alarmIds().size() == 1; }));
     EXPECT_TRUE(with.alarmIds().empty());
+}
+
+// A client that reads nothing: its own thread, blocked. Its messages pile up in the server's
+// socket until the bound drops it; the client that reads gets every alarm all the same.
+TEST_F(WebApiTest, AClientThatDoesNotReadIsDroppedWithoutHoldingUpTheOthers) {
+    auto api = serve();
+    QThread stuck;
+    QObject inStuck;  // runs calls on that thread
+    inStuck.moveToThread(&stuck);
+    stuck.start();
+    QWebSocket* slow = nullptr;
+    std::atomic<bool> connected = false;
+    QMetaObject::invokeMethod(
+        &inStuck,
+        [&slow, &connected, port = api->port()] {
+            slow = new QWebSocket;
+            QObject::connect(slow, &QWebSocket::connected, [&connected] { connected = true; });
+            slow->open(QUrl("ws://127.0.0.1:" + QString::number(port) + "/api/live"));
+        },
+        Qt::QueuedConnection);
+    ASSERT_TRUE(test::waitFor([&] { return connected.load() && api->liveClients() == 1; }));
+    std::atomic<bool> release = false;
+    QMetaObject::invokeMethod(
+        &inStuck,
+        [&release] {
+            while (!release) {
+                QThread::msleep(10);
+            }
+        },
+        Qt::QueuedConnection);
+    LiveClient reader(api->port(), "/api/live");
+    ASSERT_TRUE(test::waitFor([&] { return api->liveClients() == 2; }));
+
+    AlarmEvent big = test::zvei("12345", {"03.01.2027", "09:00:00"}, "");
+    big.raw = std::string(16 * 1024, 'x');
+    constexpr int kAlarms = 1000;  // 16 MB: past every buffer of the loopback connection
+    for (int i = 0; i < kAlarms; ++i) {
+        big.id = "alarm-" + std::to_string(i);
+        api->alarm(big);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(test::waitFor([&] { return reader.alarmIds().size() == kAlarms; }, 20000))
+        << reader.alarmIds().size();
+    EXPECT_EQ(api->liveClients(), 1u) << "the stuck client was dropped";
+    release = true;
+    QMetaObject::invokeMethod(
+        &inStuck,
+        [&slow, &inStuck, main = QThread::currentThread()] {
+            delete slow;
+            inStuck.moveToThread(main);
+        },
+        Qt::BlockingQueuedConnection);
+    stuck.quit();
+    stuck.wait();
 }
 
 }  // namespace
