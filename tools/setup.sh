@@ -12,7 +12,7 @@ packages=(
     dpkg-dev file
     libsystemd-dev systemd
     libmosquitto-dev mosquitto mosquitto-clients
-    qt6-httpserver-dev qt6-websockets-dev
+    qt6-httpserver-dev qt6-websockets-dev openssl
 )
 missing=()
 for p in "${packages[@]}"; do

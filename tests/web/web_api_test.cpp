@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
@@ -493,6 +494,39 @@ TEST_F(WebApiTest, AClientThatDoesNotReadIsDroppedWithoutHoldingUpTheOthers) {
         Qt::BlockingQueuedConnection);
     stuck.quit();
     stuck.wait();
+}
+
+TEST_F(WebApiTest, HttpsWithThePemFilesAndASecureCookie) {
+    QTemporaryDir pem;
+    const QString key = pem.filePath("schluessel.pem");
+    const QString certificate = pem.filePath("zertifikat.pem");
+    QProcess openssl;
+    openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key,
+                              "-out", certificate, "-days", "2", "-subj", "/CN=127.0.0.1"});
+    if (!openssl.waitForFinished(20000) || openssl.exitCode() != 0) {
+        GTEST_SKIP() << "openssl cannot make a certificate here";
+    }
+    WebOptions options;
+    options.token = kToken;
+    options.certificate = certificate.toStdString();
+    options.key = key.toStdString();
+    WebApi api(options, m_backend);
+    ASSERT_TRUE(api.start());
+    WebClient client(api.port(), true);
+    EXPECT_EQ(client.get("/api/status", {{"Authorization", QByteArray("Bearer ") + kToken}}).status,
+              200);
+    const WebAnswer login = client.get(QString("/?token=") + kToken);
+    EXPECT_EQ(login.status, 303);
+    EXPECT_THAT(login.header("Set-Cookie").toStdString(), HasSubstr("; Secure"));
+    // Plain HTTP on the same port gets nothing.
+    EXPECT_EQ(WebClient(api.port()).get("/api/status").status, 0);
+
+    WebOptions broken = options;
+    broken.key = pem.filePath("fehlt.pem").toStdString();
+    WebApi without(broken, m_backend);
+    const Result<> refused = without.start();
+    ASSERT_FALSE(refused);
+    EXPECT_THAT(refused.error(), HasSubstr("Schluessel"));
 }
 
 }  // namespace

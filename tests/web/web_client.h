@@ -38,7 +38,13 @@ inline bool waitFor(const std::function<bool()>& done, int ms = 5000) {
 
 class WebClient {
   public:
-    explicit WebClient(quint16 port) : m_base("http://127.0.0.1:" + QString::number(port)) {}
+    // https: the server's own certificate is taken as it is.
+    explicit WebClient(quint16 port, bool https = false)
+        : m_base((https ? "https://127.0.0.1:" : "http://127.0.0.1:") + QString::number(port)) {
+        QObject::connect(
+            &m_manager, &QNetworkAccessManager::sslErrors,
+            [](QNetworkReply* reply, const QList<QSslError>&) { reply->ignoreSslErrors(); });
+    }
 
     WebAnswer get(const QString& path, const std::map<QByteArray, QByteArray>& headers = {}) {
         return send("GET", path, headers, {});
