@@ -111,14 +111,22 @@ Result<> WebFace::start() {
     }
     m_api = std::move(api);
     WebApi* web = m_api.get();
+    // The open alarms and the self-test may outlive this face: their calls check it is there.
     m_parts.openAlarms.addAcknowledgedListener(
-        [web](const OpenAlarm& alarm, const std::string& who, std::int64_t) {
-            web->acknowledged(alarm.event.id, who, QDateTime::currentDateTime());
-            web->statusChanged();
+        [web, alive = std::weak_ptr<int>(m_alive)](const OpenAlarm& alarm, const std::string& who,
+                                                   std::int64_t) {
+            if (alive.lock()) {
+                web->acknowledged(alarm.event.id, who, QDateTime::currentDateTime());
+                web->statusChanged();
+            }
         });
     QObject::connect(&m_parts.sequence.phaseState(), &ConnectionPhaseState::changed, &m_context,
                      [web] { web->statusChanged(); });
-    m_parts.selfTest.setWarningsListener([web] { web->statusChanged(); });
+    m_parts.selfTest.setWarningsListener([web, alive = std::weak_ptr<int>(m_alive)] {
+        if (alive.lock()) {
+            web->statusChanged();
+        }
+    });
     return {};
 }
 

@@ -72,6 +72,7 @@ class WebFace {
     };
     Feed m_feed{*this};
     QObject m_context;
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 
 }  // namespace lw

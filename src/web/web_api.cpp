@@ -305,6 +305,7 @@ Result<> WebApi::start() {
         return fail("Web-Server startet nicht: " + m_options.address + ":" +
                     std::to_string(m_options.port) + " nicht verfügbar (" + reason + ")");
     }
+    listener->setParent(m_server.get());  // ends with the server
     m_server->bind(listener);
     m_listener = listener;
     m_history = std::make_unique<HistoryLane>(m_backend.historyMaker());
