@@ -106,8 +106,15 @@ Result<> ClientApp::StartUp() {
                                 ini.connection.backMinutes);
     m_names = std::make_unique<AlarmNames>(m_state.AppDir, ini.display, *m_dispatcher,
                                            *m_controls->lblInfo);
-    m_names->start();
     startAlarmServices(ini);
+    // The vehicles of fms.csv are on the web face's board before they first speak. Set before
+    // the first tables can arrive: they come by a queued call.
+    m_names->setTablesListener([this](const NameTables& tables) {
+        for (const auto& [code, name] : tables.fms.exactEntries()) {
+            m_alarmServices->web().vehicles().name(code, name);
+        }
+    });
+    m_names->start();
     const Stamp now = m_clock.now();
     m_state.OutputLine = "\r\n  Start " + m_state.TitleText + " " + now.date + " " + now.time;
     // An unwritable AW.dat must not keep an unattended client from receiving alarms: the

@@ -28,6 +28,9 @@ void AlarmNames::start() {
 void AlarmNames::use(std::shared_ptr<const NameTables> tables) {
     m_ready = true;
     reportProblems(tables->problems, m_infoLine);
+    if (m_listener) {
+        m_listener(*tables);
+    }
     NameDisplay old =
         m_dispatcher.setNameDisplay({std::move(tables), m_options.names, m_options.statusTexts});
     // Large tables take milliseconds to free: not on the thread that receives.

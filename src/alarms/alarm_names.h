@@ -2,6 +2,7 @@
 // Names and FMS status texts for the alarm lines: leitwerk.ini says what is shown, the name
 // files beside telnet.ini say the names, and every change to those files reaches the
 // dispatcher for the next alarm.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -24,6 +25,10 @@ class AlarmNames {
     void start();
     // True once the first tables are in place, or when nothing is read.
     bool ready() const { return m_watch == nullptr || m_ready; }
+    // Called on the event thread with every set of tables read, the first one included.
+    void setTablesListener(std::function<void(const NameTables&)> listener) {
+        m_listener = std::move(listener);
+    }
 
   private:
     void use(std::shared_ptr<const NameTables> tables);
@@ -34,6 +39,7 @@ class AlarmNames {
     DisplayOptions m_options;
     std::unique_ptr<NameFilesWatch> m_watch;
     bool m_ready = false;
+    std::function<void(const NameTables&)> m_listener;
 };
 
 }  // namespace lw

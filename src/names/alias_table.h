@@ -34,6 +34,9 @@ class AliasTable {
     // The same among the keys for which `use` holds.
     std::optional<std::string> find(std::string_view key, KeyFilter use) const;
 
+    // The keys without wildcards (one code each) with their descriptions, in the order added.
+    std::vector<std::pair<std::string, std::string>> exactEntries() const;
+
     std::size_t size() const { return m_entries.size(); }
     bool empty() const { return m_entries.empty(); }
 

@@ -32,6 +32,7 @@ class WebFaceTest : public test::ClientFixture {
             << "art;muster;text;ton;hinweis;vorne;befehl;quittieren\n"
                "zvei;12345;;;;;;ja\n";
         std::ofstream(dir.file("leitwerk.ini")) << "[Web]\n" << web;
+        std::ofstream(dir.file("fms.csv")) << "fms,description\n6542ABCD,HLF 20\n6542*,Wache\n";
         start();
     }
     AlarmServices& services() { return app->alarmServices(); }
@@ -61,10 +62,16 @@ TEST_F(WebFaceTest, AnAlarmIsAcknowledgedOverTheWebWithItsLine) {
     EXPECT_EQ(status.value("phase"), "verbunden");
     const QString id = open.at(0).toObject().value("id").toString();
 
-    QTRY_VERIFY_WITH_TIMEOUT(
-        !QJsonDocument::fromJson(client.get("/api/fahrzeuge").body).array().isEmpty(), 3000);
-    const QJsonObject vehicle =
-        QJsonDocument::fromJson(client.get("/api/fahrzeuge").body).array().at(0).toObject();
+    // The named vehicle of fms.csv (not its pattern) and the one that spoke, by identifier.
+    QTRY_COMPARE_WITH_TIMEOUT(
+        QJsonDocument::fromJson(client.get("/api/fahrzeuge").body).array().size(), 2, 3000);
+    const QJsonArray vehicles = QJsonDocument::fromJson(client.get("/api/fahrzeuge").body).array();
+    const QJsonObject named = vehicles.at(1).toObject();
+    EXPECT_EQ(named.value("kennung"), "6542ABCD");
+    EXPECT_EQ(named.value("name"), "HLF 20");
+    EXPECT_EQ(named.value("status"), "");
+    EXPECT_EQ(named.value("seit"), "");
+    const QJsonObject vehicle = vehicles.at(0).toObject();
     EXPECT_EQ(vehicle.value("kennung"), "6235ABCD");
     EXPECT_EQ(vehicle.value("status"), "3");
     EXPECT_EQ(vehicle.value("gruppe"), "einsatz");
