@@ -409,11 +409,16 @@ void WebApi::routes() {
                     [this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
                         probe(request, std::move(responder));
                     });
-    // The live feed's upgrade: taking it is what lets the server hand the connection over as
-    // a WebSocket (liveConnection), which then answers; a plain GET gets no answer and ends
-    // with the connection's time.
+    // The live feed's upgrade: taking it without an answer is what lets the server hand the
+    // connection over as a WebSocket (liveConnection), which then answers. A plain GET learns
+    // what the path is for.
     m_server->route("/api/live", Method::Get,
-                    [](const QHttpServerRequest&, QHttpServerResponder&&) {});
+                    [](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
+                        if (request.value("Upgrade").toLower() != "websocket") {
+                            answer(std::move(responder),
+                                   failure("Nur als WebSocket", Status::BadRequest));
+                        }
+                    });
     m_server->route<PageRule>("/<arg>", [this](const QUrl& path, const QHttpServerRequest& request,
                                                QHttpServerResponder&& responder) {
         page(path, request, std::move(responder));

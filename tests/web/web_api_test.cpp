@@ -121,6 +121,7 @@ TEST_F(WebApiTest, EveryAnswerCarriesTheSecurityHeaders) {
         {"alarms", client.get("/api/alarme"), 200},
         {"bad parameter", client.get("/api/alarme?max=0"), 400},
         {"unknown path", client.get("/gibt/es/nicht"), 404},
+        {"live feed without upgrade", client.get("/api/live"), 400},
         {"no csrf", client.post("/api/probealarm"), 403},
     };
     for (const Case& c : cases) {
