@@ -172,6 +172,8 @@ AlarmServices::AlarmServices(ProgramState& state, ControlModel& controls, Output
         SelfTestParts{m_alerts->rules(), m_desktopAlerts.get(), m_forwarder.get(), ini.mqtt,
                       QString::fromStdString(logPath), QString::fromStdString(m_historyFolder),
                       m_notices.writer(), m_infoLine, timerDivisor});
+    m_web = std::make_unique<WebFace>(ini.web, WebParts{sequence, m_alerts->openAlarms(), *m_probes,
+                                                        *m_selfTest, alarms, m_historyFolder});
     m_mainWindow = window;
     if (window != nullptr) {
         QObject::connect(&m_desktopAlerts->tray(), &AlarmTray::probeRequested, &m_context,
@@ -191,6 +193,12 @@ void AlarmServices::namesLoaded(const NameTables& tables) {
 
 void AlarmServices::startSelfTest() {
     m_selfTest->start();
+}
+
+void AlarmServices::startWeb() {
+    if (Result<> started = m_web->start(); !started) {
+        lw::reportSettingsProblems({started.error()}, m_window, m_infoLine, m_notices.writer());
+    }
 }
 
 void AlarmServices::openHistoryWindow() {

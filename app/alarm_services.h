@@ -31,6 +31,7 @@
 #include "ui/desktop_alerts.h"
 #include "ui/history_window.h"
 #include "ui/main_window.h"
+#include "web_face.h"
 
 namespace lw {
 
@@ -65,6 +66,10 @@ class AlarmServices {
     // The self-test's first round, after the start line and the settings' problems.
     void startSelfTest();
     ProbeAlarms& probes() { return *m_probes; }
+    // [Web]: the web server, once StartUp reported the settings' problems; why it does not
+    // run goes where those go (AW.dat, the info line, standard error).
+    void startWeb();
+    WebFace& web() { return *m_web; }
     OpenAlarms& openAlarms() { return m_alerts->openAlarms(); }
     // The name files were read (again): Home Assistant's vehicle sensors follow fms.csv.
     void namesLoaded(const NameTables& tables);
@@ -90,6 +95,7 @@ class AlarmServices {
     std::unique_ptr<DesktopAlerts> m_desktopAlerts;
     std::unique_ptr<ProbeAlarms> m_probes;
     std::unique_ptr<ProgramSelfTest> m_selfTest;
+    std::unique_ptr<WebFace> m_web;
     MainWindow* m_mainWindow = nullptr;
     std::string m_historyFolder;
     // The central history the window may search, when leitwerk.ini names one.

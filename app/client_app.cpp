@@ -107,20 +107,24 @@ Result<> ClientApp::StartUp() {
                                 ini.connection.backMinutes);
     m_names = std::make_unique<AlarmNames>(m_state.AppDir, ini.display, *m_dispatcher,
                                            *m_controls->lblInfo);
-    m_names->start();
     startAlarmServices(ini);
-    // The first tables come later, from the reading's thread.
+    // The first tables come later, from the reading's thread, by a queued call: set before. The
+    // vehicles of fms.csv are on the web face's board before they first speak, and Home
+    // Assistant gets their sensors.
     m_names->setTablesListener([this](const NameTables& tables) {
-        if (m_alarmServices) {
-            m_alarmServices->namesLoaded(tables);
+        for (const auto& [code, name] : tables.fms.exactEntries()) {
+            m_alarmServices->web().vehicles().name(code, name);
         }
+        m_alarmServices->namesLoaded(tables);
     });
+    m_names->start();
     const Stamp now = m_clock.now();
     m_state.OutputLine = "\r\n  Start " + m_state.TitleText + " " + now.date + " " + now.time;
     // An unwritable AW.dat must not keep an unattended client from receiving alarms: the
     // failure is reported like any later one and start-up goes on.
     m_held.run([this] { m_output->AppendToLog(); });
     m_alarmServices->reportSettingsProblems();
+    m_alarmServices->startWeb();
     m_alarmServices->startSelfTest();
     m_guard->reportHeld();
     return {};

@@ -87,6 +87,9 @@ ProgramSelfTest::ProgramSelfTest(SelfTestParts parts) : m_parts(std::move(parts)
             m_parts.desktop->tray().setWarnings(texts);
         }
         publish(warnings);
+        if (m_listener) {
+            m_listener();
+        }
     });
 }
 

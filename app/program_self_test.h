@@ -36,6 +36,8 @@ class ProgramSelfTest {
     // most), then every minute.
     void start();
     SelfTest& selfTest() { return m_test; }
+    // Called after every round that changed the warnings (the web face's status).
+    void setWarningsListener(std::function<void()> changed) { m_listener = std::move(changed); }
 
   private:
     void begin();
@@ -43,6 +45,7 @@ class ProgramSelfTest {
 
     SelfTestParts m_parts;
     SelfTest m_test;
+    std::function<void()> m_listener;
     bool m_waiting = false;  // for the desktop's first answer
     QObject m_context;       // ends the wait's timer with this
 };

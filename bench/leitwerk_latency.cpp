@@ -2,10 +2,13 @@
 // Runs the real client (offscreen, default timers) against leitwerk-sim in a scratch folder,
 // plays ZVEI alarms with unique codes at random gaps and matches the simulator's send times
 // with the times the lines appear in the log. Usage: bench/README.md.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,6 +45,9 @@ using lw::bench::kGoalsMissed;
 constexpr const char* kUsage =
     "usage: leitwerk-latency [--count N] [--seed S] [--min-gap MS] [--max-gap MS]\n"
     "                        [--settle MS] [--bin-dir DIR] [--keep] [--flood]\n"
+    "                        [--web-clients N]\n"
+    "--web-clients: the client's web server on, with N live clients (leitwerk-web-bench\n"
+    "    --hold) connected throughout the run\n"
     "Plays N ZVEI alarms (default 500) at random gaps (50..250 ms) from leitwerk-sim to a\n"
     "real leitwerk and prints the time from each send to its line in AW.dat.\n"
     "--flood: N mixed ZVEI/FMS/POCSAG alarms (default 20000) without gaps; prints the alarm\n"
@@ -54,6 +60,7 @@ struct Options : lw::bench::BenchOptions {
     int maxGap = 250;
     int settle = 4000;  // after the login, until the connection sequence has finished
     bool flood = false;
+    int webClients = 0;
 };
 
 // Goals for the figures, in milliseconds: reception is driven by the socket, so an alarm
@@ -102,6 +109,8 @@ Options parseOptions(int argc, char** argv) {
             o.maxGap = intValue(text, 0, 60000, "--max-gap");
         } else if (option == "--settle") {
             o.settle = intValue(text, 0, 60000, "--settle");
+        } else if (option == "--web-clients") {
+            o.webClients = intValue(text, 0, 200, "--web-clients");
         } else {
             return false;
         }
@@ -467,6 +476,21 @@ int floodVerdict(const std::vector<Alarm>& alarms, const LogWatcher& watcher,
     return rate >= kGoalFloodRate && exact ? 0 : kGoalsMissed;
 }
 
+// A loopback port nobody listens on just now.
+int freePort() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        fail(errnoText("no free port"));
+    }
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
 int run(const Options& o) {
     const fs::path client = o.binDir / "leitwerk";
     const fs::path simulator = o.binDir / "leitwerk-sim";
@@ -506,11 +530,25 @@ int run(const Options& o) {
     const int port = std::stoi(portLine.substr(5));
     lw::bench::writeFile(dir / "telnet.ini", lw::bench::telnetIni("Leitwerk-Latenz", port));
 
+    int webPort = 0;
+    if (o.webClients > 0) {
+        webPort = freePort();
+        lw::bench::writeFile(dir / "leitwerk.ini",
+                             "[Web]\r\nPort=" + std::to_string(webPort) + "\r\n");
+    }
+
     LogWatcher watcher(dir);
     ChildProcess leitwerk;
     const long long spawnedAt = realtimeMicros();
     leitwerk.start({(dir / "leitwerk").string()}, dir, {"QT_QPA_PLATFORM=offscreen"},
                    dir / "leitwerk.log", false);
+    ChildProcess webClients;
+    if (o.webClients > 0) {
+        webClients.start({(o.binDir / "leitwerk-web-bench").string(), "--hold",
+                          std::to_string(webPort), "--clients", std::to_string(o.webClients)},
+                         dir, {}, dir / "web-clients.log", false);
+        std::printf("%d live clients on the web server at port %d\n", o.webClients, webPort);
+    }
 
     // Until every alarm is in the log, or the simulator has ended some time ago.
     const auto deadline = std::chrono::steady_clock::now() +
@@ -548,6 +586,13 @@ int run(const Options& o) {
     }
     leitwerk.stop(std::chrono::seconds(5));
     sim.stop(std::chrono::seconds(3));
+    webClients.stop(std::chrono::seconds(3));
+    if (o.webClients > 0) {
+        std::ifstream log(dir / "web-clients.log");
+        for (std::string line; std::getline(log, line);) {
+            std::printf("live clients: %s\n", line.c_str());
+        }
+    }
     watcher.poll(std::chrono::milliseconds(0));
 
     if (watcher.startLineAt() != 0) {

@@ -12,7 +12,7 @@ packages=(
     dpkg-dev file lintian man-db qt6-translations-l10n
     libsystemd-dev systemd
     libmosquitto-dev mosquitto mosquitto-clients
-    qt6-httpserver-dev qt6-websockets-dev chromium chromium-l10n
+    qt6-httpserver-dev qt6-websockets-dev chromium chromium-l10n openssl
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -59,11 +59,9 @@ QString vehicleName(const std::string& id, const std::string& name) {
 
 std::vector<HomeAssistantVehicle> homeAssistantVehicles(const AliasTable& fms) {
     std::vector<HomeAssistantVehicle> vehicles;
-    fms.forEachRow([&vehicles](const AliasKey& key, const std::string& description) {
-        if (!key.hasWildcards()) {
-            vehicles.push_back({upper(key.text()), description});
-        }
-    });
+    for (const auto& [code, description] : fms.exactEntries()) {
+        vehicles.push_back({upper(code), description});
+    }
     return vehicles;
 }
 

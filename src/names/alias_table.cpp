@@ -208,4 +208,14 @@ void AliasTable::rehash(std::size_t slots) {
     }
 }
 
+std::vector<std::pair<std::string, std::string>> AliasTable::exactEntries() const {
+    std::vector<std::pair<std::string, std::string>> exact;
+    for (const Entry& entry : m_entries) {
+        if (!entry.key.hasWildcards()) {
+            exact.emplace_back(entry.key.text(), entry.description);
+        }
+    }
+    return exact;
+}
+
 }  // namespace lw

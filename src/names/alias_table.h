@@ -34,13 +34,8 @@ class AliasTable {
     // The same among the keys for which `use` holds.
     std::optional<std::string> find(std::string_view key, KeyFilter use) const;
 
-    // `visit(key, description)` for every row, in the order added.
-    template <typename Visit>
-    void forEachRow(Visit&& visit) const {
-        for (const Entry& entry : m_entries) {
-            visit(entry.key, entry.description);
-        }
-    }
+    // The keys without wildcards (one code each) with their descriptions, in the order added.
+    std::vector<std::pair<std::string, std::string>> exactEntries() const;
 
     std::size_t size() const { return m_entries.size(); }
     bool empty() const { return m_entries.empty(); }

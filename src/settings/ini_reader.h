@@ -86,6 +86,17 @@ inline constexpr IniKey kLeitwerkIniKeys[] = {
     // Minutes on the second server between trials of the first; a day at most.
     {"Verbindung/ZurueckMin", IniKind::Number, "5",
      "Minuten auf dem Ersatzserver zwischen zwei Versuchen mit dem ersten Server", 1, 1440},
+    // The web server's port; 0: no web server.
+    {"Web/Port", IniKind::Number, "0", "Port der Großanzeige und der Web-API; 0: kein Webserver", 0,
+     65535},
+    // Where it listens; anything beyond loopback needs a Token (web_options.h).
+    {"Web/Adresse", IniKind::Text, "127.0.0.1",
+     "Adresse, an der der Webserver lauscht; außer 127.0.0.1 nur mit Token"},
+    {"Web/Token", IniKind::Text, "",
+     "Zugangsschlüssel der Webseiten und der API, mindestens 20 Zeichen; leer: ohne"},
+    // PEM files for HTTPS; both empty: plain HTTP.
+    {"Web/Zertifikat", IniKind::Text, "", "PEM-Datei des Zertifikats für HTTPS; leer: HTTP"},
+    {"Web/Schluessel", IniKind::Text, "", "PEM-Datei des privaten Schlüssels für HTTPS"},
 };
 
 class IniReader {

@@ -49,6 +49,7 @@ LeitwerkIni loadLeitwerkIni(const std::string& folder, IniAccess access) {
     readCentralOptions(ini, result.central);
     result.connection.secondServer = ini.text("Verbindung/Ersatzserver");
     result.connection.backMinutes = whole(ini.number("Verbindung/ZurueckMin"));
+    readWebOptions(ini, result.web);
     result.unwritable = ini.write();
     result.problems = ini.problems();
     return result;

@@ -8,6 +8,7 @@
 
 #include "settings/central_options.h"
 #include "settings/mqtt_options.h"
+#include "settings/web_options.h"
 
 namespace lw {
 
@@ -47,6 +48,7 @@ struct LeitwerkIni {
     int historyDays = 0;     // [Verlauf] Tage: how long verlauf.db keeps an alarm; 0 = for ever
     CentralOptions central;  // [Verlauf] Datenbank and Station
     ConnectionOptions connection;
+    WebOptions web;  // [Web]
     // German, UTF-8, each once: every value that is not valid, with what applies instead. For
     // standard error, the info line and AW.dat.
     std::vector<std::string> problems;
