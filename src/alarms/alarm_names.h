@@ -30,10 +30,6 @@ class AlarmNames {
     }
     // True once the first tables are in place, or when nothing is read.
     bool ready() const { return m_watch == nullptr || m_ready; }
-    // Called on the event thread with every set of tables read, the first one included.
-    void setTablesListener(std::function<void(const NameTables&)> listener) {
-        m_listener = std::move(listener);
-    }
 
   private:
     void use(std::shared_ptr<const NameTables> tables);

@@ -23,6 +23,7 @@
 #include "store/history_alarm.h"
 #include "web/history_lane.h"
 #include "web/live_feed.h"
+#include "web/pages/web_pages.h"
 #include "web/web_access.h"
 #include "web/web_backend.h"
 
@@ -519,25 +520,15 @@ void WebApi::page(const QUrl& path, const QHttpServerRequest& request,
     if (!admit(request, false, responder)) {
         return;
     }
-    static const QRegularExpression form("^[a-z0-9_-]{1,64}\\.(html|css|js|svg|png|ico)$");
-    QString name = path.path();
-    if (name.isEmpty()) {
-        name = "index.html";
-    }
-    // Names of a fixed form only: nothing from outside becomes a path of its own making.
-    QFile file(":/web/" + name);
-    if (request.method() != QHttpServerRequest::Method::Get || !form.match(name).hasMatch() ||
-        !file.open(QIODevice::ReadOnly)) {
+    // A fixed table of names: nothing from outside becomes a path of its own making.
+    const std::optional<WebPage> known = webPage(QStringLiteral("/") + path.path());
+    const std::optional<QByteArray> content =
+        known ? webPageContent(QStringLiteral("/") + path.path()) : std::nullopt;
+    if (request.method() != QHttpServerRequest::Method::Get || !content) {
         answer(std::move(responder), failure("Nicht gefunden", Status::NotFound));
         return;
     }
-    static const QHash<QString, QByteArray> types{{"html", "text/html; charset=utf-8"},
-                                                  {"css", "text/css; charset=utf-8"},
-                                                  {"js", "text/javascript; charset=utf-8"},
-                                                  {"svg", "image/svg+xml; charset=utf-8"},
-                                                  {"png", "image/png"},
-                                                  {"ico", "image/x-icon"}};
-    QHttpServerResponse response(types.value(name.section('.', -1)), file.readAll());
+    QHttpServerResponse response(known->contentType, *content);
     secure(response);
     response.setHeader("Cache-Control", "no-cache");
     answer(std::move(responder), std::move(response));

@@ -45,8 +45,8 @@
 //          {"typ":"quittiert","id":"<id>","von":"<who>","zeit":"<ISO 8601>"}
 //          {"typ":"status", <the fields of /api/status>}
 //        A client that leaves more than 1 MiB unread is dropped.
-//   Any other path: the pages (GET /, /<name>.html|.css|.js|.svg|.png|.ico from the resource
-//   folder :/web/), else 404.
+//   Any other path: the pages (GET /, /fahrzeuge, /verlauf and their /static/ files, from the
+//   fixed table of pages/web_pages.h), else 404.
 #include <QHostAddress>
 #include <QObject>
 #include <memory>
