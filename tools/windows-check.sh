@@ -54,8 +54,11 @@ syntax_check() {
     # QtKeychain are system headers there too. File-specific definitions: the version number
     # of command_options.cpp, any; not the Secret Service lock check
     # (LW_SECRET_SERVICE_LOCK_CHECK), which is Linux-only.
+    # QT_WEBSOCKETS_LIB: Qt HttpServer offers its WebSocket upgrade only where the program
+    # links Qt WebSockets, as the web face does (Qt's CMake defines it there).
     local flags=(-std=c++20 -fsyntax-only -Wall -Wextra -Wpedantic -Werror -Wold-style-cast
-        -D_GLIBCXX_ASSERTIONS -DUNICODE -D_UNICODE -DLW_VERSION='"0"' -isystem "$qt")
+        -D_GLIBCXX_ASSERTIONS -DUNICODE -D_UNICODE -DLW_VERSION='"0"' -DQT_WEBSOCKETS_LIB
+        -isystem "$qt")
     local module
     for module in "$qt"/Qt*/; do flags+=(-isystem "${module%/}"); done
     flags+=(-isystem "$work/include" -I "$root/src" -I "$root/app")
