@@ -11,15 +11,12 @@
 
 #include "core/result.h"
 #include "store/alarm_statistics.h"
+#include "store/history_lane.h"
 #include "store/history_source.h"
 
 class QThread;
 
 namespace lw {
-
-// A thread left to finish its query (or export) after its owner went: deleted when it ends, and
-// waited for at the end of the program, so that no query outlives Qt SQL. Event thread.
-void finishBeforeExit(QThread* thread);
 
 class HistoryReader {
   public:

@@ -21,7 +21,7 @@
 
 #include "alarms/alarm_payload.h"
 #include "store/history_alarm.h"
-#include "web/history_lane.h"
+#include "web/web_history.h"
 #include "web/live_feed.h"
 #include "web/pages/web_pages.h"
 #include "web/web_access.h"
@@ -309,7 +309,7 @@ Result<> WebApi::start() {
     listener->setParent(m_server.get());  // ends with the server
     m_server->bind(listener);
     m_listener = listener;
-    m_history = std::make_unique<HistoryLane>(m_backend.historyMaker());
+    m_history = std::make_unique<WebHistory>(m_backend.historyMaker());
     return {};
 }
 

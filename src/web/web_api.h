@@ -66,7 +66,7 @@ class QWebSocket;
 
 namespace lw {
 
-class HistoryLane;
+class WebHistory;
 class LiveFeed;
 class WebAccess;
 class WebBackend;
@@ -119,7 +119,7 @@ class WebApi final : public AlarmSink {
     std::unique_ptr<WebAccess> m_access;
     std::unique_ptr<QHttpServer> m_server;
     WebListener* m_listener = nullptr;  // owned by m_server once bound
-    std::unique_ptr<HistoryLane> m_history;
+    std::unique_ptr<WebHistory> m_history;
     std::unique_ptr<LiveFeed> m_feed;
     bool m_statusPending = false;
     QObject m_context;
