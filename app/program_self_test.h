@@ -20,7 +20,7 @@ struct SelfTestParts {
     const AlarmRules& rules;
     DesktopAlerts* desktop = nullptr;  // null without a window
     MqttForwarder* forwarder = nullptr;
-    const MqttOptions& mqtt;
+    MqttOptions mqtt;  // a copy: leitwerk.ini as read at the start is gone by the first round
     QString logPath;      // AW.dat
     QString storeFolder;  // of verlauf.db
     std::function<void(const std::string&)> log;
