@@ -6,10 +6,13 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 
 # The fast set first (label unit: pure functions, no event loop), then everything else
-# (component, keyring, end-to-end and the soak run), so that a broken function fails in
+# (component, keyring, end-to-end), then the soak run, so that a broken function fails in
 # seconds.
 ctest --test-dir build --output-on-failure -j2 --timeout 300 -L '^unit$'
-ctest --test-dir build --output-on-failure -j2 --timeout 300 -LE '^unit$'
+ctest --test-dir build --output-on-failure -j2 --timeout 300 -LE '^(unit|soak)$'
+# The soak run holds the client's reconnect times to a bound: alone, so that a browser or a
+# database started by a test beside it does not take the machine's time.
+ctest --test-dir build --output-on-failure --timeout 600 -L '^soak$'
 
 # Fuzzing of the pure libraries (five targets, 45 s each), the unit and component tests
 # under AddressSanitizer and UndefinedBehaviorSanitizer, and the Windows build checks (every
