@@ -32,7 +32,12 @@ bool journalStreamMatches(std::string_view journalStream, unsigned long long dev
 }
 
 std::string priorityPrefix(JournalPriority priority) {
-    return "<" + std::to_string(static_cast<int>(priority)) + ">";
+    // One digit, as every priority of syslog is; built by hand, since "<" + to_string() + ">"
+    // trips GCC 12's false -Wrestrict in the Windows build.
+    std::string prefix(3, '<');
+    prefix[1] = static_cast<char>('0' + static_cast<int>(priority));
+    prefix[2] = '>';
+    return prefix;
 }
 
 std::string stderrPrefix(JournalPriority priority) {
